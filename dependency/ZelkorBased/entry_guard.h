@@ -1,0 +1,41 @@
+// The entry guard of every interface operation that can fail: it runs the operation's body and
+// turns whatever the body throws into the calling thread's last error, then returns the
+// operation's failure result (false, null or nothing).
+#pragma once
+
+#include "error_codes.h"
+#include "zelkor_exception.h"
+#include "zglobal.h"
+
+#include <exception>
+#include <source_location>
+#include <type_traits>
+
+namespace ZelkorBased {
+
+// Runs `body()` and returns its result. When it throws:
+//   CBaseException      -> the last error copies it (code, message, the throw's location);
+//   std::exception      -> 10021015 with what(), at the guard's location;
+//   anything else       -> 10021008 "Unknown exception", at the guard's location;
+// and the result is value-initialised: false, null, or nothing for a void body.
+template <typename Body>
+auto Guarded(Body&& body, std::source_location where = std::source_location::current())
+    -> decltype(body())
+{
+    using Result = decltype(body());
+    try {
+        return body();
+    } catch (CBaseException& e) {
+        GetZelkorException()->Copy(&e);
+    } catch (const std::exception& e) {
+        GetZelkorException()->SetException(ErrorCode::StdException, e.what(),
+                                           static_cast<int>(where.line()), where.file_name());
+    } catch (...) {
+        GetZelkorException()->SetException(ErrorCode::General, "Unknown exception",
+                                           static_cast<int>(where.line()), where.file_name());
+    }
+    if constexpr (!std::is_void_v<Result>)
+        return Result{};
+}
+
+} // namespace ZelkorBased

@@ -1,0 +1,28 @@
+// The largest pictures the renderer makes. No real title comes near them; they keep one
+// markup from taking the host's memory or passing what the frame and the drawing surface can
+// describe. Sizes are checked in 64-bit arithmetic before they are narrowed.
+#pragma once
+
+#include <cstdint>
+
+namespace TavrinBased {
+
+// A font size in pixels beyond which not even a single blank fits the byte budget.
+inline constexpr uint32_t kMaxFontSize = 10000;
+// Bytes of text in one markup.
+inline constexpr uint32_t kMaxTextBytes = 64 * 1024;
+// A frame row of pixel format 30 is described in 16 bits of row bytes: 16383 pixels of 4 bytes.
+inline constexpr uint64_t kMaxBitmapWidth = 16383;
+// The drawing surface stops at 32767 pixels a side.
+inline constexpr uint64_t kMaxBitmapHeight = 32767;
+// Width x height x 4 of one bitmap.
+inline constexpr uint64_t kMaxBitmapBytes = uint64_t{256} * 1024 * 1024;
+
+// Whether a width x height bitmap of 4-byte pixels stays within every limit above.
+constexpr bool FitsBitmapLimits(uint64_t width, uint64_t height)
+{
+    return width <= kMaxBitmapWidth && height <= kMaxBitmapHeight &&
+           width * height * 4 <= kMaxBitmapBytes;
+}
+
+} // namespace TavrinBased

@@ -1,0 +1,23 @@
+// The single-line rasteriser: one run of styled text into a new bitmap just large enough for
+// it (bitmap_context.h). The text starts at x = 0; the bitmap is the total advance + 16 pixels
+// wide and the largest vertical advance + 16 pixels high.
+#pragma once
+
+#include "bitmap_context.h"
+#include "text_style.h"
+
+#include <string>
+
+namespace TavrinBased {
+
+// Draws `text` (UTF-8) in the face `faceName` at `fontSize` pixels, in `color`, with the style
+// `flags` (only italic, underline, strikeline and bold are read), and returns the new context.
+// `width` and `height` receive the bitmap's size even when the result is null, which it is when
+// no bitmap could be made (too large for the bitmap limits, or no memory). The caller frees the
+// pixel memory and releases the context as bitmap_context.h says.
+BitmapContextRef CreateBitmapContextAndDrawText2(unsigned flags, unsigned fontSize,
+                                                 const std::string& text,
+                                                 const std::string& faceName, color_t color,
+                                                 unsigned& width, unsigned& height);
+
+} // namespace TavrinBased

@@ -1,0 +1,116 @@
+// The raw video frame: one picture of a pixel format, with up to four planes and the attributes
+// a host reads with it. As a rule a frame does not own its pixels: its planes get their
+// geometry from the host library's pixel-format table, and the owner attaches memory by writing
+// a plane's data pointer and pitch. Only copies made by Clone own their pixels.
+#pragma once
+
+#include "raw_video_frame.h"
+#include "res_keeper.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace TavrinBased {
+
+// The plane geometry of `pixelFormat` at width x height, asked of the host library. Appends
+// exactly four entries to each list (one per plane index, whatever the plane count); the crop
+// ratio entry is n + d * 65536. Throws 10021010 "Bad pixel format", with nothing written, when
+// the host library refuses the format.
+void FillImageParameters(uint32_t pixelFormat, uint32_t width, uint32_t height, bool& packed,
+                         uint32_t& planeCount, std::vector<uint32_t>& rows,
+                         std::vector<uint32_t>& rowBytes, std::vector<uint32_t>& cropRatio,
+                         std::vector<uint32_t>& cropDivisor);
+
+class CRawVideoFrame : public IRawVideoFrame, public IMVCRawVideoFrame {
+public:
+    // One plane of the frame.
+    struct FrameBuffer {
+        unsigned char* data;    // first byte; null until the owner attaches memory
+        uint32_t rowBytes;      // bytes of picture data in a row
+        uint32_t pitch;         // bytes from one row to the next; 0 until the owner sets it
+        uint32_t rows;
+        uint32_t cropRatio;     // low 16 bits n, high 16 bits d
+        uint32_t cropDivisor;   // k: a right crop of c pixels removes n * c / (d / k) bytes
+    };
+
+    // A frame whose planes have geometry but no memory. Throws 10021010 "Bad pixel format"
+    // when the host library refuses the format. With `deleteOnFree` false, Free does nothing.
+    CRawVideoFrame(bool deleteOnFree, unsigned pixelFormat, unsigned width, unsigned height,
+                   bool topDown);
+    // A deep copy that owns its pixels (see Clone).
+    CRawVideoFrame(const CRawVideoFrame& other);
+    CRawVideoFrame& operator=(const CRawVideoFrame&) = delete;
+
+    unsigned GetPixelFormat() override;
+    void GetDimension(unsigned* width, unsigned* height) override;
+    int GetTimeStamp() override;
+    void SetTimeStamp(int timeStamp) override;
+    bool IsTopDown() override;
+    bool IsPacked() override;
+    unsigned GetBufferCount() override;
+    unsigned GetTotalSize() override;
+    unsigned char* GetBuffer(unsigned index, unsigned* rowBytes, unsigned* pitch,
+                             unsigned* rows) override;
+    double GetDAR() override;
+    bool CropRightAndBottom(unsigned right, unsigned bottom) override;
+    void Free() override;
+    unsigned GetDuration() override;
+    void SetDuration(unsigned duration) override;
+    unsigned GetDuplicatedCount(unsigned* extra) override;
+    void SetDuplicatedCount(unsigned count, unsigned extra) override;
+    IRawVideoFrame* Clone() override;
+    bool CanBeModified() override;
+    void SetCanBeModified(bool canBeModified) override;
+    bool IsInterlaced() override;
+    void SetInterlaced(bool interlaced) override;
+    bool IsTopFieldFirst() override;
+    void SetTopFieldFirst(bool topFieldFirst) override;
+    void SetBorderData(void* data, int length) override;
+    void GetBorderData(void** data, int* length) override;
+    void* GetInterface(const char* name) override;
+
+    virtual ~CRawVideoFrame();
+
+    bool SetViewID(int viewId) override;
+    int GetViewID() override;
+
+    // Plane `index` itself, for the owner to attach memory; `index` must be valid.
+    FrameBuffer& GetBuffer(unsigned index);
+    // Resizes the plane geometry and clears the crop; data pointers and pitches stay. Throws
+    // 10021010 when the host library refuses the new size (width and height are already set).
+    void SetSize(unsigned width, unsigned height);
+    // The sum over the planes of row bytes x rows; the crop is ignored.
+    unsigned GetRequireSize();
+    void SetDAR(double dar);
+    void SetTopDown(bool topDown);
+    // Takes ownership of `subset`, ending the one held before; see Clone.
+    void CopySubsetFrame(IRawVideoFrame* subset);
+
+private:
+    void loadGeometry(bool append);
+
+    uint32_t pixelFormat_;
+    uint32_t width_;
+    uint32_t height_;
+    int32_t timeStamp_ = 0;
+    bool topDown_;
+    bool packed_ = true;
+    bool canBeModified_ = true;
+    bool deleteOnFree_;
+    bool topFieldFirst_ = false;
+    bool interlaced_ = false;
+    std::vector<FrameBuffer> planes_;
+    double dar_ = 0.0;
+    uint32_t cropRight_ = 0;
+    uint32_t cropBottom_ = 0;
+    uint32_t duration_ = 1;
+    uint32_t duplicatedCount_ = 1;
+    uint32_t duplicatedExtra_ = 0;
+    aligned_res_keeper pixelStore_{0};
+    unsigned char* borderData_ = nullptr;
+    int32_t borderLength_ = 0;
+    int32_t viewId_ = 0;
+    IRawVideoFrame* subsetFrame_ = nullptr;
+};
+
+} // namespace TavrinBased
