@@ -13,14 +13,28 @@ struct BlockHeader {
 };
 static_assert(sizeof(BlockHeader) == kHeaderBytes);
 
-BlockHeader* headerOf(void* block)
+// The header may sit at any address (the alignment need not be a multiple of 4), so it is
+// read and written bytewise.
+unsigned char* headerAddress(void* block)
 {
-    return reinterpret_cast<BlockHeader*>(static_cast<unsigned char*>(block) - kHeaderBytes);
+    return static_cast<unsigned char*>(block) - kHeaderBytes;
+}
+
+BlockHeader readHeader(void* block)
+{
+    BlockHeader header;
+    std::memcpy(&header, headerAddress(block), sizeof header);
+    return header;
+}
+
+void writeHeader(void* block, BlockHeader header)
+{
+    std::memcpy(headerAddress(block), &header, sizeof header);
 }
 
 void* heapStartOf(void* block)
 {
-    return reinterpret_cast<unsigned char*>(headerOf(block)) - headerOf(block)->pad;
+    return headerAddress(block) - readHeader(block).pad;
 }
 
 // Takes size + alignment + 8 bytes and lays out the header: with q = heap start + 8, the
@@ -39,7 +53,7 @@ void* allocateAligned(uint32_t size, uint32_t alignment)
     const uintptr_t remainder = q % alignment;
     const uint32_t pad = remainder != 0 ? static_cast<uint32_t>(alignment - remainder) : 0;
     unsigned char* block = heap + kHeaderBytes + pad;
-    *headerOf(block) = BlockHeader{pad, size};
+    writeHeader(block, BlockHeader{pad, size});
     return block;
 }
 
@@ -62,7 +76,7 @@ void* _aligned_realloc(void* block, uint32_t size, uint32_t alignment)
         return allocateAligned(size, alignment);
     void* grown = allocateAligned(size, alignment);
     if (grown != nullptr) {
-        const uint32_t oldSize = headerOf(block)->size;
+        const uint32_t oldSize = readHeader(block).size;
         std::memcpy(grown, block, size < oldSize ? size : oldSize);
     }
     _aligned_free(block);

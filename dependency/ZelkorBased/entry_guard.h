@@ -8,7 +8,6 @@
 #include "zglobal.h"
 
 #include <exception>
-#include <source_location>
 #include <type_traits>
 
 namespace ZelkorBased {
@@ -19,7 +18,7 @@ namespace ZelkorBased {
 //   anything else       -> 10021008 "Unknown exception", at the guard's location;
 // and the result is value-initialised: false, null, or nothing for a void body.
 template <typename Body>
-auto Guarded(Body&& body, std::source_location where = std::source_location::current())
+auto Guarded(Body&& body, SourceLocation where = SourceLocation::current())
     -> decltype(body())
 {
     using Result = decltype(body());
@@ -29,10 +28,10 @@ auto Guarded(Body&& body, std::source_location where = std::source_location::cur
         GetZelkorException()->Copy(&e);
     } catch (const std::exception& e) {
         GetZelkorException()->SetException(ErrorCode::StdException, e.what(),
-                                           static_cast<int>(where.line()), where.file_name());
+                                           where.line, where.file);
     } catch (...) {
         GetZelkorException()->SetException(ErrorCode::General, "Unknown exception",
-                                           static_cast<int>(where.line()), where.file_name());
+                                           where.line, where.file);
     }
     if constexpr (!std::is_void_v<Result>)
         return Result{};

@@ -70,10 +70,10 @@ void CBaseException::Copy(IZelkorException* other)
 
 namespace ZelkorBased {
 
-void ThrowZelkor(int code, std::string_view message, std::source_location where)
+void ThrowZelkor(int code, std::string_view message, SourceLocation where)
 {
     const std::string text(message);
-    throw CBaseException(code, text.c_str(), static_cast<int>(where.line()), where.file_name());
+    throw CBaseException(code, text.c_str(), where.line, where.file);
 }
 
 void log_zelkor_msg(LogLevel level, const char* file, unsigned int line, const char* format, ...)

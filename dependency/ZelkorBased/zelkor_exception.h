@@ -7,7 +7,6 @@
 #include "izelkor_exception.h"
 #include "izelkor_logger.h"
 
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -42,9 +41,22 @@ private:
 
 namespace ZelkorBased {
 
+// The source file (as the build names it) and line of a call, taken as a default argument so
+// that it names the caller. Unlike std::source_location it also builds with clang 14.
+struct SourceLocation {
+    const char* file;
+    int line;
+
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                            int line = __builtin_LINE())
+    {
+        return {file, line};
+    }
+};
+
 // Throws CBaseException(code, message) recorded against the caller's source file and line.
 [[noreturn]] void ThrowZelkor(int code, std::string_view message,
-                              std::source_location where = std::source_location::current());
+                              SourceLocation where = SourceLocation::current());
 
 // Formats `format` printf-style (at most 1023 characters; a longer message is cut) and writes
 // it to the host's logger at `level`, located as "file:line". A failure to build the location

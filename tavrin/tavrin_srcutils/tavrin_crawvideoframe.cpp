@@ -1,0 +1,418 @@
+#include "tavrin_crawvideoframe.h"
+
+#include "entry_guard.h"
+#include "error_codes.h"
+#include "image_parameters.h"
+#include "zelkor_exception.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace TavrinBased {
+
+namespace {
+
+const char* const errmBadPixelFormat = "Bad pixel format";
+const char* const errmNoMemory = "No enough memory";
+
+const char* const kInterfaceRawVideo = "RawVideoInterfaceRawVideo";
+const char* const kInterfaceMVC = "RawVideoInterfaceMVC";
+const char* const kInterfaceSubset = "ISubSetRawFrame";
+
+constexpr uint32_t kMaxPlanes = 4;
+constexpr uint32_t kCopyAlignment = 128;
+constexpr uint64_t kPlaneAlignment = 16;
+
+using FrameBuffer = CRawVideoFrame::FrameBuffer;
+
+// Bytes that a right crop of `cropRight` pixels removes from a row of `plane`:
+// (n * cropRight) / (d / k), with d / k worked out first. A plane whose k or d / k is 0 has no
+// such ratio and keeps its row bytes.
+uint32_t rightCropBytes(const FrameBuffer& plane, uint32_t cropRight)
+{
+    const uint32_t n = plane.cropRatio & 0xFFFF;
+    const uint32_t d = plane.cropRatio >> 16;
+    const uint32_t k = plane.cropDivisor;
+    if (k == 0 || d / k == 0)
+        return 0;
+    return n * cropRight / (d / k);
+}
+
+// What a plane takes in a copy's pixel store: its whole rows (pitch x rows, slack included, crop
+// ignored), nothing when it has no row bytes.
+uint64_t storedBytes(const FrameBuffer& plane)
+{
+    return plane.rowBytes == 0 ? 0 : uint64_t{plane.pitch} * plane.rows;
+}
+
+// `size` rounded up to a multiple of 16, so that the next plane starts 16-byte aligned.
+uint64_t paddedBytes(uint64_t size)
+{
+    return (size + kPlaneAlignment - 1) / kPlaneAlignment * kPlaneAlignment;
+}
+
+// A new block holding `length` bytes of `data`; null when the heap refuses.
+std::unique_ptr<unsigned char[]> copyBytes(const void* data, int32_t length)
+{
+    std::unique_ptr<unsigned char[]> copy(new (std::nothrow) unsigned char[static_cast<size_t>(length)]);
+    if (copy != nullptr)
+        std::memcpy(copy.get(), data, static_cast<size_t>(length));
+    return copy;
+}
+
+// The source's border data copied, or null when it has none.
+std::unique_ptr<unsigned char[]> copyBorderData(const unsigned char* data, int32_t length)
+{
+    if (data == nullptr)
+        return nullptr;
+    std::unique_ptr<unsigned char[]> copy = copyBytes(data, length);
+    if (copy == nullptr)
+        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMemory, errmNoMemory);
+    return copy;
+}
+
+// A clone of `subset`, or null when there is none. A clone that fails has recorded its error in
+// the last-error object; that error is passed on, so a copy is complete or not made at all.
+IRawVideoFrame* cloneSubset(IRawVideoFrame* subset)
+{
+    if (subset == nullptr)
+        return nullptr;
+    IRawVideoFrame* clone = subset->Clone();
+    if (clone == nullptr)
+        throw CBaseException(GetZelkorException());
+    return clone;
+}
+
+} // namespace
+
+void FillImageParameters(uint32_t pixelFormat, uint32_t width, uint32_t height, bool& packed,
+                         uint32_t& planeCount, std::vector<uint32_t>& rows,
+                         std::vector<uint32_t>& rowBytes, std::vector<uint32_t>& cropRatio,
+                         std::vector<uint32_t>& cropDivisor)
+{
+    ImageParameters params{};
+    if (!GetImageParameters(pixelFormat, width, height, &params))
+        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument, errmBadPixelFormat);
+    planeCount = params.planeCount;
+    packed = params.packed != 0;
+    for (uint32_t i = 0; i < kMaxPlanes; ++i) {
+        rows.push_back(params.rows[i]);
+        rowBytes.push_back(params.rowBytes[i]);
+        // The ratio pair widened: numerator in the low 16 bits, denominator in the high 16.
+        cropRatio.push_back(params.cropRatio[i][0] + params.cropRatio[i][1] * 65536u);
+        cropDivisor.push_back(params.cropDivisor[i]);
+    }
+}
+
+CRawVideoFrame::CRawVideoFrame(bool deleteOnFree, unsigned pixelFormat, unsigned width,
+                               unsigned height, bool topDown)
+    : pixelFormat_(pixelFormat), width_(width), height_(height), topDown_(topDown),
+      deleteOnFree_(deleteOnFree)
+{
+    loadGeometry();
+}
+
+// Members are built in order, so a throw from the border copy, the subset clone or the pixel
+// store releases whatever was made before it.
+CRawVideoFrame::CRawVideoFrame(const CRawVideoFrame& other)
+    : IRawVideoFrame(other), IMVCRawVideoFrame(other), pixelFormat_(other.pixelFormat_),
+      width_(other.width_), height_(other.height_), timeStamp_(other.timeStamp_),
+      topDown_(other.topDown_), packed_(other.packed_), canBeModified_(true),
+      deleteOnFree_(false), topFieldFirst_(other.topFieldFirst_),
+      interlaced_(other.interlaced_), planes_(other.planes_), dar_(other.dar_),
+      cropRight_(other.cropRight_), cropBottom_(other.cropBottom_), duration_(other.duration_),
+      duplicatedCount_(other.duplicatedCount_), duplicatedExtra_(other.duplicatedExtra_),
+      pixelStore_(kCopyAlignment),
+      borderData_(copyBorderData(other.borderData_.get(), other.borderLength_)),
+      borderLength_(other.borderData_ != nullptr ? other.borderLength_ : 0),
+      viewId_(other.viewId_), subsetFrame_(cloneSubset(other.subsetFrame_.get()))
+{
+    copyPixelsIntoStore();
+}
+
+// Released in this order: border data, subset frame, pixel store, plane records. Memory that an
+// owner attached to a plane is the owner's and stays.
+CRawVideoFrame::~CRawVideoFrame()
+{
+    borderData_.reset();
+    borderLength_ = 0;
+    subsetFrame_.reset();
+    pixelStore_.release();
+    planes_.clear();
+}
+
+void CRawVideoFrame::loadGeometry()
+{
+    uint32_t planeCount = 0;
+    std::vector<uint32_t> rows, rowBytes, cropRatio, cropDivisor;
+    FillImageParameters(pixelFormat_, width_, height_, packed_, planeCount, rows, rowBytes,
+                        cropRatio, cropDivisor);
+    // A packed format has one record whatever the plane count says.
+    const uint32_t records = packed_ ? 1 : std::min(planeCount, kMaxPlanes);
+    for (uint32_t i = 0; i < records; ++i) {
+        if (i == planes_.size())
+            planes_.push_back(FrameBuffer{nullptr, 0, 0, 0, 0, 0});
+        FrameBuffer& plane = planes_[i];
+        plane.rowBytes = rowBytes[i];
+        plane.rows = rows[i];
+        plane.cropRatio = cropRatio[i];
+        plane.cropDivisor = cropDivisor[i];
+    }
+}
+
+void CRawVideoFrame::copyPixelsIntoStore()
+{
+    uint64_t total = 0;
+    for (const FrameBuffer& plane : planes_)
+        total += paddedBytes(storedBytes(plane));
+    if (total > UINT32_MAX)
+        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMemory, errmNoMemory);
+    pixelStore_.allocate(static_cast<uint32_t>(total));
+
+    // The planes lie one after another in plane order; each size fits, since the total does.
+    unsigned char* cursor = pixelStore_.get();
+    for (FrameBuffer& plane : planes_) {
+        if (plane.rowBytes == 0)
+            continue;
+        const uint64_t size = storedBytes(plane);
+        if (plane.data != nullptr)
+            TavrinBasedMemCopy(cursor, plane.data, static_cast<uint32_t>(size));
+        plane.data = cursor;
+        cursor += paddedBytes(size);
+    }
+}
+
+unsigned CRawVideoFrame::GetPixelFormat()
+{
+    return pixelFormat_;
+}
+
+void CRawVideoFrame::GetDimension(unsigned* width, unsigned* height)
+{
+    if (width != nullptr)
+        *width = width_ - cropRight_;
+    if (height != nullptr)
+        *height = height_ - cropBottom_;
+}
+
+int CRawVideoFrame::GetTimeStamp()
+{
+    return timeStamp_;
+}
+
+void CRawVideoFrame::SetTimeStamp(int timeStamp)
+{
+    timeStamp_ = timeStamp;
+}
+
+bool CRawVideoFrame::IsTopDown()
+{
+    return topDown_;
+}
+
+bool CRawVideoFrame::IsPacked()
+{
+    return packed_;
+}
+
+unsigned CRawVideoFrame::GetBufferCount()
+{
+    return static_cast<unsigned>(planes_.size());
+}
+
+unsigned CRawVideoFrame::GetTotalSize()
+{
+    unsigned total = 0;
+    for (const FrameBuffer& plane : planes_)
+        total += plane.pitch * plane.rows;
+    return total;
+}
+
+unsigned char* CRawVideoFrame::GetBuffer(unsigned index, unsigned* rowBytes, unsigned* pitch,
+                                         unsigned* rows)
+{
+    if (index >= planes_.size())
+        return nullptr;
+    const FrameBuffer& plane = planes_[index];
+    // Only the right crop is scaled to the plane; the bottom crop is taken from every plane as
+    // it is.
+    *rowBytes = plane.rowBytes - rightCropBytes(plane, cropRight_);
+    *pitch = plane.pitch;
+    *rows = plane.rows - cropBottom_;
+    // A bottom-up picture keeps its bottom rows first in memory: skip the cropped ones.
+    if (cropBottom_ != 0 && !topDown_)
+        return plane.data + size_t{plane.pitch} * cropBottom_;
+    return plane.data;
+}
+
+double CRawVideoFrame::GetDAR()
+{
+    return dar_;
+}
+
+bool CRawVideoFrame::CropRightAndBottom(unsigned right, unsigned bottom)
+{
+    if (right >= width_ || bottom >= height_)
+        return false;
+    cropRight_ = right;
+    cropBottom_ = bottom;
+    return true;
+}
+
+void CRawVideoFrame::Free()
+{
+    if (deleteOnFree_)
+        delete this;
+}
+
+unsigned CRawVideoFrame::GetDuration()
+{
+    return duration_;
+}
+
+void CRawVideoFrame::SetDuration(unsigned duration)
+{
+    duration_ = duration;
+}
+
+unsigned CRawVideoFrame::GetDuplicatedCount(unsigned* extra)
+{
+    if (extra != nullptr)
+        *extra = duplicatedExtra_;
+    return duplicatedCount_;
+}
+
+void CRawVideoFrame::SetDuplicatedCount(unsigned count, unsigned extra)
+{
+    duplicatedCount_ = count;
+    duplicatedExtra_ = extra;
+}
+
+IRawVideoFrame* CRawVideoFrame::Clone()
+{
+    return ZelkorBased::Guarded([this]() -> IRawVideoFrame* {
+        auto* copy = new CRawVideoFrame(*this);
+        copy->deleteOnFree_ = true;
+        return copy;
+    });
+}
+
+bool CRawVideoFrame::CanBeModified()
+{
+    return canBeModified_;
+}
+
+void CRawVideoFrame::SetCanBeModified(bool canBeModified)
+{
+    canBeModified_ = canBeModified;
+}
+
+bool CRawVideoFrame::IsInterlaced()
+{
+    return interlaced_;
+}
+
+void CRawVideoFrame::SetInterlaced(bool interlaced)
+{
+    interlaced_ = interlaced;
+}
+
+bool CRawVideoFrame::IsTopFieldFirst()
+{
+    return topFieldFirst_;
+}
+
+void CRawVideoFrame::SetTopFieldFirst(bool topFieldFirst)
+{
+    topFieldFirst_ = topFieldFirst;
+}
+
+void CRawVideoFrame::SetBorderData(void* data, int length)
+{
+    if (data == nullptr || length < 0)
+        return;
+    // The new copy is made before the old one goes, so a refused allocation keeps the old one.
+    std::unique_ptr<unsigned char[]> copy = copyBytes(data, length);
+    if (copy == nullptr)
+        return;
+    borderData_ = std::move(copy);
+    borderLength_ = length;
+}
+
+void CRawVideoFrame::GetBorderData(void** data, int* length)
+{
+    *data = borderData_.get();
+    *length = borderLength_;
+}
+
+void* CRawVideoFrame::GetInterface(const char* name)
+{
+    if (name == nullptr)
+        return nullptr;
+    if (std::strcmp(name, kInterfaceRawVideo) == 0)
+        return static_cast<IRawVideoFrame*>(this);
+    if (std::strcmp(name, kInterfaceMVC) == 0)
+        return static_cast<IMVCRawVideoFrame*>(this);
+    if (std::strcmp(name, kInterfaceSubset) == 0)
+        return subsetFrame_.get();
+    return nullptr;
+}
+
+bool CRawVideoFrame::SetViewID(int viewId)
+{
+    viewId_ = viewId;
+    return true;
+}
+
+int CRawVideoFrame::GetViewID()
+{
+    return viewId_;
+}
+
+CRawVideoFrame::FrameBuffer& CRawVideoFrame::GetBuffer(unsigned index)
+{
+    return planes_[index];
+}
+
+void CRawVideoFrame::SetSize(unsigned width, unsigned height)
+{
+    cropRight_ = 0;
+    cropBottom_ = 0;
+    if (width == width_ && height == height_)
+        return;
+    width_ = width;
+    height_ = height;
+    loadGeometry();
+}
+
+unsigned CRawVideoFrame::GetRequireSize()
+{
+    unsigned total = 0;
+    for (const FrameBuffer& plane : planes_)
+        total += plane.rowBytes * plane.rows;
+    return total;
+}
+
+void CRawVideoFrame::SetDAR(double dar)
+{
+    dar_ = dar;
+}
+
+void CRawVideoFrame::SetTopDown(bool topDown)
+{
+    topDown_ = topDown;
+}
+
+IRawVideoFrame* CRawVideoFrame::CopySubsetFrame(IRawVideoFrame* frame)
+{
+    if (frame == nullptr)
+        return nullptr;
+    // Cloned before the old subset frame goes, so `frame` may be that very subset frame.
+    IRawVideoFrame* clone = frame->Clone();
+    if (clone != nullptr)
+        subsetFrame_.reset(clone);
+    return clone;
+}
+
+} // namespace TavrinBased

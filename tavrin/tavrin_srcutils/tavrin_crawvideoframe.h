@@ -8,6 +8,7 @@
 #include "res_keeper.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace TavrinBased {
@@ -37,7 +38,10 @@ public:
     // when the host library refuses the format. With `deleteOnFree` false, Free does nothing.
     CRawVideoFrame(bool deleteOnFree, unsigned pixelFormat, unsigned width, unsigned height,
                    bool topDown);
-    // A deep copy that owns its pixels (see Clone).
+    // A deep copy that owns its pixels: one 128-aligned block holds every plane, each padded to
+    // a multiple of 16 bytes. Delete on free is false (Clone sets it). Throws 10021007 "No
+    // enough memory" when the block cannot be had, and passes on the failure of cloning the
+    // subset frame; a failed copy leaves nothing behind.
     CRawVideoFrame(const CRawVideoFrame& other);
     CRawVideoFrame& operator=(const CRawVideoFrame&) = delete;
 
@@ -65,6 +69,7 @@ public:
     void SetInterlaced(bool interlaced) override;
     bool IsTopFieldFirst() override;
     void SetTopFieldFirst(bool topFieldFirst) override;
+    // Null data, a negative length or a copy that cannot be allocated leave the old copy.
     void SetBorderData(void* data, int length) override;
     void GetBorderData(void** data, int* length) override;
     void* GetInterface(const char* name) override;
@@ -83,11 +88,24 @@ public:
     unsigned GetRequireSize();
     void SetDAR(double dar);
     void SetTopDown(bool topDown);
-    // Takes ownership of `subset`, ending the one held before; see Clone.
-    void CopySubsetFrame(IRawVideoFrame* subset);
+    // Keeps a Clone of `frame` as the subset frame and returns it; the frame owns the clone and
+    // ends it with its Free. The subset frame held before is ended with its Free, so a pointer
+    // to it from GetInterface("ISubSetRawFrame") is no longer valid. When `frame` is null or its
+    // Clone fails (recorded in the last error), the result is null and nothing changes.
+    IRawVideoFrame* CopySubsetFrame(IRawVideoFrame* frame);
 
 private:
-    void loadGeometry(bool append);
+    // Ends an owned frame the way its host does, through Free.
+    struct FreeFrame {
+        void operator()(IRawVideoFrame* frame) const { frame->Free(); }
+    };
+
+    // Asks the host library for the geometry at the current size and writes it into the plane
+    // records (appending those that do not exist yet); data pointers and pitches stay. Throws
+    // 10021010 before any record is touched.
+    void loadGeometry();
+    // Moves every plane into one new block of the pixel store (copies only).
+    void copyPixelsIntoStore();
 
     uint32_t pixelFormat_;
     uint32_t width_;
@@ -107,10 +125,10 @@ private:
     uint32_t duplicatedCount_ = 1;
     uint32_t duplicatedExtra_ = 0;
     aligned_res_keeper pixelStore_{0};
-    unsigned char* borderData_ = nullptr;
+    std::unique_ptr<unsigned char[]> borderData_;
     int32_t borderLength_ = 0;
     int32_t viewId_ = 0;
-    IRawVideoFrame* subsetFrame_ = nullptr;
+    std::unique_ptr<IRawVideoFrame, FreeFrame> subsetFrame_;
 };
 
 } // namespace TavrinBased

@@ -1,0 +1,205 @@
+#include "command_line.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "errors.h"
+#include "numbers.h"
+
+namespace marquill_host {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: marquill-host COMMAND [OPTIONS]\n"
+    "\n"
+    "Draws styled text through the Marquill importer plug-in, which it loads the way a host\n"
+    "application does.\n"
+    "\n"
+    "Commands:\n"
+    "  info [--plugin PATH]\n"
+    "      Print the importer information and the description of its movie.\n"
+    "  render MARKUP -o FILE.png [--seek MS] [--plugin PATH]\n"
+    "      Draw MARKUP, for example\n"
+    "        '<font face=\"DejaVu Sans\" size=\"48\" color=\"#FFFFFF\">Hello</font>',\n"
+    "      write the picture to FILE.png and print its size as WxH.\n"
+    "  stream --cues FILE --fps N --size WxH [--duration S] [--plugin PATH]\n"
+    "      Write raw video of the cues in FILE to standard output: N frames a second of\n"
+    "      WxH pixels, bytes B,G,R,A with straight alpha, each picture centred near the\n"
+    "      bottom of a transparent canvas. Without --duration the stream ends with the last\n"
+    "      cue. Each line of FILE holds one cue, start and end in milliseconds and then the\n"
+    "      markup:  0 2000 <font size=\"48\" color=\"#FFFFFF\">Hello</font>\n"
+    "      Blank lines and lines starting with '#' are skipped.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output FILE  the PNG file that render writes\n"
+    "  --seek MS          the time render reads the picture at (default 0)\n"
+    "  --plugin PATH      the module to load (default: marquill.so beside this program,\n"
+    "                     then ../lib/marquill/marquill.so from this program's folder)\n"
+    "  -h, --help         show this help\n"
+    "\n"
+    "Exit status: 0 done, 1 an operation failed, 2 a bad command line.\n";
+
+// The options of one command: their values by canonical name, and the positional words.
+struct Arguments {
+    std::string command;
+    std::map<std::string, std::string> options;
+    std::vector<std::string> positional;
+
+    std::optional<std::string> Take(const std::string& name) const
+    {
+        const auto found = options.find(name);
+        if (found == options.end())
+            return std::nullopt;
+        return found->second;
+    }
+
+    std::string Require(const std::string& name, const char* placeholder) const
+    {
+        const auto value = Take(name);
+        if (!value)
+            throw UsageError(command + ": missing " + name + " " + placeholder);
+        return *value;
+    }
+};
+
+// The option names a command accepts; "-o" is spelled out as "--output".
+std::vector<std::string> AllowedOptions(const std::string& command)
+{
+    if (command == "info")
+        return {"--plugin"};
+    if (command == "render")
+        return {"--output", "--seek", "--plugin"};
+    if (command == "stream")
+        return {"--cues", "--fps", "--size", "--duration", "--plugin"};
+    throw UsageError("unknown command '" + command + "'");
+}
+
+// Sorts the words after the command into options with their values and positional words.
+Arguments SplitArguments(const std::string& command, const std::vector<std::string>& words)
+{
+    const std::vector<std::string> allowed = AllowedOptions(command);
+    Arguments arguments{command, {}, {}};
+    bool optionsEnded = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        std::string word = words[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            arguments.positional.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::optional<std::string> value;
+        if (const size_t equals = word.find('='); word.starts_with("--") && equals != word.npos) {
+            value = word.substr(equals + 1);
+            word.resize(equals);
+        }
+        const std::string name = word == "-o" ? "--output" : word;
+        if (std::find(allowed.begin(), allowed.end(), name) == allowed.end())
+            throw UsageError(command + ": unknown option '" + word + "'");
+        if (!value) {
+            if (i + 1 == words.size())
+                throw UsageError(command + ": option " + word + " needs a value");
+            value = words[++i];
+        }
+        arguments.options[name] = *value;
+    }
+    return arguments;
+}
+
+void RequireNoPositional(const Arguments& arguments, size_t expected)
+{
+    if (arguments.positional.size() > expected)
+        throw UsageError(arguments.command + ": unexpected argument '" +
+                         arguments.positional[expected] + "'");
+}
+
+[[noreturn]] void ThrowBadValue(const Arguments& arguments, const std::string& name,
+                                const std::string& value, const char* expected)
+{
+    throw UsageError(arguments.command + ": bad value '" + value + "' for " + name + " (" +
+                     expected + ")");
+}
+
+InfoOptions ReadInfo(const Arguments& arguments)
+{
+    RequireNoPositional(arguments, 0);
+    return InfoOptions{arguments.Take("--plugin").value_or("")};
+}
+
+RenderOptions ReadRender(const Arguments& arguments)
+{
+    if (arguments.positional.empty())
+        throw UsageError("render: missing MARKUP");
+    RequireNoPositional(arguments, 1);
+    RenderOptions options;
+    options.markup = arguments.positional[0];
+    options.output = arguments.Require("--output", "FILE.png");
+    if (options.output.empty())
+        throw UsageError("render: the output file name is empty");
+    if (const auto seek = arguments.Take("--seek")) {
+        const auto milliseconds = ParseUnsigned(*seek);
+        if (!milliseconds)
+            ThrowBadValue(arguments, "--seek", *seek, "milliseconds, 0 to 4294967295");
+        options.seekMilliseconds = *milliseconds;
+    }
+    options.plugin = arguments.Take("--plugin").value_or("");
+    return options;
+}
+
+StreamOptions ReadStream(const Arguments& arguments)
+{
+    RequireNoPositional(arguments, 0);
+    StreamOptions options;
+    options.cueFile = arguments.Require("--cues", "FILE");
+    const std::string fps = arguments.Require("--fps", "N");
+    const auto framesPerSecond = ParseUnsigned(fps, kMaxFramesPerSecond);
+    if (!framesPerSecond || *framesPerSecond == 0)
+        ThrowBadValue(arguments, "--fps", fps, "a whole number of frames, 1 to 1000");
+    options.framesPerSecond = *framesPerSecond;
+    const std::string size = arguments.Require("--size", "WxH");
+    const auto canvas = ParseCanvasSize(size, kMaxCanvasSide);
+    if (!canvas)
+        ThrowBadValue(arguments, "--size", size, "WxH, each side 1 to 16384");
+    options.width = canvas->width;
+    options.height = canvas->height;
+    if (const auto duration = arguments.Take("--duration")) {
+        options.durationMilliseconds = ParseSecondsAsMilliseconds(*duration);
+        if (!options.durationMilliseconds)
+            ThrowBadValue(arguments, "--duration", *duration, "a positive number of seconds");
+    }
+    options.plugin = arguments.Take("--plugin").value_or("");
+    return options;
+}
+
+bool AsksForHelp(const std::vector<std::string>& words)
+{
+    return std::any_of(words.begin(), words.end(),
+                       [](const std::string& word) { return word == "-h" || word == "--help"; });
+}
+
+} // namespace
+
+Command ParseCommandLine(int argc, const char* const* argv)
+{
+    std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+    if (AsksForHelp(words))
+        return HelpRequest{};
+    if (words.empty())
+        throw UsageError("missing command");
+    const std::string command = words.front();
+    const Arguments arguments =
+        SplitArguments(command, std::vector<std::string>(words.begin() + 1, words.end()));
+    if (command == "info")
+        return ReadInfo(arguments);
+    if (command == "render")
+        return ReadRender(arguments);
+    return ReadStream(arguments);
+}
+
+const char* UsageText() { return kUsage; }
+
+} // namespace marquill_host

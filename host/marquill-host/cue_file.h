@@ -1,0 +1,37 @@
+// Cue files: one cue per line, "START END MARKUP" with the times in milliseconds. Blank lines and
+// lines whose first non-blank character is '#' are skipped.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace marquill_host {
+
+// One cue: `markup` is shown from `start` up to, but not including, `end` (milliseconds).
+struct Cue {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    std::string markup;
+    size_t line = 0;  // the line of the cue file, from 1
+};
+
+// Reads the cues of `input`, in file order. Throws UsageError naming `fileName` and the line
+// number for a line that is not a cue: missing or bad times, an end not after the start, or no
+// markup.
+std::vector<Cue> ParseCues(std::istream& input, const std::string& fileName);
+
+// Reads the cue file at `path`. Throws HostError when it cannot be read, UsageError for a bad
+// line.
+std::vector<Cue> ReadCueFile(const std::string& path);
+
+// The index of the cue shown at `time`: the first one in file order whose span holds it, or
+// nothing.
+std::optional<size_t> FindActiveCue(const std::vector<Cue>& cues, uint64_t time);
+
+// The end of the last cue to end; 0 for no cues.
+uint32_t LastCueEnd(const std::vector<Cue>& cues);
+
+} // namespace marquill_host

@@ -1,0 +1,94 @@
+// stream: the cues of a file as raw video on standard output.
+
+#include "cue_stream.h"
+
+#include <unistd.h>
+
+#include <optional>
+
+#include "canvas.h"
+#include "commands.h"
+#include "cue_file.h"
+#include "errors.h"
+#include "raw_writer.h"
+#include "text_source.h"
+
+namespace marquill_host {
+
+uint64_t StreamFrameCount(uint32_t durationMilliseconds, uint32_t framesPerSecond)
+{
+    // Frame n is shown at n * 1000 / fps ms; count the n with n * 1000 / fps < duration.
+    return (uint64_t{durationMilliseconds} * framesPerSecond + 999) / 1000;
+}
+
+uint64_t StreamFrameTime(uint64_t index, uint32_t framesPerSecond)
+{
+    return index * 1000 / framesPerSecond;
+}
+
+namespace {
+
+uint32_t StreamDuration(const StreamOptions& options, const std::vector<Cue>& cues)
+{
+    if (options.durationMilliseconds)
+        return *options.durationMilliseconds;
+    if (cues.empty())
+        throw UsageError("stream: " + options.cueFile + " holds no cues; give --duration S");
+    return LastCueEnd(cues);
+}
+
+// Draws each frame of the stream onto the canvas, setting new markup only when the cue changes.
+class CueRenderer {
+public:
+    CueRenderer(const PluginModule& module, const std::vector<Cue>& cues, Canvas& canvas)
+        : source_(module), cues_(cues), canvas_(canvas)
+    {
+    }
+
+    void DrawFrameAt(uint64_t time)
+    {
+        const std::optional<size_t> active = FindActiveCue(cues_, time);
+        if (!active) {
+            canvas_.Clear();
+            return;
+        }
+        if (active != shown_) {
+            const Cue& cue = cues_[*active];
+            source_.SetMarkup(cue.markup, "drawing the cue on line " + std::to_string(cue.line));
+            shown_ = active;
+        }
+        // Times stay within 32 bits: no duration or cue end passes UINT32_MAX.
+        canvas_.Place(source_.ReadAt(static_cast<uint32_t>(time)));
+    }
+
+private:
+    TextSource source_;
+    const std::vector<Cue>& cues_;
+    Canvas& canvas_;
+    std::optional<size_t> shown_;
+};
+
+} // namespace
+
+int RunStream(const StreamOptions& options)
+{
+    if (isatty(STDOUT_FILENO))
+        throw UsageError("stream: standard output is a terminal; pipe it into ffmpeg or a file");
+    const std::vector<Cue> cues = ReadCueFile(options.cueFile);
+    const uint64_t frames =
+        StreamFrameCount(StreamDuration(options, cues), options.framesPerSecond);
+    const PluginModule module(FindModulePath(options.plugin));
+    return CatchModuleExceptions([&] {
+        Canvas canvas(options.width, options.height);
+        CueRenderer renderer(module, cues, canvas);
+        RawWriter output(STDOUT_FILENO);
+        for (uint64_t n = 0; n < frames; ++n) {
+            renderer.DrawFrameAt(StreamFrameTime(n, options.framesPerSecond));
+            output.Write(canvas.bytes());
+        }
+        output.Flush();
+        return 0;
+    });
+}
+
+} // namespace marquill_host

@@ -1,0 +1,25 @@
+// Reading the numbers of the command line and of cue files. Each reader takes the whole text:
+// blanks, signs, trailing characters and values out of range make it return nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace marquill_host {
+
+// A decimal integer of 0 ... `max`, digits only.
+std::optional<uint32_t> ParseUnsigned(std::string_view text, uint32_t max = UINT32_MAX);
+
+// A canvas size "WxH" (or "WXH"), each side 1 ... `maxSide`.
+struct CanvasSize {
+    uint32_t width;
+    uint32_t height;
+};
+std::optional<CanvasSize> ParseCanvasSize(std::string_view text, uint32_t maxSide);
+
+// A positive number of seconds such as "2" or "1.5", returned in whole milliseconds (rounded to
+// the nearest); nothing when it rounds to 0 or exceeds UINT32_MAX milliseconds.
+std::optional<uint32_t> ParseSecondsAsMilliseconds(std::string_view text);
+
+} // namespace marquill_host

@@ -1,0 +1,91 @@
+// The platform text services on Linux, private to the rasterisers: owners for the Pango, Cairo,
+// GLib and fontconfig handles, font resolution through fontconfig, real bold and italic faces,
+// the per-thread Pango context, and the one conversion from drawing to cairo coordinates.
+// Nothing outside bitmap_context.cpp, platform_text.cpp and the rasterisers includes this file.
+#pragma once
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace TavrinBased {
+
+// ---- Owners: every handle lives in a std::unique_ptr whose deleter is its release function.
+
+template <auto Release>
+struct Releaser {
+    template <typename T>
+    void operator()(T* handle) const noexcept
+    {
+        Release(handle);
+    }
+};
+
+template <typename T, auto Release>
+using Owned = std::unique_ptr<T, Releaser<Release>>;
+
+template <typename T>
+using GObjectPtr = Owned<T, g_object_unref>;
+
+inline void FreeHeapBlock(void* block) { std::free(block); }
+
+using HeapBlockPtr = Owned<unsigned char, FreeHeapBlock>;
+using CairoContextPtr = Owned<cairo_t, cairo_destroy>;
+using CairoSurfacePtr = Owned<cairo_surface_t, cairo_surface_destroy>;
+using CairoFontOptionsPtr = Owned<cairo_font_options_t, cairo_font_options_destroy>;
+using GCharPtr = Owned<gchar, g_free>;
+using PangoContextPtr = GObjectPtr<PangoContext>;
+using PangoLayoutPtr = GObjectPtr<PangoLayout>;
+using FontDescriptionPtr = Owned<PangoFontDescription, pango_font_description_free>;
+using AttrListPtr = Owned<PangoAttrList, pango_attr_list_unref>;
+using FontMetricsPtr = Owned<PangoFontMetrics, pango_font_metrics_unref>;
+using FcPatternPtr = Owned<FcPattern, FcPatternDestroy>;
+using FcFontSetPtr = Owned<FcFontSet, FcFontSetDestroy>;
+using FcObjectSetPtr = Owned<FcObjectSet, FcObjectSetDestroy>;
+
+// ---- Coordinates.
+
+// A point in cairo's device space: origin at the top-left corner, y growing downward.
+struct DevicePoint {
+    double x;
+    double y;
+};
+
+// The device point of the drawing point (x, y), whose origin is the bottom-left corner of the
+// bitmap behind `context` with y growing upward (the specification's drawing coordinates).
+// Defined in bitmap_context.cpp; every rasteriser converts through it.
+DevicePoint DeviceFromDrawing(cairo_t* context, double x, double y);
+
+// ---- Fonts.
+
+// The size-less description of the font that `faceName` (UTF-8) names, resolved as the
+// platform does: a face whose PostScript name, then full name, is `faceName` gives that face's
+// family, weight, slant and width; any other name is taken as a family, which fontconfig
+// resolves to the family or to its configured substitute, so every name draws. An empty name
+// gives the default family, "sans-serif". Never null.
+FontDescriptionPtr ResolveFontFace(const std::string& faceName);
+
+// A copy of `font` with the bold trait set when `bold` is non-zero and cleared otherwise, and
+// the italic trait likewise (size unchanged), or null when no real face of the family has those
+// traits. Nothing is synthesised: a null result means "draw with the plain font".
+FontDescriptionPtr CreateStyleFont(const PangoFontDescription& font, unsigned char bold,
+                                   unsigned char italic);
+
+// The font for `faceName` at `pixelSize` pixels (its em size), with the bold and italic traits
+// when a real face has them (CreateStyleFont) and as resolved otherwise; only when bold or
+// italic is asked for is the style looked at. Resolutions are cached per thread. Never null.
+FontDescriptionPtr CreateTextFont(const std::string& faceName, unsigned pixelSize, bool bold,
+                                  bool italic);
+
+// This thread's Pango context over this thread's default PangoCairo font map (the default font
+// map is per thread), made on first use and remade when the thread's default font map changes.
+// Font options: grey anti-aliasing, slight outline hinting, metrics not hinted, glyph positions
+// not rounded, so advances are fractional. The thread owns it; do not unref it or hand it to
+// another thread.
+PangoContext* ThreadPangoContext();
+
+} // namespace TavrinBased

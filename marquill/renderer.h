@@ -1,0 +1,39 @@
+// The markup renderer of a text source: it turns font-tag markup into the picture of its own
+// raw video frame (pixel format 30, top row first), which the source hands to the host. The
+// frame is sized to the drawn text; its pixels live in a 128-byte-aligned buffer of the
+// renderer's.
+#pragma once
+
+#include "av_interfaces.h"
+#include "res_keeper.h"
+#include "tavrin_crawvideoframe.h"
+
+namespace TavrinBased {
+
+class CSimpleHTMLRender final : public ISimpleHTMLRender {
+public:
+    // An 80 x 20 frame over a transparent buffer. Throws 10021007 when the buffer cannot be had.
+    CSimpleHTMLRender();
+    CSimpleHTMLRender(const CSimpleHTMLRender&) = delete;
+    CSimpleHTMLRender& operator=(const CSimpleHTMLRender&) = delete;
+    ~CSimpleHTMLRender() = default;  // the buffer goes first, then the frame
+
+    // The renderer's frame; it lives as long as the renderer.
+    CRawVideoFrame* GetFrame() { return &frame_; }
+
+    // Parses the markup, draws its text and shows it in the frame, resized to the text. On any
+    // failure the frame keeps its previous picture and the last-error object says why:
+    // 10021017 for rejected markup, 10021010 for a size or text beyond the renderer's limits,
+    // 10021007 when memory runs out, 10021015 for a null markup.
+    void SetHTML(const char* html) override;
+
+private:
+    void draw(const std::string& markup);
+    // Shows `pixels` (width x height, rows of width x 4 bytes) in the frame and keeps them.
+    void show(aligned_res_keeper& pixels, unsigned width, unsigned height);
+
+    CRawVideoFrame frame_;
+    aligned_res_keeper pixels_;
+};
+
+} // namespace TavrinBased

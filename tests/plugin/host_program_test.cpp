@@ -1,0 +1,401 @@
+// Runs the marquill-host program the way a user does, with the module that was just built, and
+// checks its exit status, what it prints and the files and streams it writes.
+
+#include <cairo.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+struct RunResult {
+    int status = -1;  // the exit status, or 128 + the signal that ended the program
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream input(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+int StatusOf(int waitStatus)
+{
+    if (WIFEXITED(waitStatus))
+        return WEXITSTATUS(waitStatus);
+    return 128 + (WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0);
+}
+
+// Straight-alpha B, G, R, A frames of one stream, as the host writes them.
+struct FrameSet {
+    const std::string& bytes;
+    uint32_t width;
+    uint32_t height;
+
+    const uint8_t* Pixel(size_t frame, uint32_t x, uint32_t y) const
+    {
+        const size_t offset = ((frame * height + y) * width + x) * 4;
+        return reinterpret_cast<const uint8_t*>(bytes.data()) + offset;
+    }
+};
+
+// Where the visible pixels of one frame lie, and whether all of them are pure white.
+struct Ink {
+    size_t count = 0;
+    uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;  // inclusive
+    bool allWhite = true;
+};
+
+Ink InkOf(const FrameSet& frames, size_t frame)
+{
+    Ink ink;
+    for (uint32_t y = 0; y < frames.height; ++y) {
+        for (uint32_t x = 0; x < frames.width; ++x) {
+            const uint8_t* pixel = frames.Pixel(frame, x, y);
+            if (pixel[3] == 0)
+                continue;
+            ++ink.count;
+            ink.left = std::min(ink.left, x);
+            ink.right = std::max(ink.right, x);
+            ink.top = std::min(ink.top, y);
+            ink.bottom = std::max(ink.bottom, y);
+            ink.allWhite = ink.allWhite && pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
+        }
+    }
+    return ink;
+}
+
+struct DestroySurface {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, DestroySurface>;
+
+// Runs the host program named by MARQUILL_HOST in a fresh folder of its own.
+class HostProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* host = std::getenv("MARQUILL_HOST");
+        const char* module = std::getenv("MARQUILL_MODULE");
+        ASSERT_NE(host, nullptr) << "MARQUILL_HOST names the host program";
+        ASSERT_NE(module, nullptr) << "MARQUILL_MODULE names the module";
+        host_ = host;
+        module_ = module;
+        std::string pattern = (fs::temp_directory_path() / "marquill-host-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    // Runs the host with `arguments`; standard output goes to `outputFd` when given, else to a
+    // file that the result holds.
+    RunResult Run(const std::vector<std::string>& arguments,
+                  std::optional<int> outputFd = std::nullopt) const
+    {
+        const fs::path outPath = folder_ / "stdout";
+        const fs::path errPath = folder_ / "stderr";
+        std::vector<char*> argv{const_cast<char*>(host_.c_str())};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int out = outputFd ? *outputFd : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int in = open("/dev/null", O_RDONLY);
+            if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+                dup2(in, 0) < 0)
+                _exit(127);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        RunResult result;
+        int waitStatus = 0;
+        if (child < 0 || waitpid(child, &waitStatus, 0) != child)
+            return result;
+        result.status = StatusOf(waitStatus);
+        result.out = outputFd ? "" : ReadFile(outPath);
+        result.err = ReadFile(errPath);
+        return result;
+    }
+
+    // `arguments` followed by --plugin and the module under test.
+    std::vector<std::string> WithModule(std::vector<std::string> arguments) const
+    {
+        arguments.push_back("--plugin");
+        arguments.push_back(module_);
+        return arguments;
+    }
+
+    fs::path Path(const std::string& name) const { return folder_ / name; }
+
+    std::string host_;
+    std::string module_;
+    fs::path folder_;
+};
+
+const char kRedHello[] = "<font face=\"DejaVu Sans\" size=\"48\" color=\"#FF0000\">Hello</font>";
+const char kTwoCues[] =
+    "# two white cues with a gap between them\n"
+    "\n"
+    "0 400 <font face=\"DejaVu Sans\" size=\"32\" color=\"#FFFFFF\">First</font>\n"
+    "600 1000 <font face=\"DejaVu Sans\" size=\"32\" color=\"#FFFFFF\">Second</font>\n";
+
+TEST_F(HostProgram, HelpExitsZeroAndListsEveryCommand)
+{
+    for (const char* flag : {"--help", "-h"}) {
+        SCOPED_TRACE(flag);
+        const RunResult result = Run({flag});
+        EXPECT_EQ(result.status, 0) << result.err;
+        for (const char* command : {"info", "render", "stream", "--plugin"})
+            EXPECT_NE(result.out.find(command), std::string::npos) << command;
+    }
+}
+
+TEST_F(HostProgram, BadCommandLinesExitTwoWithTheReason)
+{
+    WriteFile(Path("good.cues"), kTwoCues);
+    const std::string cues = Path("good.cues").string();
+    const struct {
+        std::vector<std::string> arguments;
+        const char* reason;
+    } cases[] = {
+        {{}, "missing command"},
+        {{"transcode"}, "unknown command 'transcode'"},
+        {{"info", "--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"render", kRedHello}, "--output"},
+        {{"render", "-o", Path("a.png").string()}, "missing MARKUP"},
+        {{"render", kRedHello, "-o", Path("a.png").string(), "--seek", "soon"}, "--seek"},
+        {{"render", kRedHello, "-o"}, "needs a value"},
+        {{"stream", "--cues", cues, "--fps", "ten", "--size", "64x32"}, "--fps"},
+        {{"stream", "--cues", cues, "--fps", "0", "--size", "64x32"}, "--fps"},
+        {{"stream", "--cues", cues, "--fps", "10", "--size", "64by32"}, "--size"},
+        {{"stream", "--cues", cues, "--fps", "10", "--size", "0x32"}, "--size"},
+        {{"stream", "--cues", cues, "--fps", "10", "--size", "64x32", "--duration", "-1"},
+         "--duration"},
+        {{"stream", "--fps", "10", "--size", "64x32"}, "--cues"},
+    };
+    for (const auto& test : cases) {
+        std::string joined;
+        for (const std::string& argument : test.arguments)
+            joined += argument + " ";
+        SCOPED_TRACE(joined);
+        const RunResult result = Run(test.arguments);
+        EXPECT_EQ(result.status, kExitUsage);
+        EXPECT_NE(result.err.find(test.reason), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("--help"), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(HostProgram, MalformedCueLineIsAUsageErrorNamingItsLine)
+{
+    const char* badLines[] = {
+        "500 100 <font>backwards</font>",
+        "100 100 <font>empty span</font>",
+        "100 <font>one time</font>",
+        "0 1000",
+        "0 1000   ",
+        "zero 1000 <font>x</font>",
+        "-5 1000 <font>x</font>",
+    };
+    for (const char* bad : badLines) {
+        SCOPED_TRACE(bad);
+        // Line 4 follows a cue, a comment and a blank line.
+        WriteFile(Path("bad.cues"), std::string("0 100 <font>a</font>\n# note\n\n") + bad + "\n");
+        const RunResult result = Run(WithModule(
+            {"stream", "--cues", Path("bad.cues").string(), "--fps", "10", "--size", "64x32"}));
+        EXPECT_EQ(result.status, kExitUsage);
+        EXPECT_NE(result.err.find("line 4"), std::string::npos) << result.err;
+        EXPECT_TRUE(result.out.empty());
+    }
+}
+
+TEST_F(HostProgram, MissingModuleFailsWithTheLoaderMessage)
+{
+    const std::string missing = Path("nowhere.so").string();
+    const RunResult result = Run({"info", "--plugin", missing});
+    EXPECT_EQ(result.status, kExitFailed);
+    EXPECT_NE(result.err.find("marquill-host: loading the module " + missing), std::string::npos)
+        << result.err;
+}
+
+TEST_F(HostProgram, InfoDescribesTheHtmlClip)
+{
+    const RunResult result = Run(WithModule({"info"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (const char* expected : {"Importer: Marquill", "record size: ", "0x01000000 (16777216)",
+                                 "format html", "80 x 20", "pixel format 30"}) {
+        EXPECT_NE(result.out.find(expected), std::string::npos) << expected << "\n" << result.out;
+    }
+}
+
+TEST_F(HostProgram, RenderWritesThePictureItReports)
+{
+    const fs::path png = Path("hello.png");
+    const RunResult result =
+        Run(WithModule({"render", kRedHello, "-o", png.string(), "--seek", "1500"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    int width = 0;
+    int height = 0;
+    ASSERT_EQ(std::sscanf(result.out.c_str(), "%dx%d", &width, &height), 2) << result.out;
+
+    const SurfacePtr surface(cairo_image_surface_create_from_png(png.c_str()));
+    ASSERT_EQ(cairo_surface_status(surface.get()), CAIRO_STATUS_SUCCESS);
+    ASSERT_EQ(cairo_image_surface_get_width(surface.get()), width);
+    ASSERT_EQ(cairo_image_surface_get_height(surface.get()), height);
+    const uint8_t* pixels = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    const auto pixel = [&](int x, int y) { return pixels + y * stride + x * 4; };
+
+    int opaqueRed = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = pixel(x, y);
+            opaqueRed += p[3] == 255 && p[2] == 255 && p[1] == 0 && p[0] == 0;
+        }
+    }
+    EXPECT_GT(opaqueRed, 100);
+    for (const auto& [x, y] : {std::pair{0, 0}, {width - 1, 0}, {0, height - 1},
+                               {width - 1, height - 1}}) {
+        SCOPED_TRACE(testing::Message() << "corner " << x << "," << y);
+        EXPECT_EQ(pixel(x, y)[3], 0);
+    }
+}
+
+TEST_F(HostProgram, RenderOfMarkupWithoutFontElementFailsWithTheRenderersError)
+{
+    const fs::path png = Path("nothing.png");
+    const RunResult result =
+        Run(WithModule({"render", "<span size=\"48\">Hello</span>", "-o", png.string()}));
+    EXPECT_EQ(result.status, kExitFailed);
+    EXPECT_NE(result.err.find("marquill-host: drawing the markup: error 10021017: "),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(png));
+}
+
+TEST_F(HostProgram, StreamWritesOneCanvasPerFrameUntilTheEnd)
+{
+    WriteFile(Path("two.cues"), kTwoCues);
+    constexpr uint32_t kWidth = 320;
+    constexpr uint32_t kHeight = 120;
+    const std::vector<std::string> base = {"stream", "--cues", Path("two.cues").string(),
+                                           "--fps", "10", "--size", "320x120"};
+    // Without --duration the stream ends with the last cue, here also after 1 s.
+    const std::vector<std::string> durations[] = {{}, {"--duration", "1"}, {"--duration", "0.5"}};
+    const size_t expectedFrames[] = {10, 10, 5};
+    for (size_t i = 0; i < std::size(durations); ++i) {
+        SCOPED_TRACE(testing::Message() << "case " << i);
+        std::vector<std::string> arguments = base;
+        arguments.insert(arguments.end(), durations[i].begin(), durations[i].end());
+        const RunResult result = Run(WithModule(arguments));
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out.size(), expectedFrames[i] * kWidth * kHeight * 4);
+    }
+}
+
+TEST_F(HostProgram, StreamPlacesStraightAlphaPicturesNearTheBottomCentre)
+{
+    WriteFile(Path("two.cues"), kTwoCues);
+    constexpr uint32_t kWidth = 320;
+    constexpr uint32_t kHeight = 120;
+    const RunResult result = Run(WithModule({"stream", "--cues", Path("two.cues").string(),
+                                             "--fps", "10", "--size", "320x120"}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_EQ(result.out.size(), 10u * kWidth * kHeight * 4);
+    const FrameSet frames{result.out, kWidth, kHeight};
+
+    // Frames 0-3 show the first cue, 4 and 5 fall into the gap, 6-9 show the second.
+    EXPECT_EQ(InkOf(frames, 4).count, 0u);
+    EXPECT_EQ(InkOf(frames, 5).count, 0u);
+    for (size_t frame : {0u, 3u, 6u, 9u}) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        const Ink ink = InkOf(frames, frame);
+        ASSERT_GT(ink.count, 50u);
+        // White premultiplied by any alpha turns back into pure white.
+        EXPECT_TRUE(ink.allWhite);
+        EXPECT_GE(ink.top, kHeight / 2);
+        EXPECT_LT(ink.bottom, kHeight - kHeight / 20);
+        EXPECT_GT(ink.left, kWidth / 4);
+        EXPECT_LT(ink.right, kWidth * 3 / 4);
+    }
+    EXPECT_EQ(result.out.compare(0, kWidth * kHeight * 4, result.out, 3 * kWidth * kHeight * 4,
+                                 kWidth * kHeight * 4),
+              0)
+        << "a still cue gives the same picture in every frame";
+    EXPECT_NE(InkOf(frames, 0).right - InkOf(frames, 0).left,
+              InkOf(frames, 6).right - InkOf(frames, 6).left)
+        << "the second cue shows its own text";
+}
+
+TEST_F(HostProgram, StreamCutsOffWhatDoesNotFitTheCanvas)
+{
+    WriteFile(Path("big.cues"),
+              "0 1000 <font face=\"DejaVu Sans\" size=\"96\" color=\"#FFFFFF\">MMMMMMMM</font>\n");
+    // The picture is many times wider than the canvas, and taller than the short canvas, whose
+    // rows then show only the blank bottom margin of the picture.
+    const struct {
+        uint32_t width, height;
+        bool inked;
+    } canvases[] = {{40, 200, true}, {24, 10, false}, {1, 1, false}};
+    for (const auto& canvas : canvases) {
+        SCOPED_TRACE(testing::Message() << canvas.width << "x" << canvas.height);
+        const std::string size = std::to_string(canvas.width) + "x" + std::to_string(canvas.height);
+        const RunResult result = Run(WithModule(
+            {"stream", "--cues", Path("big.cues").string(), "--fps", "4", "--size", size}));
+        ASSERT_EQ(result.status, 0) << result.err;
+        ASSERT_EQ(result.out.size(), 4u * canvas.width * canvas.height * 4);
+        const Ink ink = InkOf(FrameSet{result.out, canvas.width, canvas.height}, 0);
+        EXPECT_EQ(ink.count > 0, canvas.inked);
+        if (canvas.inked) {
+            EXPECT_EQ(ink.left, 0u);
+            EXPECT_EQ(ink.right, canvas.width - 1);
+        }
+    }
+}
+
+TEST_F(HostProgram, StreamIntoAClosedPipeFails)
+{
+    WriteFile(Path("two.cues"), kTwoCues);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[0]);
+    const RunResult result = Run(WithModule({"stream", "--cues", Path("two.cues").string(),
+                                             "--fps", "10", "--size", "64x32"}),
+                                 pipeEnds[1]);
+    close(pipeEnds[1]);
+    EXPECT_EQ(result.status, kExitFailed);
+    EXPECT_NE(result.err.find("writing the video stream: Broken pipe"), std::string::npos)
+        << result.err;
+}
+
+} // namespace

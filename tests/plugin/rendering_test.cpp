@@ -1,0 +1,237 @@
+// The markup as it reaches the frame: sizes fixed by the rules, the colour and alpha rules,
+// styles and rejected markup, checked through the host interface.
+
+#include "frame_pixels.h"
+#include "loaded_plugin.h"
+
+#include <string>
+
+using namespace TavrinBased;
+using marquill_test::InkBox;
+using marquill_test::Picture;
+using marquill_test::ReadLastError;
+using marquill_test::ReadPicture;
+using marquill_test::TextSource;
+
+namespace {
+
+// Renders `markup` on a new source and reads the picture; empty when anything fails.
+Picture Render(const std::string& markup)
+{
+    TextSource text;
+    if (!text.ok() || !text.SetHTML(markup.c_str()))
+        return {};
+    IRawVideoFrame* frame = text.Read();
+    return frame != nullptr ? ReadPicture(frame) : Picture{};
+}
+
+std::string Font(const std::string& attributes, const std::string& text)
+{
+    return "<font face=\"DejaVu Sans\" " + attributes + ">" + text + "</font>";
+}
+
+bool SamePicture(const Picture& a, const Picture& b)
+{
+    return a.width == b.width && a.height == b.height &&
+           std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * 4) == 0;
+}
+
+} // namespace
+
+TEST(Rendering, EmptyFontDrawsOneBlankAtTwelvePixels)
+{
+    const Picture blank = Render("<font></font>");
+    ASSERT_GT(blank.width, 16u);    // the blank's advance plus the 16-pixel margin
+    ASSERT_GT(blank.height, 16u);
+    EXPECT_TRUE(InkBox(blank).empty());
+    EXPECT_TRUE(SamePicture(blank, Render("<font size=\"12\"> </font>")));
+}
+
+TEST(Rendering, MissingZeroAndWordSizesAllMeanTwelve)
+{
+    const Picture twelve = Render(Font("size=\"12\"", "Size"));
+    ASSERT_GT(twelve.width, 0u);
+    for (const char* size : {"", "size=\"0\"", "size=\"big\""}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(SamePicture(Render(Font(size, "Size")), twelve));
+    }
+    EXPECT_TRUE(SamePicture(Render(Font("size=\"18pt\"", "Size")),
+                            Render(Font("size=\"18\"", "Size"))));
+}
+
+TEST(Rendering, FrameFollowsTheBitmapAndItsBufferIsAligned)
+{
+    TextSource text;
+    ASSERT_TRUE(text.ok());
+    ASSERT_TRUE(text.SetHTML(Font("size=\"40\"", "Aligned").c_str()));
+    IRawVideoFrame* frame = text.Read();
+    ASSERT_NE(frame, nullptr);
+    unsigned width = 0;
+    unsigned height = 0;
+    frame->GetDimension(&width, &height);
+    unsigned rowBytes = 0;
+    unsigned pitch = 0;
+    unsigned rows = 0;
+    unsigned char* data = frame->GetBuffer(0, &rowBytes, &pitch, &rows);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 128, 0u);
+    EXPECT_EQ(rowBytes, width * 4);
+    EXPECT_EQ(pitch, width * 4);
+    EXPECT_EQ(rows, height);
+    EXPECT_EQ(frame->GetPixelFormat(), 30u);
+    EXPECT_TRUE(frame->IsTopDown());
+    EXPECT_TRUE(frame->IsPacked());
+}
+
+TEST(Rendering, InkStaysInsideTheTextBoxAndObeysTheAlphaRule)
+{
+    for (int size : {12, 48, 144}) {
+        SCOPED_TRACE(size);
+        const Picture picture = Render(Font("size=\"" + std::to_string(size) + "\"", "Hgjpqy"));
+        ASSERT_GT(picture.width, 16u);
+        const auto box = InkBox(picture);
+        ASSERT_FALSE(box.empty());
+        EXPECT_TRUE(marquill_test::IsPremultiplied(picture));
+        // The right margin holds no ink, and no glyph is cut at an edge: the outer rows and
+        // columns stay transparent.
+        EXPECT_LE(box.right, picture.width - 16 + 1);
+        EXPECT_GT(box.top, 0u);
+        EXPECT_LT(box.bottom, picture.height) << "descenders cut off";
+    }
+}
+
+TEST(Rendering, FullyCoveredPixelsHaveTheRequestedColour)
+{
+    const struct {
+        const char* color;
+        marquill_test::Pixel expected;  // b, g, r, a as stored
+    } kCases[] = {
+        {"#FF0000", {0, 0, 255, 255}},
+        {"#80FF0000", {0, 0, 128, 128}},
+        {"#00FF00", {0, 255, 0, 255}},
+        {"#FFFFFF", {255, 255, 255, 255}},
+    };
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(row.color);
+        const Picture picture =
+            Render(Font(std::string("size=\"60\" color=\"") + row.color + "\"", "IIII"));
+        ASSERT_GT(picture.width, 0u);
+        uint8_t topAlpha = 0;
+        for (const auto& p : picture.pixels)
+            topAlpha = std::max(topAlpha, p.a);
+        ASSERT_EQ(topAlpha, row.expected.a);
+        size_t covered = 0;
+        for (const auto& p : picture.pixels) {
+            if (p.a != topAlpha)
+                continue;
+            ++covered;
+            EXPECT_NEAR(p.r, row.expected.r, 1);
+            EXPECT_NEAR(p.g, row.expected.g, 1);
+            EXPECT_NEAR(p.b, row.expected.b, 1);
+        }
+        EXPECT_GT(covered, 100u);
+    }
+}
+
+TEST(Rendering, TransparentColourDrawsNothing)
+{
+    const Picture picture = Render(Font("size=\"30\" color=\"#00FFFFFF\"", "Ghost"));
+    ASSERT_GT(picture.width, 16u);
+    EXPECT_TRUE(InkBox(picture).empty());
+}
+
+TEST(Rendering, StrikeLineCrossesTheAdvanceAtHalfHeight)
+{
+    const Picture plain = Render(Font("size=\"30\"", "_ _"));
+    const Picture struck = Render(Font("size=\"30\" fontstyle=\"strikeline\"", "_ _"));
+    ASSERT_EQ(plain.width, struck.width);
+    ASSERT_EQ(plain.height, struck.height);
+    // A one-pixel line at y = floor(height / 2) from the bottom straddles the two rows around
+    // that height, from x = 0 to x = width - 16.
+    const unsigned fromTop = struck.height - struck.height / 2;
+    const uint64_t added = marquill_test::RowInk(struck, fromTop) +
+                           marquill_test::RowInk(struck, fromTop - 1) -
+                           marquill_test::RowInk(plain, fromTop) -
+                           marquill_test::RowInk(plain, fromTop - 1);
+    EXPECT_NEAR(static_cast<double>(added), 255.0 * (struck.width - 16), 255.0 * 2);
+    EXPECT_EQ(struck.at(struck.width - 8, fromTop).a, 0);
+    EXPECT_GT(struck.at(0, fromTop).a + struck.at(0, fromTop - 1).a, 200);
+}
+
+TEST(Rendering, StylesChangeTheInk)
+{
+    const auto ink = [](const char* style) {
+        return marquill_test::Ink(Render(Font(std::string("size=\"30\" fontstyle=\"") + style +
+                                                  "\"",
+                                              "Styled")));
+    };
+    const uint64_t plain = ink("");
+    EXPECT_GT(ink("bold"), plain);
+    EXPECT_GT(ink("underline"), plain);
+    EXPECT_NE(ink("italic"), plain);
+    EXPECT_EQ(ink("Bold"), plain);
+}
+
+TEST(Rendering, WhiteSpaceIsKeptAsWritten)
+{
+    const Picture bare = Render(Font("size=\"20\"", "mid"));
+    const Picture padded = Render(Font("size=\"20\"", "  mid  "));
+    EXPECT_GT(padded.width, bare.width);
+    EXPECT_GT(InkBox(padded).left, InkBox(bare).left);
+}
+
+TEST(Rendering, LineBreaksDoNotStartNewLines)
+{
+    const Picture one = Render(Font("size=\"20\"", "top"));
+    const Picture two = Render(Font("size=\"20\"", "top\nbottom"));
+    EXPECT_EQ(two.height, one.height);
+    EXPECT_GT(two.width, one.width);
+}
+
+TEST(Rendering, CharacterReferencesDrawTheirCharacters)
+{
+    const Picture referenced = Render(Font("size=\"24\"", "caf&#233; &#x4E2D;"));
+    const Picture written = Render(Font("size=\"24\"", "caf\xC3\xA9 \xE4\xB8\xAD"));
+    EXPECT_TRUE(SamePicture(referenced, written));
+}
+
+TEST(Rendering, RejectedMarkupLeavesThePreviousPicture)
+{
+    TextSource text;
+    ASSERT_TRUE(text.ok());
+    ASSERT_TRUE(text.SetHTML(Font("size=\"20\"", "Keep me").c_str()));
+    const Picture before = ReadPicture(text.Read());
+
+    const struct {
+        const char* markup;
+        int code;
+    } kRejected[] = {
+        {"", 10021017},
+        {"<FONT>x</FONT>", 10021017},
+        {"<p><font>x</font></p>", 10021017},
+        {nullptr, 10021015},
+        {"<font size=\"100000\">huge</font>", 10021010},
+        {"<font size=\"-12\">negative</font>", 10021010},
+    };
+    for (const auto& row : kRejected) {
+        SCOPED_TRACE(row.markup != nullptr ? row.markup : "(null)");
+        EXPECT_FALSE(text.SetHTML(row.markup));
+        EXPECT_EQ(ReadLastError().code, row.code);
+        const Picture after = ReadPicture(text.Read());
+        EXPECT_TRUE(SamePicture(after, before));
+    }
+}
+
+TEST(Rendering, TextWiderThanAFrameRowIsRefused)
+{
+    TextSource text;
+    ASSERT_TRUE(text.ok());
+    ASSERT_TRUE(text.SetHTML(Font("", "small").c_str()));
+    const Picture before = ReadPicture(text.Read());
+    const std::string wide = Font("size=\"200\"", std::string(400, 'W'));
+    EXPECT_FALSE(text.SetHTML(wide.c_str()));
+    const auto error = ReadLastError();
+    EXPECT_EQ(error.code, 10021010);
+    EXPECT_NE(error.message.find("beyond the limit"), std::string::npos) << error.message;
+    EXPECT_TRUE(SamePicture(ReadPicture(text.Read()), before));
+}
