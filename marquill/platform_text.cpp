@@ -195,22 +195,26 @@ CairoFontOptionsPtr TextFontOptions()
     return options;
 }
 
+// What one thread keeps between calls. The font map is the thread's own rather than the
+// thread's default PangoCairo one: Pango's font maps are not thread-safe, a per-thread one keeps
+// calls on several threads apart as the default would, and being ours it goes, with every font
+// and pattern it caches, when the thread ends, instead of living on in the host's default.
 struct ThreadText {
-    PangoContextPtr context;
+    GObjectPtr<PangoFontMap> fontMap{pango_cairo_font_map_new()};
+    PangoContextPtr context{pango_font_map_create_context(fontMap.get())};
     std::unordered_map<std::string, FontDescriptionPtr> fonts;
+
+    ThreadText()
+    {
+        CairoFontOptionsPtr options = TextFontOptions();
+        pango_cairo_context_set_font_options(context.get(), options.get());
+        pango_context_set_round_glyph_positions(context.get(), FALSE);
+    }
 };
 
 ThreadText& CurrentThreadText()
 {
     thread_local ThreadText state;
-    PangoFontMap* fontMap = pango_cairo_font_map_get_default();
-    if (!state.context || pango_context_get_font_map(state.context.get()) != fontMap) {
-        state.fonts.clear();
-        state.context.reset(pango_font_map_create_context(fontMap));
-        CairoFontOptionsPtr options = TextFontOptions();
-        pango_cairo_context_set_font_options(state.context.get(), options.get());
-        pango_context_set_round_glyph_positions(state.context.get(), FALSE);
-    }
     return state;
 }
 

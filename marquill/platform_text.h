@@ -56,7 +56,7 @@ struct DevicePoint {
 };
 
 // The device point of the drawing point (x, y), whose origin is the bottom-left corner of the
-// bitmap behind `context` with y growing upward (the specification's drawing coordinates).
+// bitmap behind `context` with y growing upward (the rasteriser's drawing coordinates).
 // Defined in bitmap_context.cpp; every rasteriser converts through it.
 DevicePoint DeviceFromDrawing(cairo_t* context, double x, double y);
 
@@ -81,11 +81,11 @@ FontDescriptionPtr CreateStyleFont(const PangoFontDescription& font, unsigned ch
 FontDescriptionPtr CreateTextFont(const std::string& faceName, unsigned pixelSize, bool bold,
                                   bool italic);
 
-// This thread's Pango context over this thread's default PangoCairo font map (the default font
-// map is per thread), made on first use and remade when the thread's default font map changes.
-// Font options: grey anti-aliasing, slight outline hinting, metrics not hinted, glyph positions
-// not rounded, so advances are fractional. The thread owns it; do not unref it or hand it to
-// another thread.
+// This thread's Pango context, over a PangoCairo font map of this thread's own (fontconfig's
+// current configuration), made on first use and released when the thread ends. Font options:
+// grey anti-aliasing, slight outline hinting, metrics not hinted, glyph positions not rounded,
+// so advances are fractional. The thread owns it: do not unref it or hand it (or a layout made
+// from it) to another thread.
 PangoContext* ThreadPangoContext();
 
 } // namespace TavrinBased

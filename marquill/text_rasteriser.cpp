@@ -4,6 +4,7 @@
 #include "render_limits.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -107,9 +108,8 @@ AttrListPtr SingleUnderline()
 LineLayout& ThreadLineLayout()
 {
     thread_local LineLayout state;
-    PangoContext* context = ThreadPangoContext();
-    if (!state.layout || pango_layout_get_context(state.layout.get()) != context) {
-        state.layout.reset(pango_layout_new(context));
+    if (!state.layout) {
+        state.layout.reset(pango_layout_new(ThreadPangoContext()));
         pango_layout_set_single_paragraph_mode(state.layout.get(), TRUE);
         pango_layout_set_width(state.layout.get(), -1);
         state.underline = SingleUnderline();
@@ -211,8 +211,10 @@ void LineTo(cairo_t* context, double x, double y)
     cairo_line_to(context, point.x, point.y);
 }
 
-// The baseline starts at the left edge, 10 pixels above the bottom edge as specified, or higher
-// when the fonts' descent is deeper, so that descenders are never cut off.
+// The baseline starts at the left edge, 10 pixels above the bottom edge as specified, or at the
+// fonts' descent rounded up where that is deeper, so that the descenders fit. Where the descent
+// is 10 pixels or less the picture is exactly the specified one. (A glyph whose ink goes below
+// its own font's descent can still reach the bottom edge.)
 void DrawLine(cairo_t* context, PangoLayoutLine* line, double descent)
 {
     MoveTo(context, 0, std::max(kBaseline, std::ceil(descent)));
@@ -239,7 +241,8 @@ BitmapContextRef CreateBitmapContextAndDrawText2(unsigned flags, unsigned fontSi
                                                  unsigned& width, unsigned& height)
 {
     flags &= kReadFlags;
-    if (fontSize > kMaxFontSize) {
+    // Pango counts text bytes in an int: a longer text is refused like an oversized font.
+    if (fontSize > kMaxFontSize || text.size() > static_cast<size_t>(INT_MAX)) {
         width = 0;
         height = 0;
         return nullptr;

@@ -36,7 +36,8 @@ constexpr const char* kUsage =
     "  -o, --output FILE  the PNG file that render writes\n"
     "  --seek MS          the time render reads the picture at (default 0)\n"
     "  --plugin PATH      the module to load (default: marquill.so beside this program,\n"
-    "                     then ../lib/marquill/marquill.so from this program's folder)\n"
+    "                     then " MARQUILL_INSTALLED_MODULE " from this program's\n"
+    "                     folder)\n"
     "  -h, --help         show this help\n"
     "\n"
     "Exit status: 0 done, 1 an operation failed, 2 a bad command line.\n";

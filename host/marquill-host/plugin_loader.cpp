@@ -12,7 +12,8 @@ namespace marquill_host {
 namespace {
 
 constexpr const char* kModuleName = "marquill.so";
-constexpr const char* kInstalledModule = "../lib/marquill/marquill.so";
+// Where an install puts the module, relative to the program's folder.
+constexpr const char* kInstalledModule = MARQUILL_INSTALLED_MODULE;
 
 // The folder of the running program, from /proc/self/exe.
 std::filesystem::path ProgramFolder()
@@ -52,7 +53,10 @@ PluginModule::PluginModule(const std::string& path) : path_(path)
 {
     // A name without a slash would be searched on the library path; we mean this file.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // NODELETE: the module links Pango, fontconfig and GLib, whose process-wide state (type
+    // registrations, font caches) must not be unmapped under them; dlclose then only drops the
+    // reference.
+    handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (handle_ == nullptr)
         throw HostError("loading the module " + path, LoaderMessage("unknown failure"));
     dlerror();

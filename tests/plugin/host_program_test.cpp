@@ -129,8 +129,9 @@ protected:
         argv.push_back(nullptr);
         const pid_t child = fork();
         if (child == 0) {
-            const int out = outputFd ? *outputFd : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            constexpr int kCreate = O_WRONLY | O_CREAT | O_TRUNC;
+            const int out = outputFd ? *outputFd : open(outPath.c_str(), kCreate, 0600);
+            const int err = open(errPath.c_str(), kCreate, 0600);
             const int in = open("/dev/null", O_RDONLY);
             if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
                 dup2(in, 0) < 0)
@@ -256,6 +257,17 @@ TEST_F(HostProgram, InfoDescribesTheHtmlClip)
                                  "format html", "80 x 20", "pixel format 30"}) {
         EXPECT_NE(result.out.find(expected), std::string::npos) << expected << "\n" << result.out;
     }
+}
+
+TEST_F(HostProgram, InfoFindsTheModuleBesideTheProgramWithoutPlugin)
+{
+    const fs::path beside = fs::path(host_).parent_path() / "marquill.so";
+    std::error_code missing;
+    if (!fs::equivalent(beside, module_, missing))
+        GTEST_SKIP() << "this build keeps the module away from the program";
+    const RunResult result = Run({"info"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("Module: " + beside.string()), std::string::npos) << result.out;
 }
 
 TEST_F(HostProgram, RenderWritesThePictureItReports)

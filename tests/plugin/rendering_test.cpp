@@ -5,6 +5,8 @@
 #include "loaded_plugin.h"
 
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace TavrinBased;
 using marquill_test::InkBox;
@@ -234,4 +236,28 @@ TEST(Rendering, TextWiderThanAFrameRowIsRefused)
     EXPECT_EQ(error.code, 10021010);
     EXPECT_NE(error.message.find("beyond the limit"), std::string::npos) << error.message;
     EXPECT_TRUE(SamePicture(ReadPicture(text.Read()), before));
+}
+
+TEST(Rendering, SourcesOnSeveralThreadsDrawTheSamePicture)
+{
+    const std::string markup = Font("size=\"28\" fontstyle=\"bold\"", "  Parallel\ttitle ");
+    const Picture expected = Render(markup);
+    ASSERT_GT(expected.width, 16u);
+
+    constexpr int kThreads = 6;
+    bool same[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            bool allSame = true;
+            for (int round = 0; round < 5; ++round)
+                allSame = allSame && SamePicture(Render(markup), expected);
+            same[i] = allSame;
+            ReleaseZelkorException();
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    for (int i = 0; i < kThreads; ++i)
+        EXPECT_TRUE(same[i]) << "thread " << i;
 }

@@ -543,6 +543,8 @@ protected:
         frame.GetBuffer(0).pitch = 320;
     }
 
+    // Declared before the frame: a subset frame the frame holds reports to it until the end.
+    CountingFrame::Counters counters;
     CRawVideoFrame frame;
     std::vector<unsigned char> pixels;
 };
@@ -614,7 +616,6 @@ TEST_F(RendererFrame, CloneCarriesTheAttributes)
 
 TEST_F(RendererFrame, FreeDestroysTheCloneAndItsSubsetFrame)
 {
-    CountingFrame::Counters counters;
     CountingFrame subsetSource(counters, false);
     ASSERT_NE(frame.CopySubsetFrame(&subsetSource), nullptr);
 
@@ -655,7 +656,6 @@ TEST_F(RendererFrame, CloneThatCannotHaveItsPixelStoreGivesNullAndNoMemory)
 
 TEST_F(RendererFrame, CloneFailsWhenItsSubsetFrameCannotBeCloned)
 {
-    CountingFrame::Counters counters;
     CountingFrame subsetSource(counters, false);
     ASSERT_NE(frame.CopySubsetFrame(&subsetSource), nullptr);
     counters.failClone = true;
