@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kDefaultFamily = "sans-serif";
 // Cached font resolutions per thread; the cache starts afresh when it reaches this many.
 constexpr size_t kMaxCachedFonts = 64;
-// CoreText's bold trait: a weight of semibold or heavier.
+// What counts as bold: a weight of semibold or heavier.
 constexpr int kBoldWeight = FC_WEIGHT_DEMIBOLD;
 
 // ---- fontconfig <-> Pango style values.

@@ -15,10 +15,9 @@ namespace {
 
 // The margin added to the text's advance and to its vertical advance.
 constexpr double kMargin = 16;
-// The baseline's height above the bottom edge, as specified; raised only for fonts whose
-// descent is deeper.
+// The baseline's height above the bottom edge; raised only for fonts whose descent is deeper.
 constexpr double kBaseline = 10;
-// What the platform takes for a font size of 0 (CTFontCreateWithName's default size).
+// The size a font size of 0 draws at.
 constexpr unsigned kDefaultFontSize = 12;
 // Only the low 8 bits of the style flags are read.
 constexpr unsigned kReadFlags = 0xFF;
@@ -188,8 +187,7 @@ struct Rgba {
     double red, green, blue, alpha;
 };
 
-// Each channel / 255 in double precision, then narrowed to float, as the platform's float
-// colour components are.
+// Each channel / 255 in double precision, then narrowed to a float colour component.
 Rgba ColourOf(color_t colour)
 {
     const auto channel = [](uint8_t value) {
@@ -211,10 +209,10 @@ void LineTo(cairo_t* context, double x, double y)
     cairo_line_to(context, point.x, point.y);
 }
 
-// The baseline starts at the left edge, 10 pixels above the bottom edge as specified, or at the
-// fonts' descent rounded up where that is deeper, so that the descenders fit. Where the descent
-// is 10 pixels or less the picture is exactly the specified one. (A glyph whose ink goes below
-// its own font's descent can still reach the bottom edge.)
+// The baseline starts at the left edge, 10 pixels above the bottom edge, or at the fonts'
+// descent rounded up where that is deeper, so that the descenders fit; where the descent is 10
+// pixels or less the baseline is at 10. (A glyph whose ink goes below its own font's descent can
+// still reach the bottom edge.)
 void DrawLine(cairo_t* context, PangoLayoutLine* line, double descent)
 {
     MoveTo(context, 0, std::max(kBaseline, std::ceil(descent)));

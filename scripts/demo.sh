@@ -5,10 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh default
 
-host=build/default/host/marquill-host/marquill-host
-plugin=build/default/marquill/marquill.so
+# The build puts the module beside the host program, where the host looks for it first.
+host=build/default/bin/marquill-host
 mkdir -p out
-"$host" info --plugin "$plugin"
-"$host" render --plugin "$plugin" -o out/title.png \
+"$host" info
+"$host" render -o out/title.png \
     '<font face="DejaVu Sans" size="64" color="#FFD23C" fontstyle="bold">Marquill &#8212; titles, quickly</font>'
 echo "wrote out/title.png"

@@ -298,7 +298,7 @@ TEST(CreateBitmapContextAndDrawText2, TransparentColourDrawsNothing)
 TEST(CreateBitmapContextAndDrawText2, PutsTheBaselineTenPixelsAboveTheBottom)
 {
     // "x" sits on the baseline: at sizes whose descent is within 10 pixels its ink starts at
-    // row 10 from the bottom, as specified.
+    // row 10 from the bottom.
     for (unsigned size : {12u, 24u, 40u}) {
         SCOPED_TRACE(size);
         const Ink ink = InkOf(Render(0, size, "x"));
