@@ -13,7 +13,7 @@ public:
     virtual int GetExceptionCode() = 0;
     // The message, never null; valid until the object next changes.
     virtual const char* GetExceptionMsg() = 0;
-    // The source file of the failure (never null) and, through `line`, its line number.
+    // The source file of the failure (never null) and, through a non-null `line`, its line.
     virtual const char* GetExceptionSource(int* line) = 0;
     // Replaces all four values; the texts are copied and null stands for an empty text.
     virtual void SetException(int code, const char* msg, int line, const char* file) = 0;

@@ -20,7 +20,8 @@ public:
     // The sum over the planes of pitch x rows; the crop is ignored.
     virtual unsigned GetTotalSize() = 0;
     // Plane `index`, cropped: its first byte, or null (and nothing written) for an index out of
-    // range. All three output pointers must be valid.
+    // range. Each output is written only through a non-null pointer; a crop larger than a
+    // plane leaves that plane empty.
     virtual unsigned char* GetBuffer(unsigned index, unsigned* rowBytes, unsigned* pitch,
                                      unsigned* rows) = 0;
     // The display aspect ratio.
@@ -44,7 +45,8 @@ public:
     virtual void SetTopFieldFirst(bool topFieldFirst) = 0;
     // Keeps a copy of `length` bytes at `data`; null data changes nothing.
     virtual void SetBorderData(void* data, int length) = 0;
-    // The frame's copy (null when none) and its length (0 when none); the frame owns the copy.
+    // The frame's copy (null when none) and its length (0 when none), each through a non-null
+    // pointer; the frame owns the copy.
     virtual void GetBorderData(void** data, int* length) = 0;
     // "RawVideoInterfaceRawVideo", "RawVideoInterfaceMVC" or "ISubSetRawFrame"; null otherwise.
     virtual void* GetInterface(const char* name) = 0;

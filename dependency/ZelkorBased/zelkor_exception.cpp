@@ -39,7 +39,8 @@ const char* CBaseException::GetExceptionMsg()
 
 const char* CBaseException::GetExceptionSource(int* line)
 {
-    *line = line_;
+    if (line != nullptr)
+        *line = line_;
     return sourceFile_.c_str();
 }
 

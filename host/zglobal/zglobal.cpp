@@ -17,7 +17,8 @@ public:
     const char* GetExceptionMsg() override { return message_.c_str(); }
     const char* GetExceptionSource(int* line) override
     {
-        *line = line_;
+        if (line != nullptr)
+            *line = line_;
         return file_.c_str();
     }
     void SetException(int code, const char* msg, int line, const char* file) override

@@ -236,13 +236,19 @@ unsigned char* CRawVideoFrame::GetBuffer(unsigned index, unsigned* rowBytes, uns
         return nullptr;
     const FrameBuffer& plane = planes_[index];
     // Only the right crop is scaled to the plane; the bottom crop is taken from every plane as
-    // it is.
-    *rowBytes = plane.rowBytes - rightCropBytes(plane, cropRight_);
-    *pitch = plane.pitch;
-    *rows = plane.rows - cropBottom_;
+    // it is. Neither takes a plane below nothing: a crop that a smaller plane (the chroma of a
+    // 4:2:0 picture) cannot hold leaves it empty instead of wrapping round to a huge size.
+    const uint32_t croppedBytes = std::min(plane.rowBytes, rightCropBytes(plane, cropRight_));
+    const uint32_t croppedRows = std::min(plane.rows, cropBottom_);
+    if (rowBytes != nullptr)
+        *rowBytes = plane.rowBytes - croppedBytes;
+    if (pitch != nullptr)
+        *pitch = plane.pitch;
+    if (rows != nullptr)
+        *rows = plane.rows - croppedRows;
     // A bottom-up picture keeps its bottom rows first in memory: skip the cropped ones.
-    if (cropBottom_ != 0 && !topDown_)
-        return plane.data + size_t{plane.pitch} * cropBottom_;
+    if (croppedRows != 0 && !topDown_)
+        return plane.data + size_t{plane.pitch} * croppedRows;
     return plane.data;
 }
 
@@ -342,8 +348,10 @@ void CRawVideoFrame::SetBorderData(void* data, int length)
 
 void CRawVideoFrame::GetBorderData(void** data, int* length)
 {
-    *data = borderData_.get();
-    *length = borderLength_;
+    if (data != nullptr)
+        *data = borderData_.get();
+    if (length != nullptr)
+        *length = borderLength_;
 }
 
 void* CRawVideoFrame::GetInterface(const char* name)

@@ -330,6 +330,39 @@ TEST(RawVideoFrame, RightCropIsScaledPerPlaneAndBottomCropIsNot)
     }
 }
 
+TEST(RawVideoFrame, CropLargerThanASmallerPlaneLeavesItEmptyInsteadOfWrapping)
+{
+    // I420 at 60 x 50 has chroma planes of 25 rows; a bottom crop of 40 rows is accepted for
+    // the picture but is more than a chroma plane holds.
+    for (bool topDown : {true, false}) {
+        SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+        CRawVideoFrame frame(false, kI420, 60, 50, topDown);
+        std::vector<unsigned char> memory;
+        attachTightly(frame, memory);
+        ASSERT_TRUE(frame.CropRightAndBottom(0, 40));
+        EXPECT_EQ(planeOf(frame, 0).rows, 10u);
+        const PlaneView chroma = planeOf(frame, 1);
+        EXPECT_EQ(chroma.rows, 0u);
+        const unsigned char* end = frame.GetBuffer(1).data + 30 * 25;
+        EXPECT_LE(chroma.data, end);
+    }
+}
+
+TEST(RawVideoFrame, PlaneAndBorderQueriesWriteOnlyThroughNonNullPointers)
+{
+    CRawVideoFrame frame(false, kARGB, 80, 20, true);
+    unsigned rows = 0;
+    frame.GetBuffer(0, nullptr, nullptr, &rows);
+    EXPECT_EQ(rows, 20u);
+    frame.GetBuffer(0, nullptr, nullptr, nullptr);
+    unsigned char border[2] = {1, 2};
+    frame.SetBorderData(border, 2);
+    int length = 0;
+    frame.GetBorderData(nullptr, &length);
+    EXPECT_EQ(length, 2);
+    frame.GetBorderData(nullptr, nullptr);
+}
+
 TEST(RawVideoFrame, RightCropOfAPlaneWithoutARatioLeavesItsRowBytes)
 {
     CRawVideoFrame frame(false, kARGB, 80, 20, true);

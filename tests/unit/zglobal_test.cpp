@@ -44,6 +44,14 @@ TEST_F(LastError, StartsWithNoErrorRecorded)
     EXPECT_EQ(line, 0);
 }
 
+TEST_F(LastError, GivesTheSourceWithoutALinePointer)
+{
+    GetZelkorException()->SetException(10021003, "Bad pointer", 5, "a.cpp");
+    EXPECT_STREQ(GetZelkorException()->GetExceptionSource(nullptr), "a.cpp");
+    CBaseException copy(GetZelkorException());
+    EXPECT_STREQ(copy.GetExceptionSource(nullptr), "a.cpp");
+}
+
 TEST_F(LastError, RecordsCopiesAndClears)
 {
     IZelkorException* e = GetZelkorException();
