@@ -15,7 +15,8 @@ extern const char* const errmBadFontTagFormat;
 // Markup nested deeper than this is refused before it is parsed.
 inline constexpr int kMaxMarkupDepth = 256;
 
-// Reads the first top-level "font" element of `markup` into its outputs and returns its size
+// Reads the first top-level "font" element of `markup` (bytes that are not well-formed UTF-8
+// read as U+FFFD) into its outputs and returns its size
 // attribute (0 when missing; the caller turns 0 into 12):
 //   face   the "face" attribute, unchanged; empty when missing;
 //   text   the element's first child when that is text, entities decoded, white space as

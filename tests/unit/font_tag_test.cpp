@@ -125,6 +125,29 @@ TEST(ParseFontTag, DecodesCharacterReferencesAsUtf8)
     EXPECT_EQ(Parse("<font>caf\xC3\xA9</font>").text, "caf\xC3\xA9");
 }
 
+TEST(ParseFontTag, ReadsBytesThatAreNotUtf8AsReplacementCharacters)
+{
+    const std::string kReplacement = "\xEF\xBF\xBD";
+    const struct {
+        std::string text;
+        std::string expected;
+    } kCases[] = {
+        {"a\xFFz", "a" + kReplacement + "z"},
+        {"\xC3", kReplacement},                    // cut short by the end of the text
+        {"\xE4\xB8", kReplacement + kReplacement},  // cut short: each byte on its own
+        {"\xC0\xAF", kReplacement + kReplacement},  // an overlong "/"
+        {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement},  // a surrogate
+        {"\xF0\x9F\x8E\xAC", "\xF0\x9F\x8E\xAC"},  // U+1F3AC, well formed
+    };
+    for (const auto& row : kCases) {
+        SCOPED_TRACE(row.expected);
+        EXPECT_EQ(Parse("<font>" + row.text + "</font>").text, row.expected);
+    }
+    // A lead byte that promises more bytes than the markup has left.
+    EXPECT_EQ(RejectionCode(std::string("<font face=\"\xF4")), 0);
+    EXPECT_EQ(RejectionCode(std::string("<font>&\xF4")), 0);
+}
+
 TEST(ParseFontTag, UsesTheFirstTopLevelFontOnly)
 {
     EXPECT_EQ(Parse("<!-- title --><p>skip</p><font>one</font><font>two</font>").text, "one");
