@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace TavrinBased {
 
@@ -21,13 +22,13 @@ constexpr unsigned kDefaultFontSize = 12;
 
 // A rasteriser's bitmap: its pixel memory is freed first, then the context is released.
 struct BitmapRelease {
-    void operator()(_cairo* context) const
+    void operator()(BitmapContextRef context) const
     {
         std::free(BitmapContextGetData(context));
         BitmapContextRelease(context);
     }
 };
-using TextBitmap = std::unique_ptr<_cairo, BitmapRelease>;
+using TextBitmap = std::unique_ptr<std::remove_pointer_t<BitmapContextRef>, BitmapRelease>;
 
 void checkLimits(unsigned int fontSize, const std::string& text)
 {

@@ -50,15 +50,21 @@ public:
         const std::optional<size_t> active = FindActiveCue(cues_, time);
         if (!active) {
             canvas_.Clear();
+            shown_.reset();
             return;
         }
-        if (active != shown_) {
+        const bool changed = active != shown_;
+        if (changed) {
             const Cue& cue = cues_[*active];
             source_.SetMarkup(cue.markup, "drawing the cue on line " + std::to_string(cue.line));
             shown_ = active;
         }
-        // Times stay within 32 bits: no duration or cue end passes UINT32_MAX.
-        canvas_.Place(source_.ReadAt(static_cast<uint32_t>(time)));
+        // Every frame is read from the source, as a host does; the canvas is drawn again only
+        // when the picture changed. Times stay within 32 bits: no duration or cue end passes
+        // UINT32_MAX.
+        const FrameView picture = source_.ReadAt(static_cast<uint32_t>(time));
+        if (changed)
+            canvas_.Place(picture);
     }
 
 private:
