@@ -112,6 +112,9 @@ TEST(Rendering, FullyCoveredPixelsHaveTheRequestedColour)
         {"#80FF0000", {0, 0, 128, 128}},
         {"#00FF00", {0, 255, 0, 255}},
         {"#FFFFFF", {255, 255, 255, 255}},
+        {"FF0000", {0, 0, 255, 255}},     // the "#" is optional
+        {"#FFF", {255, 15, 0, 255}},      // one number: blue 0xFF, green 0x0F
+        {"red", {0, 0, 0, 255}},          // no hexadecimal number: opaque black
     };
     for (const auto& row : kCases) {
         SCOPED_TRACE(row.color);
@@ -137,9 +140,35 @@ TEST(Rendering, FullyCoveredPixelsHaveTheRequestedColour)
 
 TEST(Rendering, TransparentColourDrawsNothing)
 {
-    const Picture picture = Render(Font("size=\"30\" color=\"#00FFFFFF\"", "Ghost"));
-    ASSERT_GT(picture.width, 16u);
-    EXPECT_TRUE(InkBox(picture).empty());
+    // Eight characters after the "#" carry the alpha; "0x00FF00" is eight characters.
+    for (const char* color : {"#00FFFFFF", "#0x00FF00"}) {
+        SCOPED_TRACE(color);
+        const Picture picture =
+            Render(Font(std::string("size=\"30\" color=\"") + color + "\"", "Ghost"));
+        ASSERT_GT(picture.width, 16u);
+        EXPECT_TRUE(InkBox(picture).empty());
+    }
+}
+
+// DejaVu Sans: ascent 1901 and descent 483 font units of 2048 to the em; a blank advances 651.
+constexpr double kDejaVuLineHeight = (1901.0 + 483.0) / 2048.0;
+constexpr double kDejaVuBlank = 651.0 / 2048.0;
+
+TEST(Rendering, HeightIsTheLineHeightPlusSixteen)
+{
+    for (int size : {12, 48, 144}) {
+        SCOPED_TRACE(size);
+        const Picture picture = Render(Font("size=\"" + std::to_string(size) + "\"", "Height"));
+        EXPECT_EQ(picture.height, static_cast<unsigned>(kDejaVuLineHeight * size + 16));
+    }
+}
+
+TEST(Rendering, WidthGrowsByTheAdvanceOfWhatIsAdded)
+{
+    const Picture bare = Render(Font("size=\"20\"", "mid"));
+    const Picture padded = Render(Font("size=\"20\"", "  mid  "));
+    const double blanks = 4 * kDejaVuBlank * 20;
+    EXPECT_NEAR(static_cast<double>(padded.width) - bare.width, blanks, 1.0);
 }
 
 TEST(Rendering, StrikeLineCrossesTheAdvanceAtHalfHeight)
