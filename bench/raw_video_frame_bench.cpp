@@ -1,6 +1,7 @@
 // The cost of a frame's deep copy against a plain copy of the same bytes, and of building a
 // frame's geometry from the host library's table.
 
+#include "frame_memory.h"
 #include "tavrin_crawvideoframe.h"
 
 #include "image_parameters.h"
@@ -16,25 +17,12 @@ namespace {
 using TavrinBased::CRawVideoFrame;
 using TavrinBased::IRawVideoFrame;
 
-// A frame of `format` at 1920 x 1080 with tightly packed planes in `memory`.
-void attach(CRawVideoFrame& frame, std::vector<unsigned char>& memory)
-{
-    memory.assign(frame.GetRequireSize(), 0x5A);
-    unsigned char* cursor = memory.data();
-    for (unsigned i = 0; i < frame.GetBufferCount(); ++i) {
-        CRawVideoFrame::FrameBuffer& plane = frame.GetBuffer(i);
-        plane.data = cursor;
-        plane.pitch = plane.rowBytes;
-        cursor += size_t{plane.pitch} * plane.rows;
-    }
-}
-
 // Baseline: one memcpy of a 1920 x 1080 picture of `format` into a fresh heap block.
 void BM_MemcpyBaseline(benchmark::State& state)
 {
     CRawVideoFrame frame(false, static_cast<unsigned>(state.range(0)), 1920, 1080, true);
     std::vector<unsigned char> memory;
-    attach(frame, memory);
+    marquill_test::AttachTightly(frame, memory, 0x5A);
     for (auto _ : state) {
         // Not value-initialised, as the clone's block is not.
         std::unique_ptr<unsigned char[]> copy(new unsigned char[memory.size()]);
@@ -49,7 +37,7 @@ void BM_Clone(benchmark::State& state)
 {
     CRawVideoFrame frame(false, static_cast<unsigned>(state.range(0)), 1920, 1080, true);
     std::vector<unsigned char> memory;
-    attach(frame, memory);
+    marquill_test::AttachTightly(frame, memory, 0x5A);
     for (auto _ : state) {
         IRawVideoFrame* clone = frame.Clone();
         benchmark::DoNotOptimize(clone);

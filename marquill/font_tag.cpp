@@ -74,13 +74,14 @@ size_t utf8SequenceAt(const std::string& text, size_t at)
     return 0;
 }
 
-// `markup` with every byte that does not belong to a well-formed UTF-8 sequence replaced by
-// U+FFFD. TinyXML reading UTF-8 steps over a whole sequence by its lead byte alone, so a
-// sequence cut short would carry it past the end of the text.
-std::string wellFormedUtf8(const std::string& markup)
+// `markup` itself when it is well-formed UTF-8; otherwise `repaired`, filled with a copy in
+// which every byte that does not belong to a well-formed sequence is replaced by U+FFFD.
+// TinyXML reading UTF-8 steps over a whole sequence by its lead byte alone, so a sequence cut
+// short would carry it past the end of the text.
+const std::string& wellFormedUtf8(const std::string& markup, std::string& repaired)
 {
-    std::string repaired;
     size_t copied = 0;
+    bool changed = false;
     for (size_t at = 0; at < markup.size();) {
         const size_t length = utf8SequenceAt(markup, at);
         if (length != 0) {
@@ -89,8 +90,9 @@ std::string wellFormedUtf8(const std::string& markup)
         }
         repaired.append(markup, copied, at - copied).append("\xEF\xBF\xBD");
         copied = ++at;
+        changed = true;
     }
-    if (copied == 0)
+    if (!changed)
         return markup;
     return repaired.append(markup, copied, std::string::npos);
 }
@@ -169,8 +171,8 @@ unsigned int ParseFontTag(const std::string& markup, std::string& face, std::str
     TiXmlDocument document;
     // The markup is UTF-8 by definition, so character references such as &#x4E2D; decode to
     // their UTF-8 bytes. Parse errors are not examined: what was read up to them counts.
-    const std::string wellFormed = wellFormedUtf8(markup);
-    document.Parse(wellFormed.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    std::string repaired;
+    document.Parse(wellFormedUtf8(markup, repaired).c_str(), nullptr, TIXML_ENCODING_UTF8);
 
     const TiXmlElement* font = document.FirstChildElement("font");
     if (font == nullptr)

@@ -18,7 +18,6 @@ constexpr unsigned kInitialWidth = 80;
 constexpr unsigned kInitialHeight = 20;
 constexpr unsigned kBytesPerPixel = 4;
 constexpr uint32_t kPixelAlignment = 128;
-constexpr unsigned kDefaultFontSize = 12;
 
 // A rasteriser's bitmap: its pixel memory is freed first, then the context is released.
 struct BitmapRelease {
@@ -52,7 +51,7 @@ void checkLimits(unsigned int fontSize, const std::string& text)
                                      " pixels is beyond the limit of " +
                                      std::to_string(kMaxBitmapWidth) + " x " +
                                      std::to_string(kMaxBitmapHeight) + " and 256 MiB");
-    ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMemory, "No enough memory");
+    ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMemory, ZelkorBased::errmNoMemory);
 }
 
 } // namespace

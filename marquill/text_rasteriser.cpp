@@ -17,8 +17,6 @@ namespace {
 constexpr double kMargin = 16;
 // The baseline's height above the bottom edge; raised only for fonts whose descent is deeper.
 constexpr double kBaseline = 10;
-// The size a font size of 0 draws at.
-constexpr unsigned kDefaultFontSize = 12;
 // Only the low 8 bits of the style flags are read.
 constexpr unsigned kReadFlags = 0xFF;
 // What a line break becomes in the laid-out copy of the text.

@@ -15,6 +15,9 @@ struct color_t {
     friend bool operator==(const color_t&, const color_t&) = default;
 };
 
+// The font size in pixels that a size of 0 stands for.
+inline constexpr unsigned int kDefaultFontSize = 12;
+
 // Style flags, a 32-bit set.
 enum StyleFlag : unsigned int {
     StyleItalic = 1,

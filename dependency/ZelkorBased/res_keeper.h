@@ -31,7 +31,7 @@ public:
         pointer_ = static_cast<unsigned char*>(_aligned_malloc(size, alignment_));
         if (pointer_ == nullptr) {
             size_ = 0;
-            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMemory, "No enough memory");
+            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMemory, ZelkorBased::errmNoMemory);
         }
         size_ = size;
     }
@@ -71,7 +71,7 @@ public:
         pointer_ = static_cast<char*>(std::malloc(count));
         if (pointer_ == nullptr) {
             count_ = 0;
-            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMemory, "No enough memory");
+            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMemory, ZelkorBased::errmNoMemory);
         }
         count_ = count;
     }

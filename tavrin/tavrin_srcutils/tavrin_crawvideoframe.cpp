@@ -14,7 +14,6 @@ namespace TavrinBased {
 namespace {
 
 const char* const errmBadPixelFormat = "Bad pixel format";
-const char* const errmNoMemory = "No enough memory";
 
 const char* const kInterfaceRawVideo = "RawVideoInterfaceRawVideo";
 const char* const kInterfaceMVC = "RawVideoInterfaceMVC";
@@ -68,7 +67,7 @@ std::unique_ptr<unsigned char[]> copyBorderData(const unsigned char* data, int32
         return nullptr;
     std::unique_ptr<unsigned char[]> copy = copyBytes(data, length);
     if (copy == nullptr)
-        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMemory, errmNoMemory);
+        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMemory, ZelkorBased::errmNoMemory);
     return copy;
 }
 
@@ -167,7 +166,7 @@ void CRawVideoFrame::copyPixelsIntoStore()
     for (const FrameBuffer& plane : planes_)
         total += paddedBytes(storedBytes(plane));
     if (total > UINT32_MAX)
-        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMemory, errmNoMemory);
+        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMemory, ZelkorBased::errmNoMemory);
     pixelStore_.allocate(static_cast<uint32_t>(total));
 
     // The planes lie one after another in plane order; each size fits, since the total does.

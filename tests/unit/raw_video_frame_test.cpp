@@ -1,6 +1,7 @@
 // The raw video frame: geometry from the host library's table, crop, plane access, attributes,
 // interface lookup, and deep copies that own their pixels.
 
+#include "frame_memory.h"
 #include "tavrin_crawvideoframe.h"
 
 #include "image_parameters.h"
@@ -37,19 +38,6 @@ PlaneView planeOf(IRawVideoFrame& frame, unsigned index)
     PlaneView view{};
     view.data = frame.GetBuffer(index, &view.rowBytes, &view.pitch, &view.rows);
     return view;
-}
-
-// Points every plane of `frame` at its own part of `memory`, with pitch = row bytes.
-void attachTightly(CRawVideoFrame& frame, std::vector<unsigned char>& memory)
-{
-    memory.assign(frame.GetRequireSize(), 0);
-    unsigned char* cursor = memory.data();
-    for (unsigned i = 0; i < frame.GetBufferCount(); ++i) {
-        CRawVideoFrame::FrameBuffer& plane = frame.GetBuffer(i);
-        plane.data = cursor;
-        plane.pitch = plane.rowBytes;
-        cursor += size_t{plane.pitch} * plane.rows;
-    }
 }
 
 // A frame of another implementation that counts the Free calls on it and on its clones; a
@@ -314,7 +302,7 @@ TEST(RawVideoFrame, RightCropIsScaledPerPlaneAndBottomCropIsNot)
 {
     CRawVideoFrame frame(false, kI420, 60, 50, true);
     std::vector<unsigned char> memory;
-    attachTightly(frame, memory);
+    marquill_test::AttachTightly(frame, memory);
     ASSERT_TRUE(frame.CropRightAndBottom(10, 4));
 
     const struct {
@@ -338,7 +326,7 @@ TEST(RawVideoFrame, CropLargerThanASmallerPlaneLeavesItEmptyInsteadOfWrapping)
         SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
         CRawVideoFrame frame(false, kI420, 60, 50, topDown);
         std::vector<unsigned char> memory;
-        attachTightly(frame, memory);
+        marquill_test::AttachTightly(frame, memory);
         ASSERT_TRUE(frame.CropRightAndBottom(0, 40));
         EXPECT_EQ(planeOf(frame, 0).rows, 10u);
         const PlaneView chroma = planeOf(frame, 1);
@@ -399,7 +387,7 @@ TEST(RawVideoFrame, BottomCropSkipsTheFirstRowsOfABottomUpPicture)
         SCOPED_TRACE(c.topDown ? "top-down" : "bottom-up");
         CRawVideoFrame frame(false, kARGB, 80, 20, c.topDown);
         std::vector<unsigned char> memory;
-        attachTightly(frame, memory);
+        marquill_test::AttachTightly(frame, memory);
         ASSERT_TRUE(frame.CropRightAndBottom(0, 2));
         const PlaneView plane = planeOf(frame, 0);
         EXPECT_EQ(plane.data, memory.data() + c.offset);
@@ -706,7 +694,7 @@ TEST(RawVideoFrameClone, PlacesPlanesOneAfterAnotherOn16ByteBoundaries)
     // I420 at 60 x 50: planes of 3000, 750 and 750 bytes.
     CRawVideoFrame frame(false, kI420, 60, 50, true);
     std::vector<unsigned char> memory;
-    attachTightly(frame, memory);
+    marquill_test::AttachTightly(frame, memory);
     for (size_t i = 0; i < memory.size(); ++i)
         memory[i] = static_cast<unsigned char>(i % 251);
 

@@ -62,7 +62,7 @@ std::vector<std::basic_string<Char>> splitAtAny(const std::basic_string<Char>& t
 std::string copyUntilNul(const char* bytes, size_t count)
 {
     if (count >= UINT32_MAX)
-        ThrowZelkor(ErrorCode::NoMemory, "No enough memory");
+        ThrowZelkor(ErrorCode::NoMemory, errmNoMemory);
     malloc_res_keeper buffer(static_cast<uint32_t>(count + 1));
     std::memcpy(buffer.get(), bytes, count);
     buffer.get()[count] = '\0';
