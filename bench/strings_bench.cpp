@@ -1,7 +1,7 @@
 // Throughput of the string helpers on the inputs the module gives them: style lists, messages
 // built for errors, paths cut and matched.
 
-#include "sysutils/strings.h"
+#include "sysutils/string_utils.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,7 @@
 #include "font_tag.h"
 
-#include "sysutils/strings.h"
+#include "error_messages.h"
+#include "sysutils/string_utils.h"
 #include "zelkor_exception.h"
 
 #include <tinyxml.h>
@@ -13,8 +14,6 @@
 #include <mutex>
 
 namespace TavrinBased {
-
-const char* const errmBadFontTagFormat = "Bad font tag";
 
 namespace {
 
@@ -164,7 +163,7 @@ unsigned int ParseFontTag(const std::string& markup, std::string& face, std::str
 {
     if (nestingDepth(markup) > kMaxMarkupDepth)
         ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadMarkup,
-                                 std::string(errmBadFontTagFormat) + ": nested deeper than " +
+                                 std::string(ZelkorBased::errmBadFontTagFormat) + ": nested deeper than " +
                                      std::to_string(kMaxMarkupDepth) + " levels");
 
     keepWhiteSpace();
@@ -176,7 +175,7 @@ unsigned int ParseFontTag(const std::string& markup, std::string& face, std::str
 
     const TiXmlElement* font = document.FirstChildElement("font");
     if (font == nullptr)
-        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadMarkup, errmBadFontTagFormat);
+        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadMarkup, ZelkorBased::errmBadFontTagFormat);
 
     face = attributeOrEmpty(*font, "face");
     const char* colorValue = font->Attribute("color");

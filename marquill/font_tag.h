@@ -10,8 +10,6 @@
 
 namespace TavrinBased {
 
-extern const char* const errmBadFontTagFormat;
-
 // Markup nested deeper than this is refused before it is parsed.
 inline constexpr int kMaxMarkupDepth = 256;
 

@@ -1,15 +1,13 @@
 #include "importer.h"
 
 #include "entry_guard.h"
+#include "error_messages.h"
 #include "source.h"
 
 namespace TavrinBased {
 
 namespace {
 
-const char* const errmNoMovie = "No movie";
-const char* const errmBadMovieIndex = "Bad movie index";
-const char* const errmNotSupportedInterface = "Not supported interface";
 const char* const kFormatName = "html";
 
 } // namespace
@@ -39,7 +37,7 @@ void* CMarquill::GetInterface(const char*)
     return ZelkorBased::Guarded([]() -> void* {
         ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NotSupported,
                                  std::string("CMarquill::GetInterface: ") +
-                                     errmNotSupportedInterface);
+                                     ZelkorBased::errmNotSupportedInterface);
     });
 }
 
@@ -79,7 +77,7 @@ MovieInfo* CMarquill::GetMovieInfo(unsigned int index)
 {
     if (index >= movieCount_)
         ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMovie,
-                                 std::string("CMarquill::GetMovieInfo: ") + errmBadMovieIndex);
+                                 std::string("CMarquill::GetMovieInfo: ") + ZelkorBased::errmBadMovieIndex);
     return &movieInfo_;
 }
 
@@ -93,7 +91,7 @@ IAVSource* CMarquill::CreateRawSource(unsigned int, int, int)
     return ZelkorBased::Guarded([this]() -> IAVSource* {
         if (movieCount_ == 0)
             ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMovie,
-                                     std::string("CMarquill::CreateRawSource: ") + errmNoMovie);
+                                     std::string("CMarquill::CreateRawSource: ") + ZelkorBased::errmNoMovie);
         return new CHTMLAVSource();
     });
 }

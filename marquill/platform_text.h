@@ -8,6 +8,8 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
+#include "owned.h"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -16,17 +18,7 @@ namespace TavrinBased {
 
 // ---- Owners: every handle lives in a std::unique_ptr whose deleter is its release function.
 
-template <auto Release>
-struct Releaser {
-    template <typename T>
-    void operator()(T* handle) const noexcept
-    {
-        Release(handle);
-    }
-};
-
-template <typename T, auto Release>
-using Owned = std::unique_ptr<T, Releaser<Release>>;
+using ZelkorBased::Owned;
 
 template <typename T>
 using GObjectPtr = Owned<T, g_object_unref>;

@@ -1,13 +1,13 @@
 #include "source.h"
 
 #include "entry_guard.h"
+#include "error_messages.h"
+#include "interface_names.h"
 #include "renderer.h"
 
 #include <cstring>
 
 namespace TavrinBased {
-
-const char* const ISimpleHTMLRenderName = "ISimpleHTMLRender";
 
 namespace {
 
@@ -32,8 +32,8 @@ void* CHTMLAVSource::GetInterface(const char* name)
 {
     return ZelkorBased::Guarded([&]() -> void* {
         if (name == nullptr)
-            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadPointer, "Bad pointer");
-        if (std::strcmp(name, ISimpleHTMLRenderName) != 0)
+            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadPointer, ZelkorBased::errmBadPointer);
+        if (std::strcmp(name, kInterfaceSimpleHTMLRender) != 0)
             ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NotSupported, name);
         return static_cast<ISimpleHTMLRender*>(renderer_);
     });
@@ -78,13 +78,13 @@ bool CHTMLAVSource::ReadFrame(FrameInfo* info, DesireType, int)
 {
     return ZelkorBased::Guarded([&] {
         if (info == nullptr)
-            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadPointer, "Bad pointer");
+            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadPointer, ZelkorBased::errmBadPointer);
         info->flags = frameFlags_;  // written before any check, so a failing read reports it
         if (delivered_)
             ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::EndOfData, "");
         CRawVideoFrame* frame = renderer_->GetFrame();
         if (frame == nullptr)
-            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadPointer, "Bad pointer");
+            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadPointer, ZelkorBased::errmBadPointer);
         frame->SetTimeStamp(static_cast<int>(currentTime_));
         info->frame = static_cast<IRawVideoFrame*>(frame);
         info->filled = 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "error_codes.h"
+#include "error_messages.h"
 #include "zelkor_exception.h"
 #include "zglobal.h"
 
@@ -15,7 +16,7 @@ namespace ZelkorBased {
 // Runs `body()` and returns its result. When it throws:
 //   CBaseException      -> the last error copies it (code, message, the throw's location);
 //   std::exception      -> 10021015 with what(), at the guard's location;
-//   anything else       -> 10021008 "Unknown exception", at the guard's location;
+//   anything else       -> 10021008 errmUnknownException, at the guard's location;
 // and the result is value-initialised: false, null, or nothing for a void body.
 template <typename Body>
 auto Guarded(Body&& body, SourceLocation where = SourceLocation::current())
@@ -30,7 +31,7 @@ auto Guarded(Body&& body, SourceLocation where = SourceLocation::current())
         GetZelkorException()->SetException(ErrorCode::StdException, e.what(),
                                            where.line, where.file);
     } catch (...) {
-        GetZelkorException()->SetException(ErrorCode::General, "Unknown exception",
+        GetZelkorException()->SetException(ErrorCode::General, errmUnknownException,
                                            where.line, where.file);
     }
     if constexpr (!std::is_void_v<Result>)

@@ -18,10 +18,3 @@ inline constexpr int BadMarkup = 10021017;          // markup rejected
 inline constexpr int ProcessState = 10021019;       // child process in the wrong state
 
 } // namespace ZelkorBased::ErrorCode
-
-namespace ZelkorBased {
-
-// The message of every out-of-memory failure (code NoMemory).
-inline constexpr const char* errmNoMemory = "No enough memory";
-
-} // namespace ZelkorBased

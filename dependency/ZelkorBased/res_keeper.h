@@ -3,6 +3,7 @@
 #pragma once
 
 #include "aligned_memory.h"
+#include "error_messages.h"
 #include "zelkor_exception.h"
 
 #include <cstdint>

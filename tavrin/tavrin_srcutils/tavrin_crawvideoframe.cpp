@@ -2,7 +2,9 @@
 
 #include "entry_guard.h"
 #include "error_codes.h"
+#include "error_messages.h"
 #include "image_parameters.h"
+#include "interface_names.h"
 #include "zelkor_exception.h"
 
 #include <algorithm>
@@ -12,12 +14,6 @@
 namespace TavrinBased {
 
 namespace {
-
-const char* const errmBadPixelFormat = "Bad pixel format";
-
-const char* const kInterfaceRawVideo = "RawVideoInterfaceRawVideo";
-const char* const kInterfaceMVC = "RawVideoInterfaceMVC";
-const char* const kInterfaceSubset = "ISubSetRawFrame";
 
 constexpr uint32_t kMaxPlanes = 4;
 constexpr uint32_t kCopyAlignment = 128;
@@ -92,7 +88,7 @@ void FillImageParameters(uint32_t pixelFormat, uint32_t width, uint32_t height, 
 {
     ImageParameters params{};
     if (!GetImageParameters(pixelFormat, width, height, &params))
-        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument, errmBadPixelFormat);
+        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument, ZelkorBased::errmBadPixelFormat);
     planeCount = params.planeCount;
     packed = params.packed != 0;
     for (uint32_t i = 0; i < kMaxPlanes; ++i) {
@@ -361,7 +357,7 @@ void* CRawVideoFrame::GetInterface(const char* name)
         return static_cast<IRawVideoFrame*>(this);
     if (std::strcmp(name, kInterfaceMVC) == 0)
         return static_cast<IMVCRawVideoFrame*>(this);
-    if (std::strcmp(name, kInterfaceSubset) == 0)
+    if (std::strcmp(name, kInterfaceSubsetFrame) == 0)
         return subsetFrame_.get();
     return nullptr;
 }

@@ -1,7 +1,10 @@
 // The string helpers of the utility library: splitting, trimming, searching, cutting,
 // replacing, case, numbers, formatting, wildcards and the aspect fit.
 
-#include "sysutils/strings.h"
+#include "sysutils/array_search.h"
+#include "sysutils/geometry.h"
+#include "sysutils/string_utils.h"
+#include "sysutils/words.h"
 
 #include <gtest/gtest.h>
 
@@ -537,7 +540,7 @@ TEST(StrMatch, MatchesWholeTextAgainstWildcardsIgnoringCase)
 
 TEST(QueryInArray, LooksAtTheFirstCountElements)
 {
-    const unsigned int values[] = {3, 5, 8};
+    unsigned int values[] = {3, 5, 8};
     EXPECT_TRUE(QueryInArray(5, values, 3));
     EXPECT_TRUE(QueryInArray(3, values, 1));
     EXPECT_FALSE(QueryInArray(8, values, 2));

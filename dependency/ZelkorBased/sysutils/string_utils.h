@@ -1,6 +1,5 @@
 // String helpers of the utility library: splitting, trimming, searching, cutting, replacing,
-// case conversion, number <-> text, printf-style formatting, wildcard matching, a few word and
-// byte helpers, and the aspect-ratio fit of a rectangle.
+// case conversion, number <-> text, printf-style formatting and wildcard matching.
 //
 // Strings are byte strings; no encoding is assumed. Two reading rules recur below:
 //   "to the first NUL" - the argument is read only up to its first NUL byte;
@@ -122,49 +121,5 @@ bool GetNameValue(std::string text, std::string separator, std::string& name,
 // characters (also none), '?' for exactly one, and other characters match without regard to
 // ASCII case. StrMatch("File.TXT", "*.txt") is true.
 bool StrMatch(const char* text, const char* pattern);
-
-// Whether one of the first `count` elements of `array` equals `value`; false for a null array
-// or a count of 0.
-bool QueryInArray(unsigned int value, const unsigned int* array, unsigned int count);
-
-// ---- Words and bytes ---------------------------------------------------------------------------
-
-constexpr uint16_t MakeWord(unsigned char low, unsigned char high)
-{
-    return static_cast<uint16_t>(high * 256u + low);
-}
-constexpr uint32_t MakeLong(unsigned short low, unsigned short high)
-{
-    return high * 65536u + low;
-}
-constexpr uint16_t HiWord(unsigned int value) { return static_cast<uint16_t>(value >> 16); }
-constexpr uint16_t LoWord(unsigned int value) { return static_cast<uint16_t>(value & 0xFFFFu); }
-constexpr uint8_t HiByte(unsigned short value) { return static_cast<uint8_t>(value >> 8); }
-constexpr uint8_t LowByte(unsigned short value) { return static_cast<uint8_t>(value & 0xFFu); }
-
-// Degrees to radians: degrees * pi / 180.
-constexpr double DegToRad(double degrees) { return degrees * 0.017453292519943295; }
-
-// ---- Rectangles --------------------------------------------------------------------------------
-
-// A rectangle; its width is right - left, its height bottom - top. Passed by value.
-struct rect_t {
-    float left;
-    float top;
-    float right;
-    float bottom;
-
-    friend bool operator==(const rect_t&, const rect_t&) = default;
-};
-
-// The rectangle { a, b, c, d } as left, top, right, bottom.
-rect_t FillRect(int a, int b, int c, int d);
-
-// The largest rectangle of the ratio aspectWidth : aspectHeight that fits `area`, centred, with
-// its computed edges truncated toward zero. `firstStrip` and `secondStrip` receive the two
-// uncovered bars: left and right when the area is too wide, top and bottom otherwise. A zero
-// aspect side returns the area and leaves both strips untouched.
-rect_t scaleToAspect(rect_t area, unsigned int aspectWidth, unsigned int aspectHeight,
-                     rect_t& firstStrip, rect_t& secondStrip);
 
 } // namespace ZelkorBased
