@@ -1,27 +1,22 @@
 #include "importer.h"
 
+#include "clip_defaults.h"
 #include "entry_guard.h"
 #include "error_messages.h"
 #include "source.h"
 
 namespace TavrinBased {
 
-namespace {
-
-const char* const kFormatName = "html";
-
-} // namespace
-
 const ImporterInfo gImporterInfo = {sizeof(ImporterInfo), "Marquill", 0x01000000, 1, 0};
 
 CMarquill::CMarquill()
 {
-    // The one stream: 80 x 20 pixels of pixel format 30, set once and never changed.
+    // The one stream, set once and never changed.
     streamInfo_.kind = 1;
-    streamInfo_.width = 80;
-    streamInfo_.height = 20;
+    streamInfo_.width = kClipWidth;
+    streamInfo_.height = kClipHeight;
     streamInfo_.frameRateBase = 1;
-    streamInfo_.pixelFormat = 30;
+    streamInfo_.pixelFormat = kClipPixelFormat;
     streamInfo_.pixelAspect = 1.0;
 }
 
@@ -62,7 +57,7 @@ bool CMarquill::OpenFromStream(IZelkorStream*)
         Close();
         movieInfo_.streamCount = 1;
         movieInfo_.streams = &streamInfo_;
-        movieInfo_.formatName = kFormatName;
+        movieInfo_.formatName = kClipFormatName;
         movieCount_ = 1;
         return true;
     });

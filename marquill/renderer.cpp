@@ -1,5 +1,6 @@
 #include "renderer.h"
 
+#include "clip_defaults.h"
 #include "entry_guard.h"
 #include "font_tag.h"
 #include "render_limits.h"
@@ -8,16 +9,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <type_traits>
 
 namespace TavrinBased {
 
 namespace {
 
-constexpr unsigned kInitialWidth = 80;
-constexpr unsigned kInitialHeight = 20;
 constexpr unsigned kBytesPerPixel = 4;
 constexpr uint32_t kPixelAlignment = 128;
+// What the standard string library says of a string made from a null pointer; a null markup
+// fails with it, as a string made from it would.
+constexpr const char* kNullStringText = "basic_string: construction from null is not valid";
 
 // A rasteriser's bitmap: its pixel memory is freed first, then the context is released.
 struct BitmapRelease {
@@ -57,18 +60,22 @@ void checkLimits(unsigned int fontSize, const std::string& text)
 } // namespace
 
 CSimpleHTMLRender::CSimpleHTMLRender()
-    : frame_(false, 30, kInitialWidth, kInitialHeight, true),
-      pixels_(kInitialWidth * kInitialHeight * kBytesPerPixel, kPixelAlignment)
+    : frame_(false, kClipPixelFormat, kClipWidth, kClipHeight, true),
+      pixels_(kClipWidth * kClipHeight * kBytesPerPixel, kPixelAlignment)
 {
     std::memset(pixels_.get(), 0, pixels_.size());
     CRawVideoFrame::FrameBuffer& plane = frame_.GetBuffer(0);
     plane.data = pixels_.get();
-    plane.pitch = kInitialWidth * kBytesPerPixel;
+    plane.pitch = kClipWidth * kBytesPerPixel;
 }
 
 void CSimpleHTMLRender::SetHTML(const char* html)
 {
-    ZelkorBased::Guarded([&] { draw(html); });
+    ZelkorBased::Guarded([&] {
+        if (html == nullptr)
+            throw std::logic_error(kNullStringText);
+        draw(html);
+    });
 }
 
 // parse -> draw -> copy into the frame.

@@ -17,16 +17,13 @@ constexpr unsigned int kDuration = 40;
 
 } // namespace
 
-CHTMLAVSource::CHTMLAVSource() : renderer_(new CSimpleHTMLRender())
+CHTMLAVSource::CHTMLAVSource() : renderer_(std::make_unique<CSimpleHTMLRender>())
 {
     // A failure here is recorded by SetHTML's guard; the source is made all the same.
-    static_cast<ISimpleHTMLRender*>(renderer_)->SetHTML("<font></font>");
+    static_cast<ISimpleHTMLRender*>(renderer_.get())->SetHTML("<font></font>");
 }
 
-CHTMLAVSource::~CHTMLAVSource()
-{
-    delete renderer_;
-}
+CHTMLAVSource::~CHTMLAVSource() = default;
 
 void* CHTMLAVSource::GetInterface(const char* name)
 {
@@ -35,7 +32,7 @@ void* CHTMLAVSource::GetInterface(const char* name)
             ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadPointer, ZelkorBased::errmBadPointer);
         if (std::strcmp(name, kInterfaceSimpleHTMLRender) != 0)
             ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NotSupported, name);
-        return static_cast<ISimpleHTMLRender*>(renderer_);
+        return static_cast<ISimpleHTMLRender*>(renderer_.get());
     });
 }
 

@@ -5,15 +5,15 @@
 #pragma once
 
 #include "av_interfaces.h"
+#include "clip_defaults.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace TavrinBased {
 
 class CSimpleHTMLRender;
-
-extern const char* const ISimpleHTMLRenderName;
 
 class CHTMLAVSource final : public IAVSource {
 public:
@@ -42,17 +42,17 @@ public:
 
     int GetWidth() const { return width_; }
     int GetHeight() const { return height_; }
-    std::string GetFormat() const { return "html"; }
+    std::string GetFormat() const { return kClipFormatName; }
 
 private:
-    ~CHTMLAVSource();
+    ~CHTMLAVSource();  // out of line: CSimpleHTMLRender is complete there
 
-    CSimpleHTMLRender* renderer_;
+    std::unique_ptr<CSimpleHTMLRender> renderer_;
     bool delivered_ = false;
     uint32_t frameFlags_ = 0xFFFFFFFF;
     uint32_t currentTime_ = 0;  // before the first Seek the clip is at its start
-    int32_t width_ = 80;
-    int32_t height_ = 20;
+    int32_t width_ = kClipWidth;
+    int32_t height_ = kClipHeight;
 };
 
 } // namespace TavrinBased

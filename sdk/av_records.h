@@ -40,6 +40,10 @@ struct StreamInfo {
     double pixelAspect;
     uint32_t reserved4;
 
+    // It frees what it owns, so a copy would free it twice: it is never copied.
+    StreamInfo() = default;
+    StreamInfo(const StreamInfo&) = delete;
+    StreamInfo& operator=(const StreamInfo&) = delete;
     ~StreamInfo() { Clear(); }
 
     // Frees the owned blocks and zeroes every field.
@@ -70,6 +74,10 @@ struct MovieTag {
     char* name;   // owned
     char* value;  // owned
 
+    // It frees what it owns, so a copy would free it twice: it is never copied.
+    MovieTag() = default;
+    MovieTag(const MovieTag&) = delete;
+    MovieTag& operator=(const MovieTag&) = delete;
     ~MovieTag()
     {
         std::free(name);
@@ -86,6 +94,10 @@ struct MovieChapter {
     char* language;  // owned
     char* extra;     // owned
 
+    // It frees what it owns, so a copy would free it twice: it is never copied.
+    MovieChapter() = default;
+    MovieChapter(const MovieChapter&) = delete;
+    MovieChapter& operator=(const MovieChapter&) = delete;
     ~MovieChapter()
     {
         start = end = 0;
@@ -112,6 +124,10 @@ struct MovieInfo {
     uint32_t reserved2;
     uint32_t reserved3;
 
+    // It frees what it owns, so a copy would free it twice: it is never copied.
+    MovieInfo() = default;
+    MovieInfo(const MovieInfo&) = delete;
+    MovieInfo& operator=(const MovieInfo&) = delete;
     ~MovieInfo()
     {
         if (extraData != nullptr)

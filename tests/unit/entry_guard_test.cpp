@@ -74,23 +74,28 @@ TEST_F(EntryGuard, RecordsAStandardExceptionAtTheGuardsLocation)
     const struct {
         const char* name;
         void (*body)();
-        std::string what;
     } cases[] = {
-        {"bad_alloc", [] { throw std::bad_alloc(); }, std::bad_alloc().what()},
-        {"length_error", [] { std::string().reserve(std::string().max_size() + 1); },
-         "basic_string::_M_create"},
+        {"bad_alloc", [] { throw std::bad_alloc(); }},
+        {"string length_error", [] { std::string().reserve(std::string().max_size() + 1); }},
         {"vector length_error",
-         [] { std::vector<int>().reserve(std::vector<int>().max_size() + 1); }, "vector::reserve"},
-        {"runtime_error", [] { throw std::runtime_error("disk on fire"); }, "disk on fire"},
+         [] { std::vector<int>().reserve(std::vector<int>().max_size() + 1); }},
+        {"runtime_error", [] { throw std::runtime_error("disk on fire"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        std::string what;  // the text the exception itself carries, recorded unchanged
+        try {
+            c.body();
+        } catch (const std::exception& e) {
+            what = e.what();
+        }
+        ASSERT_FALSE(what.empty());
         const bool result = Guarded([&] { c.body(); return true; });
         const int guardLine = __LINE__ - 1;
         EXPECT_FALSE(result);
         const LastError e = lastError();
         EXPECT_EQ(e.code, 10021015);
-        EXPECT_EQ(e.message, c.what);
+        EXPECT_EQ(e.message, what);
         EXPECT_EQ(e.file, __FILE__);
         EXPECT_EQ(e.line, guardLine);
     }

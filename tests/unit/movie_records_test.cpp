@@ -1,6 +1,7 @@
 // The clean-up rule of the movie description: it releases what it owns, arrays from the last
-// element to the first, and leaves every field zero. The sanitizer build turns any block left
-// behind or released twice into a failure.
+// element to the first, and leaves every field zero. Tests in the suites named *LeakCheck pass
+// only by the verdict of the leak-checking sanitizer build, which turns any block left behind or
+// released twice into a failure.
 
 #include "av_records.h"
 
@@ -8,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 using namespace TavrinBased;
 
@@ -18,9 +20,16 @@ char* OwnedText(const char* text)
     return strdup(text);
 }
 
+// Records that free what they own would free it twice if copied.
+static_assert(!std::is_copy_constructible_v<MovieInfo> && !std::is_copy_assignable_v<MovieInfo>);
+static_assert(!std::is_copy_constructible_v<StreamInfo> && !std::is_copy_assignable_v<StreamInfo>);
+static_assert(!std::is_copy_constructible_v<MovieTag> && !std::is_copy_assignable_v<MovieTag>);
+static_assert(!std::is_copy_constructible_v<MovieChapter> &&
+              !std::is_copy_assignable_v<MovieChapter>);
+
 } // namespace
 
-TEST(MovieInfo, ReleasesEveryOwnedBlockAndArray)
+TEST(MovieInfoLeakCheck, ReleasesEveryOwnedBlockAndArray)
 {
     auto* info = new MovieInfo{};
     info->extraData = std::malloc(16);
@@ -33,10 +42,17 @@ TEST(MovieInfo, ReleasesEveryOwnedBlockAndArray)
         info->streams[i].privateData = std::malloc(8);
     }
     info->tagCount = 1;
-    info->tags = new MovieTag[1]{{OwnedText("title"), OwnedText("Marquill")}};
+    info->tags = new MovieTag[1]{};
+    info->tags[0].name = OwnedText("title");
+    info->tags[0].value = OwnedText("Marquill");
     info->chapterCount = 2;
-    info->chapters = new MovieChapter[2]{{0, 10, OwnedText("one"), nullptr, OwnedText("x")},
-                                         {10, 20, nullptr, OwnedText("en"), nullptr}};
+    info->chapters = new MovieChapter[2]{};
+    info->chapters[0].end = 10;
+    info->chapters[0].title = OwnedText("one");
+    info->chapters[0].extra = OwnedText("x");
+    info->chapters[1].start = 10;
+    info->chapters[1].end = 20;
+    info->chapters[1].language = OwnedText("en");
     delete info;
     SUCCEED() << "the sanitizer build fails on any block left behind or released twice";
 }

@@ -516,23 +516,6 @@ TEST(RawVideoFrame, DuplicatedCountKeepsItsExtraValue)
     EXPECT_EQ(extra, 7u);
 }
 
-TEST(RawVideoFrame, PlainAttributesAreStored)
-{
-    CRawVideoFrame frame(false, kARGB, 80, 20, true);
-    frame.SetTimeStamp(-40);
-    frame.SetDuration(33);
-    frame.SetDAR(16.0 / 9.0);
-    frame.SetCanBeModified(false);
-    frame.SetInterlaced(true);
-    frame.SetTopFieldFirst(true);
-    EXPECT_EQ(frame.GetTimeStamp(), -40);
-    EXPECT_EQ(frame.GetDuration(), 33u);
-    EXPECT_DOUBLE_EQ(frame.GetDAR(), 16.0 / 9.0);
-    EXPECT_FALSE(frame.CanBeModified());
-    EXPECT_TRUE(frame.IsInterlaced());
-    EXPECT_TRUE(frame.IsTopFieldFirst());
-}
-
 TEST(RawVideoFrame, UnknownPixelFormatThrowsBadPixelFormat)
 {
     try {

@@ -134,10 +134,12 @@ TEST_F(LastError, EachThreadReadsItsOwnErrorBack)
     EXPECT_EQ(GetZelkorException()->GetExceptionCode(), 0);  // this thread saw none of it
 }
 
-TEST_F(LastError, IsReleasedWhenAThreadEndsWithoutReleasing)
+// Passes only by the verdict of the leak-checking sanitizer build, which reports the objects of
+// these threads if their exit does not release them.
+using LastErrorLeakCheck = LastError;
+
+TEST_F(LastErrorLeakCheck, IsReleasedWhenAThreadEndsWithoutReleasing)
 {
-    // Nothing to assert here: the leak checker of the sanitizer build reports the objects of
-    // these threads if their exit does not release them.
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
