@@ -9,6 +9,7 @@ packages=(
     libpango1.0-dev libcairo2-dev libfontconfig-dev libtinyxml-dev
     googletest libgtest-dev libbenchmark-dev
     fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
+    fonts-noto-color-emoji fonts-lohit-deva fonts-wqy-microhei
 )
 
 missing=()
