@@ -1,7 +1,7 @@
 // The report every benchmark program prints: Google Benchmark's console table, then each case's
 // real time per iteration as a ratio against its baseline case measured in the same process.
 // Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true so that a case
-// and its baseline alternate and share the machine's state; the means of the repetitions count.
+// and its baseline alternate and share the machine's state; the medians of the repetitions count.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -31,14 +31,14 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred)
                 continue;
-            // Repeated runs report a mean, which stands for them; single runs stand alone.
-            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
-            if (!mean && run.run_type != Run::RT_Iteration)
+            // Repeated runs report a median, which stands for them; single runs stand alone.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && run.run_type != Run::RT_Iteration)
                 continue;
-            Total& total = totals_[run.run_name.str()];
-            if (mean && !total.fromMean)
+            Total& total = totals_[run.run_name.function_name];
+            if (median && !total.fromMedian)
                 total = Total{0, 0, true};
-            if (mean || !total.fromMean) {
+            if (median || !total.fromMedian) {
                 total.time += run.GetAdjustedRealTime();
                 total.count += 1;
             }
@@ -55,7 +55,7 @@ public:
             if (subject == totals_.end() || base == totals_.end())
                 continue;
             std::printf("  %-44s / %-36s %7.3f\n", name.c_str(), baseline.c_str(),
-                        subject->second.Mean() / base->second.Mean());
+                        subject->second.Figure() / base->second.Figure());
         }
     }
 
@@ -63,8 +63,8 @@ private:
     struct Total {
         double time = 0;
         int count = 0;
-        bool fromMean = false;
-        double Mean() const { return time / count; }
+        bool fromMedian = false;
+        double Figure() const { return time / count; }
     };
     std::vector<std::pair<std::string, std::string>> pairs_;
     std::map<std::string, Total> totals_;

@@ -4,81 +4,26 @@
 // over malloc'd memory, pango_cairo_show_layout). Also: the same markup again, Seek + ReadFrame,
 // and growth with text length and font size.
 
+#include "bare_text.h"
+#include "loaded_module.h"
 #include "ratio_reporter.h"
 
-#include "av_interfaces.h"
-#include "interface_names.h"
-#include "raw_video_frame.h"
-
 #include <benchmark/benchmark.h>
-#include <pango/pangocairo.h>
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
-using TavrinBased::IAVImporter;
-using TavrinBased::IAVSource;
-using TavrinBased::IRawVideoFrame;
-using TavrinBased::ISimpleHTMLRender;
+using marquill_bench::BareStyle;
+using marquill_bench::BareText;
+using marquill_bench::LoadedModule;
 
-// ---- The module, loaded as a host loads it.
-
-std::string ModulePath()
+LoadedModule& TheModule()
 {
-    if (const char* path = std::getenv("MARQUILL_MODULE"))
-        return path;
-    char self[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string folder(self, length > 0 ? static_cast<size_t>(length) : 0);
-    folder.erase(folder.find_last_of('/') + 1);
-    return folder + "../bin/marquill.so";
-}
-
-struct Module {
-    IAVImporter* importer = nullptr;
-    IAVSource* source = nullptr;
-    ISimpleHTMLRender* render = nullptr;
-
-    Module()
-    {
-        void* module = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (module == nullptr) {
-            std::fprintf(stderr, "road_bench: %s\n", dlerror());
-            std::exit(1);
-        }
-        using Create = IAVImporter* (*)(int);
-        auto create = reinterpret_cast<Create>(dlsym(module, "CreateImporter"));
-        importer = create(0);
-        importer->Open("");
-        source = importer->CreateRawSource(0, 0, 0);
-        render = static_cast<ISimpleHTMLRender*>(source->GetInterface(kInterfaceSimpleHTMLRender));
-    }
-    ~Module()
-    {
-        source->Free();
-        importer->Free();
-    }
-
-    IRawVideoFrame* Read()
-    {
-        source->Seek(0);
-        TavrinBased::FrameInfo info{};
-        return source->ReadFrame(&info, TavrinBased::DesireType{}, 0) ? info.frame : nullptr;
-    }
-};
-
-Module& TheModule()
-{
-    static Module module;
+    static LoadedModule module;
     return module;
 }
 
@@ -138,90 +83,42 @@ const std::vector<Title>& Titles()
         {"chars200", 48, "", "%T " + Repeated("The quick brown fox jumps over the lazy dog. ", 188)},
         {"arabic48", 48, "", "%T \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 \xd8\xa8\xd8\xa7\xd9\x84\xd8\xb9\xd8\xa7\xd9\x84\xd9\x85"},
         {"devanagari48", 48, "", "%T \xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87 \xe0\xa4\xa6\xe0\xa5\x81\xe0\xa4\xa8\xe0\xa4\xbf\xe0\xa4\xaf\xe0\xa4\xbe"},
-        {"chars10", 48, "", "%T"},
-        {"chars100", 48, "", "%T " + Repeated("The quick brown fox jumps over the lazy dog. ", 88)},
-        {"chars1000", 48, "", "%T " + Repeated("The quick brown fox jumps over the lazy dog. ", 988)},
+        {"chars10", 12, "", "%T"},
+        {"chars100", 12, "", "%T " + Repeated("The quick brown fox jumps over the lazy dog. ", 88)},
+        {"chars1000", 12, "", "%T " + Repeated("The quick brown fox jumps over the lazy dog. ", 988)},
     };
     return titles;
 }
 
-// ---- The bare library render.
-
-struct BareText {
-    PangoFontMap* fontMap = pango_cairo_font_map_new();
-    PangoContext* context = pango_font_map_create_context(fontMap);
-    PangoLayout* layout = nullptr;
-
-    BareText()
-    {
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        pango_cairo_context_set_font_options(context, options);
-        cairo_font_options_destroy(options);
-        pango_context_set_round_glyph_positions(context, FALSE);
-        layout = pango_layout_new(context);
-        pango_layout_set_single_paragraph_mode(layout, TRUE);
-    }
-    ~BareText()
-    {
-        g_object_unref(layout);
-        g_object_unref(context);
-        g_object_unref(fontMap);
-    }
-
-    void Style(const Title& title)
-    {
-        PangoFontDescription* font = pango_font_description_from_string("DejaVu Sans");
-        pango_font_description_set_absolute_size(font, title.size * double(PANGO_SCALE));
-        const std::string style = title.fontstyle;
-        if (style.find("bold") != std::string::npos)
-            pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
-        if (style.find("italic") != std::string::npos)
-            pango_font_description_set_style(font, PANGO_STYLE_OBLIQUE);
-        pango_layout_set_font_description(layout, font);
-        pango_font_description_free(font);
-        PangoAttrList* attributes = pango_attr_list_new();
-        if (style.find("underline") != std::string::npos)
-            pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-        if (style.find("strikeline") != std::string::npos)
-            pango_attr_list_insert(attributes, pango_attr_strikethrough_new(TRUE));
-        pango_layout_set_attributes(layout, attributes);
-        pango_attr_list_unref(attributes);
-    }
-
-    // The picture of `text`: as large as its pixel extents + 16, drawn white into fresh memory.
-    void Render(const std::string& text)
-    {
-        pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-        PangoRectangle logical;
-        pango_layout_get_pixel_extents(layout, nullptr, &logical);
-        const int width = logical.width + 16;
-        const int height = logical.height + 16;
-        const size_t bytes = size_t(width) * 4 * size_t(height);
-        auto* pixels = static_cast<unsigned char*>(std::malloc(bytes));
-        std::memset(pixels, 0, bytes);
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(
-            pixels, CAIRO_FORMAT_ARGB32, width, height, width * 4);
-        cairo_t* cr = cairo_create(surface);
-        cairo_set_source_rgba(cr, 1, 1, 1, 1);
-        cairo_move_to(cr, 0, 6);
-        pango_cairo_show_layout(cr, layout);
-        cairo_destroy(cr);
-        cairo_surface_destroy(surface);
-        benchmark::DoNotOptimize(pixels);
-        std::free(pixels);
-    }
-};
-
 // Distinct titles, made before timing starts; the timed loops go round them.
 constexpr size_t kDistinctTitles = 1000;
+
+BareStyle StyleOf(const Title& title)
+{
+    const std::string words = title.fontstyle;
+    BareStyle style;
+    style.size = title.size;
+    style.bold = words.find("bold") != std::string::npos;
+    style.italic = words.find("italic") != std::string::npos;
+    style.underline = words.find("underline") != std::string::npos;
+    style.strikeline = words.find("strikeline") != std::string::npos;
+    return style;
+}
+
+// The frame a timed loop left must be the picture a fresh source draws of the same markup.
+void CheckAgainstFresh(benchmark::State& state, LoadedModule& module, const std::string& markup)
+{
+    LoadedModule fresh;
+    fresh.SetHTML(markup.c_str());
+    const std::vector<unsigned char> expected = fresh.Picture();
+    if (expected.empty() || module.Picture() != expected)
+        state.SkipWithError("the timed frame differs from a fresh render");
+}
 
 void Bare(benchmark::State& state, const Title* title)
 {
     BareText bare;
-    bare.Style(*title);
+    bare.Style(StyleOf(*title));
     std::vector<std::string> texts;
     for (uint64_t n = 0; n < kDistinctTitles; ++n)
         texts.push_back(TextOf(*title, n));
@@ -234,34 +131,36 @@ void Bare(benchmark::State& state, const Title* title)
 
 void SetHTML(benchmark::State& state, const Title* title)
 {
-    Module& module = TheModule();
+    LoadedModule& module = TheModule();
     std::vector<std::string> markups;
     for (uint64_t n = 0; n < kDistinctTitles; ++n)
         markups.push_back(MarkupOf(*title, n));
     size_t next = 0;
+    size_t last = 0;
     for (auto _ : state) {
-        module.render->SetHTML(markups[next].c_str());
+        module.SetHTML(markups[next].c_str());
+        last = next;
         next = next + 1 == markups.size() ? 0 : next + 1;
     }
-    if (module.Read() == nullptr)
-        state.SkipWithError("no frame");
+    CheckAgainstFresh(state, module, markups[last]);
 }
 
 // The same markup as the picture already shown, against copying that picture's bytes.
 void SetHTMLUnchanged(benchmark::State& state)
 {
-    Module& module = TheModule();
+    LoadedModule& module = TheModule();
     const std::string markup = MarkupOf(Titles()[0], 0);
-    module.render->SetHTML(markup.c_str());
+    module.SetHTML(markup.c_str());
     for (auto _ : state)
-        module.render->SetHTML(markup.c_str());
+        module.SetHTML(markup.c_str());
+    CheckAgainstFresh(state, module, markup);
 }
 
 void MemcpyPicture(benchmark::State& state)
 {
-    Module& module = TheModule();
-    module.render->SetHTML(MarkupOf(Titles()[0], 0).c_str());
-    IRawVideoFrame* frame = module.Read();
+    LoadedModule& module = TheModule();
+    module.SetHTML(MarkupOf(Titles()[0], 0).c_str());
+    TavrinBased::IRawVideoFrame* frame = module.Read();
     unsigned width = 0;
     unsigned height = 0;
     frame->GetDimension(&width, &height);
@@ -275,8 +174,8 @@ void MemcpyPicture(benchmark::State& state)
 
 void SeekAndRead(benchmark::State& state)
 {
-    Module& module = TheModule();
-    module.render->SetHTML(MarkupOf(Titles()[0], 0).c_str());
+    LoadedModule& module = TheModule();
+    module.SetHTML(MarkupOf(Titles()[0], 0).c_str());
     for (auto _ : state)
         benchmark::DoNotOptimize(module.Read());
 }
@@ -288,10 +187,65 @@ void EmptyLoop(benchmark::State& state)
         benchmark::DoNotOptimize(value);
 }
 
+// Markups whose pictures the timed road must draw exactly as a fresh source does, whatever was
+// drawn before and whatever the host wrote into the frame since.
+const char* const kCheckedMarkups[] = {
+    "<font face=\"DejaVu Sans\" size=\"48\" color=\"#FFFFFF\">Tab\there</font>",
+    "<font face=\"DejaVu Serif\" size=\"36\">Latin \xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a "
+    "\xe0\xa4\xb9\xe0\xa4\xbf\xe0\xa4\xa8\xe0\xa5\x8d\xe0\xa4\xa6\xe0\xa5\x80 \xe4\xb8\xad\xe6\x96\x87</font>",
+    "<font size=\"40\">g&#x330;&#x324; a&#x301;&#x302;&#x303;</font>",
+    "<font size=\"48\">&#x1F3AC;&#x1F44D;&#x1F3FD; emoji</font>",
+    "<font face=\"DejaVu Sans\" size=\"30\" color=\"#80FF0000\" "
+    "fontstyle=\"bold italic underline strikeline\">every style</font>",
+    "<font face=\"DejaVu Sans Mono\" size=\"20\" fontstyle=\"underline\">underline</font>",
+    "<font size=\"24\" fontstyle=\"strikeline\">strike</font>",
+    "<font face=\"DejaVu Serif\" size=\"64\" fontstyle=\"italic\">\xc3\x85\xc3\x89\xc3\x8e</font>",
+};
+
+// Scribbles over the frame's pixels as a host may (the frame says it can be modified).
+void Scribble(LoadedModule& module)
+{
+    TavrinBased::IRawVideoFrame* frame = module.Read();
+    unsigned rowBytes = 0;
+    unsigned pitch = 0;
+    unsigned rows = 0;
+    unsigned char* data = frame->GetBuffer(0, &rowBytes, &pitch, &rows);
+    for (unsigned y = 0; y < rows; ++y)
+        std::memset(data + size_t(y) * pitch, 0x5A, rowBytes);
+}
+
+// Draws every checked markup through one source, after another markup, then again after a
+// scribble, and compares each picture with a fresh source's; false on the first difference.
+bool PicturesMatchFreshRenders()
+{
+    LoadedModule& module = TheModule();
+    const char* previous = kCheckedMarkups[0];
+    for (const char* markup : kCheckedMarkups) {
+        LoadedModule fresh;
+        fresh.SetHTML(markup);
+        const std::vector<unsigned char> expected = fresh.Picture();
+        module.SetHTML(previous);
+        module.SetHTML(markup);
+        const bool drawn = module.Picture() == expected;
+        Scribble(module);
+        module.SetHTML(markup);
+        if (expected.empty() || !drawn || module.Picture() != expected) {
+            std::fprintf(stderr, "road_bench: %s draws otherwise than a fresh source\n", markup);
+            return false;
+        }
+        previous = markup;
+    }
+    std::printf("Pictures: %zu markups drawn as a fresh source draws them\n",
+                std::size(kCheckedMarkups));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (!PicturesMatchFreshRenders())
+        return 1;
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const Title& title : Titles()) {
         const std::string name = title.name;
