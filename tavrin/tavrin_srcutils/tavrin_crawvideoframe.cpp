@@ -79,8 +79,10 @@ IRawVideoFrame* cloneSubset(IRawVideoFrame* subset)
     return clone;
 }
 
-} // namespace
-
+// The plane geometry of `pixelFormat` at width x height, asked of the host library. Appends
+// exactly four entries to each list (one per plane index, whatever the plane count); the crop
+// ratio entry is n + d * 65536. Throws 10021010 "Bad pixel format", with nothing written, when
+// the host library refuses the format or the size.
 void FillImageParameters(uint32_t pixelFormat, uint32_t width, uint32_t height, bool& packed,
                          uint32_t& planeCount, std::vector<uint32_t>& rows,
                          std::vector<uint32_t>& rowBytes, std::vector<uint32_t>& cropRatio,
@@ -100,12 +102,14 @@ void FillImageParameters(uint32_t pixelFormat, uint32_t width, uint32_t height, 
     }
 }
 
+} // namespace
+
 CRawVideoFrame::CRawVideoFrame(bool deleteOnFree, unsigned pixelFormat, unsigned width,
                                unsigned height, bool topDown)
     : pixelFormat_(pixelFormat), width_(width), height_(height), topDown_(topDown),
       deleteOnFree_(deleteOnFree)
 {
-    loadGeometry();
+    loadGeometry(width, height);
 }
 
 // Members are built in order, so a throw from the border copy, the subset clone or the pixel
@@ -137,12 +141,18 @@ CRawVideoFrame::~CRawVideoFrame()
     planes_.clear();
 }
 
-void CRawVideoFrame::loadGeometry()
+void CRawVideoFrame::loadGeometry(uint32_t width, uint32_t height)
 {
+    bool packed = true;
     uint32_t planeCount = 0;
     std::vector<uint32_t> rows, rowBytes, cropRatio, cropDivisor;
-    FillImageParameters(pixelFormat_, width_, height_, packed_, planeCount, rows, rowBytes,
+    FillImageParameters(pixelFormat_, width, height, packed, planeCount, rows, rowBytes,
                         cropRatio, cropDivisor);
+    // Only a size the table describes is taken: width, height and planes always agree, so a
+    // host that trusts the dimensions never reads past the memory the planes describe.
+    width_ = width;
+    height_ = height;
+    packed_ = packed;
     // A packed format has one record whatever the plane count says.
     const uint32_t records = packed_ ? 1 : std::min(planeCount, kMaxPlanes);
     for (uint32_t i = 0; i < records; ++i) {
@@ -384,9 +394,7 @@ void CRawVideoFrame::SetSize(unsigned width, unsigned height)
     cropBottom_ = 0;
     if (width == width_ && height == height_)
         return;
-    width_ = width;
-    height_ = height;
-    loadGeometry();
+    loadGeometry(width, height);
 }
 
 unsigned CRawVideoFrame::GetRequireSize()

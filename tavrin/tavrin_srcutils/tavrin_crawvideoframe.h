@@ -13,15 +13,6 @@
 
 namespace TavrinBased {
 
-// The plane geometry of `pixelFormat` at width x height, asked of the host library. Appends
-// exactly four entries to each list (one per plane index, whatever the plane count); the crop
-// ratio entry is n + d * 65536. Throws 10021010 "Bad pixel format", with nothing written, when
-// the host library refuses the format.
-void FillImageParameters(uint32_t pixelFormat, uint32_t width, uint32_t height, bool& packed,
-                         uint32_t& planeCount, std::vector<uint32_t>& rows,
-                         std::vector<uint32_t>& rowBytes, std::vector<uint32_t>& cropRatio,
-                         std::vector<uint32_t>& cropDivisor);
-
 class CRawVideoFrame : public IRawVideoFrame, public IMVCRawVideoFrame {
 public:
     // One plane of the frame.
@@ -81,8 +72,9 @@ public:
 
     // Plane `index` itself, for the owner to attach memory; `index` must be valid.
     FrameBuffer& GetBuffer(unsigned index);
-    // Resizes the plane geometry and clears the crop; data pointers and pitches stay. Throws
-    // 10021010 when the host library refuses the new size (width and height are already set).
+    // Clears the crop, then resizes the plane geometry; data pointers and pitches stay. Throws
+    // 10021010 "Bad pixel format" when the host library refuses the new size; the frame then
+    // keeps the width, height and planes it had.
     void SetSize(unsigned width, unsigned height);
     // The sum over the planes of row bytes x rows; the crop is ignored.
     unsigned GetRequireSize();
@@ -100,10 +92,10 @@ private:
         void operator()(IRawVideoFrame* frame) const { frame->Free(); }
     };
 
-    // Asks the host library for the geometry at the current size and writes it into the plane
-    // records (appending those that do not exist yet); data pointers and pitches stay. Throws
-    // 10021010 before any record is touched.
-    void loadGeometry();
+    // Asks the host library for the geometry at width x height, then takes that size and writes
+    // the geometry into the plane records (appending those that do not exist yet); data pointers
+    // and pitches stay. Throws 10021010 before the size or any record is touched.
+    void loadGeometry(uint32_t width, uint32_t height);
     // Moves every plane into one new block of the pixel store (copies only).
     void copyPixelsIntoStore();
 
