@@ -31,5 +31,11 @@ inline constexpr const char* errmBadFontTagFormat = "Bad font tag";
 
 // A pixel format or size the plane table refuses (ErrorCode::InvalidArgument).
 inline constexpr const char* errmBadPixelFormat = "Bad pixel format";
+// A frame copy between frames of different pixel formats (ErrorCode::General).
+inline constexpr const char* errmPixelFormatNotMatch = "pixel format not match";
+// A frame copy between frames of different visible sizes (ErrorCode::General).
+inline constexpr const char* errmDimensionNotMatch = "dimension not match";
+// A frame copy whose destination plane cannot hold its source plane (ErrorCode::General).
+inline constexpr const char* errmDestinationPlaneTooSmall = "destination plane too small";
 
 } // namespace ZelkorBased

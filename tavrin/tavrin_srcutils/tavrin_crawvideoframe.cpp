@@ -5,6 +5,7 @@
 #include "error_messages.h"
 #include "image_parameters.h"
 #include "interface_names.h"
+#include "tavrin_frameplanes.h"
 #include "zelkor_exception.h"
 
 #include <algorithm>
@@ -17,35 +18,9 @@ namespace {
 
 constexpr uint32_t kMaxPlanes = 4;
 constexpr uint32_t kCopyAlignment = 128;
-constexpr uint64_t kPlaneAlignment = 16;
 
 using FrameBuffer = CRawVideoFrame::FrameBuffer;
-
-// Bytes that a right crop of `cropRight` pixels removes from a row of `plane`:
-// (n * cropRight) / (d / k), with d / k worked out first. A plane whose k or d / k is 0 has no
-// such ratio and keeps its row bytes.
-uint32_t rightCropBytes(const FrameBuffer& plane, uint32_t cropRight)
-{
-    const uint32_t n = plane.cropRatio & 0xFFFF;
-    const uint32_t d = plane.cropRatio >> 16;
-    const uint32_t k = plane.cropDivisor;
-    if (k == 0 || d / k == 0)
-        return 0;
-    return n * cropRight / (d / k);
-}
-
-// What a plane takes in a copy's pixel store: its whole rows (pitch x rows, slack included, crop
-// ignored), nothing when it has no row bytes.
-uint64_t storedBytes(const FrameBuffer& plane)
-{
-    return plane.rowBytes == 0 ? 0 : uint64_t{plane.pitch} * plane.rows;
-}
-
-// `size` rounded up to a multiple of 16, so that the next plane starts 16-byte aligned.
-uint64_t paddedBytes(uint64_t size)
-{
-    return (size + kPlaneAlignment - 1) / kPlaneAlignment * kPlaneAlignment;
-}
+using namespace FramePlanes;
 
 // A new block holding `length` bytes of `data`; null when the heap refuses.
 std::unique_ptr<unsigned char[]> copyBytes(const void* data, int32_t length)
@@ -79,8 +54,10 @@ IRawVideoFrame* cloneSubset(IRawVideoFrame* subset)
     return clone;
 }
 
-} // namespace
-
+// The plane geometry of `pixelFormat` at width x height, asked of the host library. Appends
+// exactly four entries to each list (one per plane index, whatever the plane count); the crop
+// ratio entry is n + d * 65536. Throws 10021010 "Bad pixel format", with nothing written, when
+// the host library refuses the format or the size.
 void FillImageParameters(uint32_t pixelFormat, uint32_t width, uint32_t height, bool& packed,
                          uint32_t& planeCount, std::vector<uint32_t>& rows,
                          std::vector<uint32_t>& rowBytes, std::vector<uint32_t>& cropRatio,
@@ -100,12 +77,14 @@ void FillImageParameters(uint32_t pixelFormat, uint32_t width, uint32_t height, 
     }
 }
 
+} // namespace
+
 CRawVideoFrame::CRawVideoFrame(bool deleteOnFree, unsigned pixelFormat, unsigned width,
                                unsigned height, bool topDown)
     : pixelFormat_(pixelFormat), width_(width), height_(height), topDown_(topDown),
       deleteOnFree_(deleteOnFree)
 {
-    loadGeometry();
+    loadGeometry(width, height);
 }
 
 // Members are built in order, so a throw from the border copy, the subset clone or the pixel
@@ -137,12 +116,18 @@ CRawVideoFrame::~CRawVideoFrame()
     planes_.clear();
 }
 
-void CRawVideoFrame::loadGeometry()
+void CRawVideoFrame::loadGeometry(uint32_t width, uint32_t height)
 {
+    bool packed = true;
     uint32_t planeCount = 0;
     std::vector<uint32_t> rows, rowBytes, cropRatio, cropDivisor;
-    FillImageParameters(pixelFormat_, width_, height_, packed_, planeCount, rows, rowBytes,
+    FillImageParameters(pixelFormat_, width, height, packed, planeCount, rows, rowBytes,
                         cropRatio, cropDivisor);
+    // Only a size the table describes is taken: width, height and planes always agree, so a
+    // host that trusts the dimensions never reads past the memory the planes describe.
+    width_ = width;
+    height_ = height;
+    packed_ = packed;
     // A packed format has one record whatever the plane count says.
     const uint32_t records = packed_ ? 1 : std::min(planeCount, kMaxPlanes);
     for (uint32_t i = 0; i < records; ++i) {
@@ -160,7 +145,7 @@ void CRawVideoFrame::copyPixelsIntoStore()
 {
     uint64_t total = 0;
     for (const FrameBuffer& plane : planes_)
-        total += paddedBytes(storedBytes(plane));
+        total += PaddedBytes(StoredBytes(plane.rowBytes, plane.pitch, plane.rows));
     if (total > UINT32_MAX)
         ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMemory, ZelkorBased::errmNoMemory);
     pixelStore_.allocate(static_cast<uint32_t>(total));
@@ -170,11 +155,11 @@ void CRawVideoFrame::copyPixelsIntoStore()
     for (FrameBuffer& plane : planes_) {
         if (plane.rowBytes == 0)
             continue;
-        const uint64_t size = storedBytes(plane);
+        const uint64_t size = StoredBytes(plane.rowBytes, plane.pitch, plane.rows);
         if (plane.data != nullptr)
             TavrinBasedMemCopy(cursor, plane.data, static_cast<uint32_t>(size));
         plane.data = cursor;
-        cursor += paddedBytes(size);
+        cursor += PaddedBytes(size);
     }
 }
 
@@ -233,7 +218,8 @@ unsigned char* CRawVideoFrame::GetBuffer(unsigned index, unsigned* rowBytes, uns
     // Only the right crop is scaled to the plane; the bottom crop is taken from every plane as
     // it is. Neither takes a plane below nothing: a crop that a smaller plane (the chroma of a
     // 4:2:0 picture) cannot hold leaves it empty instead of wrapping round to a huge size.
-    const uint32_t croppedBytes = std::min(plane.rowBytes, rightCropBytes(plane, cropRight_));
+    const uint32_t croppedBytes =
+        std::min(plane.rowBytes, RightCropBytes(plane.cropRatio, plane.cropDivisor, cropRight_));
     const uint32_t croppedRows = std::min(plane.rows, cropBottom_);
     if (rowBytes != nullptr)
         *rowBytes = plane.rowBytes - croppedBytes;
@@ -384,9 +370,7 @@ void CRawVideoFrame::SetSize(unsigned width, unsigned height)
     cropBottom_ = 0;
     if (width == width_ && height == height_)
         return;
-    width_ = width;
-    height_ = height;
-    loadGeometry();
+    loadGeometry(width, height);
 }
 
 unsigned CRawVideoFrame::GetRequireSize()
@@ -418,4 +402,155 @@ IRawVideoFrame* CRawVideoFrame::CopySubsetFrame(IRawVideoFrame* frame)
     return clone;
 }
 
+namespace {
+
+// ---- Copy into another frame -------------------------------------------------------------------
+
+PlaneView readPlane(IRawVideoFrame& frame, unsigned index)
+{
+    // A plane the frame does not have leaves the view empty, as one without memory.
+    PlaneView plane;
+    plane.data = frame.GetBuffer(index, &plane.rowBytes, &plane.pitch, &plane.rows);
+    return plane;
+}
+
+// Refuses, before anything is written, a copy that a destination plane cannot hold.
+void checkPlanes(IRawVideoFrame& destination, IRawVideoFrame& source)
+{
+    for (unsigned i = 0; i < source.GetBufferCount(); ++i) {
+        if (ChoosePlaneCopy(readPlane(destination, i), readPlane(source, i)) ==
+            PlaneCopy::DestinationTooSmall)
+            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::General,
+                                     ZelkorBased::errmDestinationPlaneTooSmall);
+    }
+}
+
+// TavrinBasedMemCopy counts in 32 bits; a larger block goes in pieces.
+void copyBytes(unsigned char* destination, const unsigned char* source, uint64_t size)
+{
+    constexpr uint64_t kPiece = 0x80000000;
+    for (uint64_t done = 0; done < size; done += kPiece)
+        TavrinBasedMemCopy(destination + done, source + done,
+                           static_cast<uint32_t>(std::min(kPiece, size - done)));
+}
+
+void copyPlane(const PlaneView& destination, const PlaneView& source)
+{
+    // A frame copied onto itself has nothing to move (and the copy wants ranges apart).
+    if (destination.data == source.data)
+        return;
+    switch (ChoosePlaneCopy(destination, source)) {
+    case PlaneCopy::WholeRows:
+        copyBytes(destination.data, source.data, WholeRowsBytes(source.pitch, source.rows));
+        break;
+    case PlaneCopy::VisibleRowByRow:
+        for (uint32_t row = 0; row < source.rows; ++row)
+            TavrinBasedMemCopy(destination.data + WholeRowsBytes(destination.pitch, row),
+                               source.data + WholeRowsBytes(source.pitch, row), source.rowBytes);
+        break;
+    case PlaneCopy::Nothing:
+    case PlaneCopy::DestinationTooSmall:  // refused by checkPlanes before anything was written
+        break;
+    }
+}
+
+// The view id goes across only when both frames have one; a frame that does not answer
+// "RawVideoInterfaceMVC" keeps its own.
+void copyViewId(IRawVideoFrame& destination, IRawVideoFrame& source)
+{
+    auto* from = static_cast<IMVCRawVideoFrame*>(source.GetInterface(kInterfaceMVC));
+    auto* to = static_cast<IMVCRawVideoFrame*>(destination.GetInterface(kInterfaceMVC));
+    if (from != nullptr && to != nullptr)
+        to->SetViewID(from->GetViewID());
+}
+
+void copyVideoFrame(IRawVideoFrame* destination, IRawVideoFrame* source)
+{
+    if (destination == nullptr || source == nullptr)
+        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadPointer, ZelkorBased::errmBadPointer);
+    if (destination->GetPixelFormat() != source->GetPixelFormat())
+        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::General,
+                                 ZelkorBased::errmPixelFormatNotMatch);
+    unsigned destinationWidth = 0, destinationHeight = 0, sourceWidth = 0, sourceHeight = 0;
+    destination->GetDimension(&destinationWidth, &destinationHeight);
+    source->GetDimension(&sourceWidth, &sourceHeight);
+    if (destinationWidth != sourceWidth || destinationHeight != sourceHeight)
+        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::General,
+                                 ZelkorBased::errmDimensionNotMatch);
+    checkPlanes(*destination, *source);
+
+    destination->SetTimeStamp(source->GetTimeStamp());
+    destination->SetInterlaced(source->IsInterlaced());
+    copyViewId(*destination, *source);
+    void* border = nullptr;
+    int borderLength = 0;
+    source->GetBorderData(&border, &borderLength);
+    destination->SetBorderData(border, borderLength);  // none (null) keeps the destination's
+    for (unsigned i = 0; i < source->GetBufferCount(); ++i)
+        copyPlane(readPlane(*destination, i), readPlane(*source, i));
+}
+
+// ---- Red-cyan merge ----------------------------------------------------------------------------
+
+struct Rgb {
+    int r, g, b;
+};
+
+// A value above 254 becomes 255, one of 0 or less becomes 0.
+int clampByte(int value)
+{
+    return value > 254 ? 255 : value <= 0 ? 0 : value;
+}
+
+// Studio-range BT.601 in integers, the inverse of yuvFromRgb: with C = Y - 16, D = U - 128 and
+// E = V - 128,
+//   R = (298 C + 409 E + 128) >> 8
+//   G = (298 C - 100 D - 208 E + 128) >> 8
+//   B = (298 C + 516 D + 128) >> 8
+// (>> an arithmetic shift, the floor of a division by 256), each clamped to 0 ... 255. The bias
+// of 128 comes off U and V first, so a grey (U = V = 128) gives R = G = B.
+Rgb rgbFromYuv(int y, int u, int v)
+{
+    const int c = y - 16;
+    const int d = u - 128;
+    const int e = v - 128;
+    return {clampByte((298 * c + 409 * e + 128) >> 8),
+            clampByte((298 * c - 100 * d - 208 * e + 128) >> 8),
+            clampByte((298 * c + 516 * d + 128) >> 8)};
+}
+
+// Studio-range BT.601 in integers, each result clamped to 0 ... 255:
+//   Y = ((66 R + 129 G + 25 B + 128) >> 8) + 16
+//   U = ((-38 R - 74 G + 112 B + 128) >> 8) + 128
+//   V = ((112 R - 94 G - 18 B + 128) >> 8) + 128
+void yuvFromRgb(const Rgb& rgb, unsigned char* y, unsigned char* u, unsigned char* v)
+{
+    const auto sample = [](int value) { return static_cast<unsigned char>(clampByte(value)); };
+    *y = sample(((66 * rgb.r + 129 * rgb.g + 25 * rgb.b + 128) >> 8) + 16);
+    *u = sample(((-38 * rgb.r - 74 * rgb.g + 112 * rgb.b + 128) >> 8) + 128);
+    *v = sample(((112 * rgb.r - 94 * rgb.g - 18 * rgb.b + 128) >> 8) + 128);
+}
+
+} // namespace
+
 } // namespace TavrinBased
+
+bool CopyVideoFrame(TavrinBased::IRawVideoFrame* destination, TavrinBased::IRawVideoFrame* source)
+{
+    return ZelkorBased::Guarded([&] {
+        TavrinBased::copyVideoFrame(destination, source);
+        return true;
+    });
+}
+
+int MergeYUVRedBlue(const unsigned char* y1, const unsigned char* u1, const unsigned char* v1,
+                    const unsigned char* y2, const unsigned char* u2, const unsigned char* v2,
+                    unsigned char* yOut, unsigned char* uOut, unsigned char* vOut)
+{
+    using TavrinBased::rgbFromYuv;
+    const TavrinBased::Rgb first = rgbFromYuv(*y1, *u1, *v1);
+    const TavrinBased::Rgb second = rgbFromYuv(*y2, *u2, *v2);
+    // Red for the left eye from the first view, green and blue for the right from the second.
+    TavrinBased::yuvFromRgb({first.r, second.g, second.b}, yOut, uOut, vOut);
+    return 1;
+}

@@ -1,7 +1,8 @@
 // The raw video frame: one picture of a pixel format, with up to four planes and the attributes
 // a host reads with it. As a rule a frame does not own its pixels: its planes get their
 // geometry from the host library's pixel-format table, and the owner attaches memory by writing
-// a plane's data pointer and pitch. Only copies made by Clone own their pixels.
+// a plane's data pointer and pitch. Only copies made by Clone own their pixels. Beside the class:
+// the copy of one frame's pixels into another, and the red-cyan merge of two stereo views.
 #pragma once
 
 #include "raw_video_frame.h"
@@ -12,15 +13,6 @@
 #include <vector>
 
 namespace TavrinBased {
-
-// The plane geometry of `pixelFormat` at width x height, asked of the host library. Appends
-// exactly four entries to each list (one per plane index, whatever the plane count); the crop
-// ratio entry is n + d * 65536. Throws 10021010 "Bad pixel format", with nothing written, when
-// the host library refuses the format.
-void FillImageParameters(uint32_t pixelFormat, uint32_t width, uint32_t height, bool& packed,
-                         uint32_t& planeCount, std::vector<uint32_t>& rows,
-                         std::vector<uint32_t>& rowBytes, std::vector<uint32_t>& cropRatio,
-                         std::vector<uint32_t>& cropDivisor);
 
 class CRawVideoFrame : public IRawVideoFrame, public IMVCRawVideoFrame {
 public:
@@ -81,8 +73,9 @@ public:
 
     // Plane `index` itself, for the owner to attach memory; `index` must be valid.
     FrameBuffer& GetBuffer(unsigned index);
-    // Resizes the plane geometry and clears the crop; data pointers and pitches stay. Throws
-    // 10021010 when the host library refuses the new size (width and height are already set).
+    // Clears the crop, then resizes the plane geometry; data pointers and pitches stay. Throws
+    // 10021010 "Bad pixel format" when the host library refuses the new size; the frame then
+    // keeps the width, height and planes it had.
     void SetSize(unsigned width, unsigned height);
     // The sum over the planes of row bytes x rows; the crop is ignored.
     unsigned GetRequireSize();
@@ -100,10 +93,10 @@ private:
         void operator()(IRawVideoFrame* frame) const { frame->Free(); }
     };
 
-    // Asks the host library for the geometry at the current size and writes it into the plane
-    // records (appending those that do not exist yet); data pointers and pitches stay. Throws
-    // 10021010 before any record is touched.
-    void loadGeometry();
+    // Asks the host library for the geometry at width x height, then takes that size and writes
+    // the geometry into the plane records (appending those that do not exist yet); data pointers
+    // and pitches stay. Throws 10021010 before the size or any record is touched.
+    void loadGeometry(uint32_t width, uint32_t height);
     // Moves every plane into one new block of the pixel store (copies only).
     void copyPixelsIntoStore();
 
@@ -132,3 +125,26 @@ private:
 };
 
 } // namespace TavrinBased
+
+// Copies the pixels of `source` into `destination`, with its time stamp, interlacing, view id
+// (when both frames answer "RawVideoInterfaceMVC") and border data (when it has any); the
+// destination keeps its duration, duplicated count, aspect ratio, field order, row order, crop
+// and can-be-modified flag. Both frames need the same pixel format and visible size. Planes of
+// the same pitch are copied as whole rows (source pitch x rows bytes); planes of another pitch
+// row by row, the visible bytes of each row; a plane without memory on either side (pitch 0)
+// copies nothing. Returns true, or false after recording in the last error: 10021003 "Bad
+// pointer" for a null frame; 10021008 "pixel format not match", "dimension not match", or
+// "destination plane too small" when a destination plane cannot hold its source plane. Every
+// plane is checked before anything of the destination changes, so a refused copy changes
+// nothing.
+bool CopyVideoFrame(TavrinBased::IRawVideoFrame* destination, TavrinBased::IRawVideoFrame* source);
+
+// One sample of the red-cyan merge of two views of a stereo picture: red from the first view,
+// green and blue from the second. Each view's studio-range BT.601 sample (Y 16 to 235, U and V
+// centred on 128) is turned to RGB, and the merged RGB back to Y, U and V, each clamped to
+// 0 to 255. Two identical grey views come back as that grey within 1. Reads the first view's
+// Y, U and V, then the second's, writes the merged Y, U and V; all nine pointers must be valid.
+// Returns 1.
+int MergeYUVRedBlue(const unsigned char* y1, const unsigned char* u1, const unsigned char* v1,
+                    const unsigned char* y2, const unsigned char* u2, const unsigned char* v2,
+                    unsigned char* yOut, unsigned char* uOut, unsigned char* vOut);

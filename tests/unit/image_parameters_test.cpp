@@ -1,10 +1,7 @@
-// The plane geometry of pixel formats, through the host library's own table (libtavrin.so), and
-// the frame module's unpacking of it.
-
-#include "tavrin_crawvideoframe.h"
+// The plane geometry of pixel formats, through the host library's own table (libtavrin.so). How
+// a frame unpacks it into its plane records is tested with the frame.
 
 #include "image_parameters.h"
-#include "zelkor_exception.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -129,82 +125,6 @@ TEST(TavrinBasedMemCopy, CopiesTheGivenBytes)
     const unsigned char expected[] = {1, 2, 3, 4, 9, 9};
     EXPECT_EQ(std::memcmp(destination, expected, sizeof expected), 0);
     TavrinBasedMemCopy(nullptr, nullptr, 0);
-}
-
-struct Unpacked {
-    bool packed = false;
-    uint32_t planeCount = 0;
-    std::vector<uint32_t> rows, rowBytes, cropRatio, cropDivisor;
-};
-
-Unpacked fill(uint32_t format, uint32_t width, uint32_t height)
-{
-    Unpacked out;
-    TavrinBased::FillImageParameters(format, width, height, out.packed, out.planeCount, out.rows,
-                                     out.rowBytes, out.cropRatio, out.cropDivisor);
-    return out;
-}
-
-using List = std::vector<uint32_t>;
-
-TEST(FillImageParameters, GivesFourEntriesForAPackedFormat)
-{
-    const Unpacked out = fill(TavrinPixelFormatARGB32, 80, 20);
-    EXPECT_TRUE(out.packed);
-    EXPECT_EQ(out.planeCount, 1u);
-    EXPECT_EQ(out.rows, (List{20, 0, 0, 0}));
-    EXPECT_EQ(out.rowBytes, (List{320, 0, 0, 0}));
-    EXPECT_EQ(out.cropRatio, (List{4 + 1 * 65536, 0, 0, 0}));
-    EXPECT_EQ(out.cropDivisor, (List{1, 0, 0, 0}));
-}
-
-TEST(FillImageParameters, WidensTheCropRatioOfEveryPlane)
-{
-    const Unpacked out = fill(TavrinPixelFormatI420, 640, 480);
-    EXPECT_FALSE(out.packed);
-    EXPECT_EQ(out.planeCount, 3u);
-    EXPECT_EQ(out.rows, (List{480, 240, 240, 0}));
-    EXPECT_EQ(out.rowBytes, (List{640, 320, 320, 0}));
-    EXPECT_EQ(out.cropRatio, (List{65537, 131073, 131073, 0}));
-    EXPECT_EQ(out.cropDivisor, (List{1, 1, 1, 0}));
-}
-
-TEST(FillImageParameters, AppendsToTheListsItIsGiven)
-{
-    bool packed = true;
-    uint32_t planeCount = 0;
-    List rows{7}, rowBytes{7}, cropRatio{7}, cropDivisor{7};
-    TavrinBased::FillImageParameters(TavrinPixelFormatNV12, 4, 4, packed, planeCount, rows,
-                                     rowBytes, cropRatio, cropDivisor);
-    EXPECT_FALSE(packed);
-    EXPECT_EQ(planeCount, 2u);
-    EXPECT_EQ(rows, (List{7, 4, 2, 0, 0}));
-    EXPECT_EQ(rowBytes, (List{7, 4, 4, 0, 0}));
-    EXPECT_EQ(cropRatio, (List{7, 65537, 65537, 0, 0}));
-    EXPECT_EQ(cropDivisor, (List{7, 1, 1, 0, 0}));
-}
-
-TEST(FillImageParameters, RefusedFormatThrowsAndWritesNothing)
-{
-    bool packed = true;
-    uint32_t planeCount = 77;
-    List rows, rowBytes, cropRatio, cropDivisor;
-    try {
-        TavrinBased::FillImageParameters(12345, 80, 20, packed, planeCount, rows, rowBytes,
-                                         cropRatio, cropDivisor);
-        FAIL() << "an unknown format was accepted";
-    } catch (CBaseException& e) {
-        EXPECT_EQ(e.GetCode(), 10021010);
-        EXPECT_STREQ(e.GetMsg(), "Bad pixel format");
-        int line = 0;
-        EXPECT_STREQ(e.GetExceptionSource(&line), "tavrin/tavrin_srcutils/tavrin_crawvideoframe.cpp");
-    }
-    EXPECT_TRUE(packed);
-    EXPECT_EQ(planeCount, 77u);
-    EXPECT_TRUE(rows.empty());
-    EXPECT_TRUE(rowBytes.empty());
-    EXPECT_TRUE(cropRatio.empty());
-    EXPECT_TRUE(cropDivisor.empty());
 }
 
 } // namespace

@@ -170,24 +170,37 @@ TEST(RawVideoFrame, StartsWithTheDefaultAttributes)
 
 TEST(RawVideoFrame, PlanarFormatHasOneRecordPerPlane)
 {
-    CRawVideoFrame frame(false, kI420, 61, 33, true);
-
-    EXPECT_FALSE(frame.IsPacked());
-    ASSERT_EQ(frame.GetBufferCount(), 3u);
-    const struct {
+    struct Record {
         unsigned rowBytes, rows, cropRatio;
-    } expected[] = {{61, 33, 1 + 1 * 65536}, {31, 17, 1 + 2 * 65536}, {31, 17, 1 + 2 * 65536}};
-    for (unsigned i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        const CRawVideoFrame::FrameBuffer& plane = frame.GetBuffer(i);
-        EXPECT_EQ(plane.data, nullptr);
-        EXPECT_EQ(plane.pitch, 0u);
-        EXPECT_EQ(plane.rowBytes, expected[i].rowBytes);
-        EXPECT_EQ(plane.rows, expected[i].rows);
-        EXPECT_EQ(plane.cropRatio, expected[i].cropRatio);
-        EXPECT_EQ(plane.cropDivisor, 1u);
+    };
+    const struct {
+        const char* name;
+        unsigned format, width, height;
+        std::vector<Record> planes;
+    } cases[] = {
+        {"I420 61x33", kI420, 61, 33,
+         {{61, 33, 1 + 1 * 65536}, {31, 17, 1 + 2 * 65536}, {31, 17, 1 + 2 * 65536}}},
+        {"NV12 4x4", TavrinPixelFormatNV12, 4, 4, {{4, 4, 1 + 1 * 65536}, {4, 2, 1 + 1 * 65536}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRawVideoFrame frame(false, c.format, c.width, c.height, true);
+        EXPECT_FALSE(frame.IsPacked());
+        ASSERT_EQ(frame.GetBufferCount(), c.planes.size());
+        unsigned required = 0;
+        for (unsigned i = 0; i < c.planes.size(); ++i) {
+            SCOPED_TRACE(i);
+            const CRawVideoFrame::FrameBuffer& plane = frame.GetBuffer(i);
+            EXPECT_EQ(plane.data, nullptr);
+            EXPECT_EQ(plane.pitch, 0u);
+            EXPECT_EQ(plane.rowBytes, c.planes[i].rowBytes);
+            EXPECT_EQ(plane.rows, c.planes[i].rows);
+            EXPECT_EQ(plane.cropRatio, c.planes[i].cropRatio);
+            EXPECT_EQ(plane.cropDivisor, 1u);
+            required += c.planes[i].rowBytes * c.planes[i].rows;
+        }
+        EXPECT_EQ(frame.GetRequireSize(), required);
     }
-    EXPECT_EQ(frame.GetRequireSize(), 61u * 33 + 2 * 31u * 17);
 }
 
 TEST(RawVideoFrame, SetSizeFollowsTheSizeAndKeepsAttachedMemory)
@@ -236,9 +249,13 @@ TEST(RawVideoFrame, SetSizeClearsTheCropEvenAtTheSameSize)
     EXPECT_EQ(height, 20u);
 }
 
-TEST(RawVideoFrame, RefusedSizeKeepsTheNewSizeButTheOldPlanes)
+TEST(RawVideoFrame, RefusedSizeKeepsTheSizeAndThePlanesItHad)
 {
     CRawVideoFrame frame(false, kARGB, 80, 20, true);
+    unsigned char memory[1];
+    frame.GetBuffer(0).data = memory;
+    frame.GetBuffer(0).pitch = 320;
+    ASSERT_TRUE(frame.CropRightAndBottom(5, 3));
     // 20000 pixels of 4 bytes do not fit the table's 16-bit row bytes.
     try {
         frame.SetSize(20000, 20);
@@ -246,12 +263,31 @@ TEST(RawVideoFrame, RefusedSizeKeepsTheNewSizeButTheOldPlanes)
     } catch (CBaseException& e) {
         EXPECT_EQ(e.GetCode(), 10021010);
         EXPECT_STREQ(e.GetMsg(), "Bad pixel format");
+        int line = 0;
+        EXPECT_STREQ(e.GetExceptionSource(&line), kFrameSource);
     }
-    unsigned width = 0;
-    frame.GetDimension(&width, nullptr);
-    EXPECT_EQ(width, 20000u);
-    EXPECT_EQ(frame.GetBuffer(0).rowBytes, 320u);
-    EXPECT_EQ(frame.GetBuffer(0).rows, 20u);
+    // The size and the planes still describe the same memory; only the crop is gone.
+    unsigned width = 0, height = 0;
+    frame.GetDimension(&width, &height);
+    EXPECT_EQ(width, 80u);
+    EXPECT_EQ(height, 20u);
+    EXPECT_TRUE(frame.IsPacked());
+    ASSERT_EQ(frame.GetBufferCount(), 1u);
+    const CRawVideoFrame::FrameBuffer& plane = frame.GetBuffer(0);
+    EXPECT_EQ(plane.rowBytes, 320u);
+    EXPECT_EQ(plane.rows, 20u);
+    EXPECT_EQ(plane.data, memory);
+    EXPECT_EQ(plane.pitch, 320u);
+
+    // A refused planar size keeps every plane too, and the frame resizes normally afterwards.
+    CRawVideoFrame planar(false, kI420, 60, 50, true);
+    EXPECT_THROW(planar.SetSize(70000, 50), CBaseException);
+    planar.GetDimension(&width, &height);
+    EXPECT_EQ(width, 60u);
+    EXPECT_EQ(height, 50u);
+    EXPECT_EQ(planar.GetRequireSize(), 4500u);
+    planar.SetSize(20, 10);
+    EXPECT_EQ(planar.GetRequireSize(), 300u);
 }
 
 TEST(RawVideoFrame, CropIsAcceptedOnlyInsideTheUncroppedSize)
