@@ -32,4 +32,10 @@ inline constexpr const char* errmBadFontTagFormat = "Bad font tag";
 // A pixel format or size the plane table refuses (ErrorCode::InvalidArgument).
 inline constexpr const char* errmBadPixelFormat = "Bad pixel format";
 
+// ---- Paths -------------------------------------------------------------------------------------
+
+// A path that cannot be resolved for a reason other than a missing component; the path follows
+// (ErrorCode::General).
+inline constexpr const char* errmCantExpandPath = "Can't expand path, path = ";
+
 } // namespace ZelkorBased
