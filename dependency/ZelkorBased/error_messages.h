@@ -38,4 +38,10 @@ inline constexpr const char* errmDimensionNotMatch = "dimension not match";
 // A frame copy whose destination plane cannot hold its source plane (ErrorCode::General).
 inline constexpr const char* errmDestinationPlaneTooSmall = "destination plane too small";
 
+// ---- Paths -------------------------------------------------------------------------------------
+
+// A path that cannot be resolved for a reason other than a missing component; the path follows
+// (ErrorCode::General).
+inline constexpr const char* errmCantExpandPath = "Can't expand path, path = ";
+
 } // namespace ZelkorBased

@@ -1,0 +1,337 @@
+#include "sysutils/text_encodings.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+
+#include <wchar.h>
+
+namespace ZelkorBased {
+
+namespace {
+
+using Byte = unsigned char;
+
+// Wide values from 0 to this one are encodable.
+constexpr uint32_t maxEncodable = 0x1FFFFF;
+// What the whole-text encoders write for an unencodable value, and its length.
+constexpr char replacementText[] = "&#x00;";
+constexpr size_t replacementLength = sizeof replacementText - 1;
+// What the counting mode of the decoder counts for a byte that cannot start a sequence: as many
+// as the encoder's replacement text has bytes.
+constexpr size_t badByteCount = 6;
+
+// The length of the sequence a byte starts by its high bits, 0 when it starts none:
+// 0xxxxxxx 1, 10xxxxxx 0, 110xxxxx 2, 1110xxxx 3, 11110xxx 4, 11111xxx 0.
+constexpr std::array<uint8_t, 256> leadLengths = [] {
+    std::array<uint8_t, 256> lengths{};
+    for (int b = 0; b < 256; ++b)
+        lengths[b] = b < 0x80 ? 1 : b < 0xC0 ? 0 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF8 ? 4 : 0;
+    return lengths;
+}();
+
+bool isContinuation(Byte b)
+{
+    return (b & 0xC0) == 0x80;
+}
+
+// Whether the `Block` bytes at `p` are all below 0x80.
+constexpr size_t Block = 16;
+bool isAsciiBlock(const Byte* p)
+{
+    uint64_t a = 0;
+    uint64_t b = 0;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + sizeof a, sizeof b);
+    return ((a | b) & 0x8080808080808080u) == 0;
+}
+
+// Decodes the sequence at `p` into `value`: its length 1 to 4, or -1 when the lead byte starts
+// none or a following byte is not 10xxxxxx. A NUL is not 10xxxxxx, so the walk never passes the
+// terminator. The lead byte gives 7 - n payload bits (5, 4 or 3), each follower 6.
+int decodeSequence(const Byte* p, uint32_t& value)
+{
+    const int length = leadLengths[p[0]];
+    if (length <= 1) {
+        value = p[0];
+        return length == 1 ? 1 : -1;
+    }
+    uint32_t v = p[0] & (0x7Fu >> length);
+    for (int k = 1; k < length; ++k) {
+        if (!isContinuation(p[k]))
+            return -1;
+        v = (v << 6) | (p[k] & 0x3Fu);
+    }
+    value = v;
+    return length;
+}
+
+// The number of bytes of `value`, or 0 when it is unencodable (negative values are above
+// maxEncodable as unsigned numbers).
+int encodedLength(uint32_t value)
+{
+    return value < 0x80 ? 1 : value < 0x800 ? 2 : value < 0x10000 ? 3 : value <= maxEncodable ? 4 : 0;
+}
+
+// Writes the `length` bytes of the encodable `value` at `out`.
+void encodeSequence(char* out, uint32_t value, int length)
+{
+    static constexpr Byte leadMarks[] = {0, 0x00, 0xC0, 0xE0, 0xF0};
+    for (int k = length - 1; k > 0; --k) {
+        out[k] = static_cast<char>(0x80 | (value & 0x3F));
+        value >>= 6;
+    }
+    out[0] = static_cast<char>(leadMarks[length] | value);
+}
+
+// The counting mode of the decoder over the `size` bytes of `text` (its terminator at
+// text[size]).
+size_t countWideCharacters(const Byte* text, size_t size)
+{
+    const Byte* p = text;
+    const Byte* const end = text + size;
+    size_t count = 0;
+    while (p < end) {
+        if (static_cast<size_t>(end - p) >= Block && isAsciiBlock(p)) {
+            count += Block;
+            p += Block;
+            continue;
+        }
+        const size_t length = leadLengths[*p];
+        if (length == 0) {
+            count += badByteCount;
+            ++p;
+            continue;
+        }
+        // A sequence counts one, stepped over unread; one cut by the terminator ends the walk.
+        ++count;
+        p += std::min(length, static_cast<size_t>(end - p));
+    }
+    return count;
+}
+
+// The counting mode of the encoder over the `size` characters of `text`.
+size_t countUtf8Bytes(const wchar_t* text, size_t size)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < size; ++i) {
+        const int length = encodedLength(static_cast<uint32_t>(text[i]));
+        count += length != 0 ? static_cast<size_t>(length) : replacementLength;
+    }
+    return count;
+}
+
+enum class DecodeEnd { Terminated, Cut, Invalid };
+
+struct Decoded {
+    size_t stored;      // wide characters stored, a terminator not counted
+    DecodeEnd end;
+};
+
+// Decodes the `size` bytes of `text` (not empty; its terminator at text[size]) into at most `max`
+// (at least 1) wide characters at `out`. A terminator is stored when the text ends with room left.
+Decoded decodeText(wchar_t* out, const Byte* text, size_t size, size_t max)
+{
+    const Byte* p = text;
+    const Byte* const end = text + size;
+    size_t i = 0;
+    for (;;) {
+        // Runs of ASCII are widened a block at a time. Inside a block the text neither ends nor
+        // reaches `max`, so only the checks after it are needed.
+        while (static_cast<size_t>(end - p) >= Block && max - i >= Block && isAsciiBlock(p)) {
+            for (size_t k = 0; k < Block; ++k)
+                out[i + k] = static_cast<wchar_t>(p[k]);
+            i += Block;
+            p += Block;
+            if (p == end || i == max)
+                break;
+        }
+        if (p < end && i < max) {
+            uint32_t value = 0;
+            const int length = decodeSequence(p, value);
+            if (length < 0)
+                return {i, DecodeEnd::Invalid};
+            out[i++] = static_cast<wchar_t>(value);
+            p += length;
+        }
+        if (p == end) {
+            if (i < max) {
+                out[i] = 0;
+                return {i, DecodeEnd::Terminated};
+            }
+            return {i, DecodeEnd::Cut};
+        }
+        if (i == max)
+            return {i, DecodeEnd::Cut};
+    }
+}
+
+// Encodes the `size` characters of `text` into at most `max` bytes at `out` (room for max + 1),
+// as wcstou8s describes. Returns the bytes written.
+size_t encodeText(char* out, const wchar_t* text, size_t size, size_t max)
+{
+    size_t total = 0;
+    size_t i = 0;
+    while (i < size) {
+        // Runs of ASCII are narrowed eight characters at a time.
+        constexpr size_t Run = 8;
+        while (size - i >= Run && max - total >= Run) {
+            uint32_t high = 0;
+            for (size_t k = 0; k < Run; ++k)
+                high |= static_cast<uint32_t>(text[i + k]);
+            if (high >= 0x80)
+                break;
+            for (size_t k = 0; k < Run; ++k)
+                out[total + k] = static_cast<char>(text[i + k]);
+            total += Run;
+            i += Run;
+            out[total] = '\0';
+        }
+        if (i == size)
+            break;
+        const uint32_t value = static_cast<uint32_t>(text[i]);
+        const int length = encodedLength(value);
+        if (length == 0) {
+            if (max - total < replacementLength)
+                break;
+            std::memcpy(out + total, replacementText, replacementLength);
+            total += replacementLength;
+        } else {
+            if (max - total < static_cast<size_t>(length))
+                break;
+            encodeSequence(out + total, value, length);
+            total += static_cast<size_t>(length);
+            out[total] = '\0';
+        }
+        ++i;
+    }
+    return total;
+}
+
+const Byte* bytes(const char* text)
+{
+    return reinterpret_cast<const Byte*>(text);
+}
+
+} // namespace
+
+// ---- One character -----------------------------------------------------------------------------
+
+int u8len(const char* text, unsigned long count)
+{
+    if (count == 0 || text == nullptr || text[0] == '\0')
+        return 0;
+    const int length = leadLengths[bytes(text)[0]];
+    return length != 0 ? length : -1;
+}
+
+int u8towc(wchar_t* out, const char* text, unsigned long /*count*/)
+{
+    if (out == nullptr)
+        return -1;
+    if (text == nullptr || text[0] == '\0')
+        return 0;
+    uint32_t value = 0;
+    const int length = decodeSequence(bytes(text), value);
+    if (length > 0)
+        *out = static_cast<wchar_t>(value);
+    return length;
+}
+
+int wcu8len(wchar_t value)
+{
+    const int length = encodedLength(static_cast<uint32_t>(value));
+    return length != 0 ? length : -1;
+}
+
+int wctou8(char* out, wchar_t value)
+{
+    const int length = wcu8len(value);
+    if (length < 0)
+        return -1;
+    encodeSequence(out, static_cast<uint32_t>(value), length);
+    out[length] = '\0';
+    return length;
+}
+
+// ---- Whole texts into buffers ------------------------------------------------------------------
+
+int u8swcslen(const char* text)
+{
+    return static_cast<int>(countWideCharacters(bytes(text), std::strlen(text)));
+}
+
+int wcsu8slen(const wchar_t* text)
+{
+    return static_cast<int>(countUtf8Bytes(text, std::wcslen(text)));
+}
+
+int u8stowcs(wchar_t* out, const char* text, unsigned long max)
+{
+    if (out == nullptr)
+        return u8swcslen(text);
+    if (max == 0)
+        return 0;
+    const size_t size = std::strlen(text);
+    if (size == 0) {
+        out[0] = 0;
+        return 1;
+    }
+    const Decoded decoded = decodeText(out, bytes(text), size, max);
+    switch (decoded.end) {
+    case DecodeEnd::Invalid:
+        return -1;
+    case DecodeEnd::Terminated:
+        return static_cast<int>(decoded.stored + 1);
+    case DecodeEnd::Cut:
+        break;
+    }
+    return static_cast<int>(decoded.stored);
+}
+
+unsigned int wcstou8s(char* out, const wchar_t* text, unsigned long max)
+{
+    if (out == nullptr)
+        return static_cast<unsigned int>(wcsu8slen(text));
+    return static_cast<unsigned int>(encodeText(out, text, std::wcslen(text), max));
+}
+
+// ---- Whole texts into strings ------------------------------------------------------------------
+
+std::wstring utf8_to_wide(const char* text)
+{
+    const size_t size = std::strlen(text);
+    const size_t count = countWideCharacters(bytes(text), size);
+    if (count == 0)
+        return std::wstring();
+    std::wstring result(count, L'\0');
+    const Decoded decoded = decodeText(result.data(), bytes(text), size, count);
+    // What was stored before an invalid sequence, and up to the first 0 (an over-long NUL).
+    result.resize(::wcsnlen(result.data(), decoded.stored));
+    return result;
+}
+
+std::string wide_to_utf8(const wchar_t* text)
+{
+    const size_t size = std::wcslen(text);
+    const size_t count = countUtf8Bytes(text, size);
+    std::string result(count, '\0');
+    // Every byte written is non-zero and all of them fit, so the result is exactly `count`
+    // bytes; the NUL behind the last character lands on the string's own terminator.
+    encodeText(result.data(), text, size, count);
+    return result;
+}
+
+std::string utf8_to_local(const char* text)
+{
+    return std::string(text);
+}
+
+std::string local_to_utf8(const char* text)
+{
+    return std::string(text);
+}
+
+} // namespace ZelkorBased
