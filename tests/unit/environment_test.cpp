@@ -26,7 +26,9 @@ protected:
     void SetUp() override { GetZelkorException()->SetException(1, "earlier", 7, "earlier.cpp"); }
     void TearDown() override
     {
-        for (const auto& [name, value] : saved_) {
+        // Latest first, so that a variable changed twice gets its first value back.
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            const auto& [name, value] = *it;
             if (value)
                 ::setenv(name.c_str(), value->c_str(), 1);
             else
@@ -148,10 +150,13 @@ TEST_F(Environment, LoadPathAppendsAFolderThatIsNotListed)
     const struct {
         std::optional<std::string> before;
         const char* folder;
-        std::string after;
+        std::optional<std::string> after;
     } cases[] = {
-        {std::nullopt, "/opt/lib", ":/opt/lib"},
-        {"", "/opt/lib", ":/opt/lib"},
+        // No empty entry: the loader would search the working folder for it.
+        {std::nullopt, "/opt/lib", "/opt/lib"},
+        {"", "/opt/lib", "/opt/lib"},
+        {"/usr/lib", "", "/usr/lib"},
+        {std::nullopt, "", std::nullopt},
         {":/opt/lib", "/opt/lib", ":/opt/lib"},
         {"/usr/lib", "/opt/lib", "/usr/lib:/opt/lib"},
         {"/opt/lib/", "/opt/lib", "/opt/lib/:/opt/lib"},
@@ -160,7 +165,7 @@ TEST_F(Environment, LoadPathAppendsAFolderThatIsNotListed)
         {"/opt/lib:/usr/lib", "/opt/lib", "/opt/lib:/usr/lib"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.before.value_or("(unset)") + " + " + c.folder);
+        SCOPED_TRACE(c.before.value_or("(unset)") + " + '" + c.folder + "'");
         given("LD_LIBRARY_PATH", c.before);
         dll_set_load_path(c.folder);
         EXPECT_EQ(variable("LD_LIBRARY_PATH"), c.after);

@@ -92,12 +92,16 @@ std::string get_executable_path()
 
 void dll_set_load_path(const std::string& folder)
 {
+    // The dynamic loader reads an empty entry of the list as the working folder, so that any
+    // library lying there would be loaded: no empty entry is ever added.
+    if (folder.empty())
+        return;
     std::string current;
     get_environment_variable(libraryPathVariable, current);
     const std::vector<std::string> entries = StrSplit(current, ":");
     if (std::find(entries.begin(), entries.end(), folder) != entries.end())
         return;
-    set_environment_variable(libraryPathVariable, current + ":" + folder);
+    set_environment_variable(libraryPathVariable, current.empty() ? folder : current + ":" + folder);
 }
 
 void* load_dll(const char* path)

@@ -30,9 +30,10 @@ std::string get_home_path();
 std::string get_executable_path();
 
 // Appends ":" + `folder` to "LD_LIBRARY_PATH" unless one of its ':'-separated entries is exactly
-// `folder`; an unset variable becomes ":" + `folder` (its lookup records 10021005 first; a
-// successful set clears the last error). Entries are compared byte for byte: "/opt/lib" and
-// "/opt/lib/" differ.
+// `folder`; an unset or empty variable becomes `folder` alone (the lookup of an unset one records
+// 10021005 first; a successful set clears the last error). An empty `folder` changes nothing:
+// the loader would read the empty entry as the working folder. Entries are compared byte for
+// byte: "/opt/lib" and "/opt/lib/" differ.
 // The dynamic loader reads "LD_LIBRARY_PATH" once, when the process starts: the change applies
 // to programs started from now on, not to load_dll in this process.
 void dll_set_load_path(const std::string& folder);
