@@ -57,6 +57,12 @@ inline constexpr const char* errmEndOfFile = "End of file";
 // (ErrorCode::General).
 inline constexpr const char* errmFileSizeFailed = "get file=%s size failed";
 
+// ---- Paths -------------------------------------------------------------------------------------
+
+// A path realpath cannot resolve for a reason other than a missing component; the path follows
+// (ErrorCode::General).
+inline constexpr const char* errmCantExpandPath = "Can't expand path, path = ";
+
 // ---- Directories and directory search ----------------------------------------------------------
 
 // find_first without a folder or a pattern (ErrorCode::BadPointer).
@@ -74,6 +80,10 @@ inline constexpr const char* errmEmptyPath = "empty path";
 
 // No temporary name could be made (ErrorCode::General).
 inline constexpr const char* errmUnexpectedError = "Unexpected error";
+// A temporary-file name holding '/', which would place the file outside the temporary folder;
+// the name follows (ErrorCode::InvalidArgument).
+inline constexpr const char* errmTmpFileNameHasFolder =
+    "Temporary file name can't contain '/', name = ";
 
 // ---- Environment -------------------------------------------------------------------------------
 

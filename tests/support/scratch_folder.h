@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 namespace marquill_test {
@@ -18,7 +19,14 @@ namespace marquill_test {
 struct LastError {
     int code;
     std::string message;
+
+    bool operator==(const LastError&) const = default;
 };
+
+inline std::ostream& operator<<(std::ostream& out, const LastError& e)
+{
+    return out << e.code << " \"" << e.message << "\"";
+}
 
 inline LastError lastError()
 {
