@@ -44,4 +44,59 @@ inline constexpr const char* errmDestinationPlaneTooSmall = "destination plane t
 // (ErrorCode::General).
 inline constexpr const char* errmCantExpandPath = "Can't expand path, path = ";
 
+// ---- File input and output ---------------------------------------------------------------------
+
+// file_create of an empty name (ErrorCode::InvalidArgument).
+inline constexpr const char* errmEmptyFileName = "filename can't be empty";
+// A failed create: a printf format for the name, followed by the errno tail
+// (ErrorCode::SystemCall).
+inline constexpr const char* errmFileCreateFailed = "file_create error, filename is %s";
+// file_open with 3 in the low two mode bits; the name follows (ErrorCode::InvalidArgument).
+inline constexpr const char* errmFileOpenBadMode = "file_open error: bad access mode, filename = ";
+// The messages of failed file calls (ErrorCode::SystemCall). A name follows where the text ends in
+// "= ", then the errno tail.
+inline constexpr const char* errmFileOpenFailed = "file_open error, filename = ";
+inline constexpr const char* errmFileCloseFailed = "file_close error";
+inline constexpr const char* errmFileSeekFailed = "file_seek error";
+inline constexpr const char* errmFileSetCurrentEndFailed = "file_set_current_end";
+inline constexpr const char* errmFileWriteFailed = "file_write error";
+inline constexpr const char* errmFileReadFailed = "file_read error";
+inline constexpr const char* errmMoveFileFailed = "move_file error, filename = ";
+inline constexpr const char* errmFileDeleteFailed = "file_delete error, filename = ";
+// A read that returned no bytes (ErrorCode::EndOfData).
+inline constexpr const char* errmEndOfFile = "End of file";
+// A failed stat of get_file_size; a printf format for the name, no errno tail
+// (ErrorCode::General).
+inline constexpr const char* errmFileSizeFailed = "get file=%s size failed";
+
+// ---- Directories and directory search ----------------------------------------------------------
+
+// find_first without a folder or a pattern (ErrorCode::BadPointer).
+inline constexpr const char* errmNullFindArgument = "File path or pattern can't not be null";
+// A search that found nothing; the folder and pattern follow (ErrorCode::General or NotFound).
+inline constexpr const char* errmNoFileFoundInPath = "No file can be found, path = ";
+// A folder size whose search could not start (ErrorCode::NotFound).
+inline constexpr const char* errmNoFileFound = "No file can be found";
+// A folder level make_dir could not create; the whole path follows (ErrorCode::General).
+inline constexpr const char* errmCantCreateDirectory = "Can't create directory, DirName = ";
+// get_folder_size of an empty path (ErrorCode::BadPointer).
+inline constexpr const char* errmEmptyPath = "empty path";
+
+// ---- Temporary files ---------------------------------------------------------------------------
+
+// No temporary name could be made (ErrorCode::General).
+inline constexpr const char* errmUnexpectedError = "Unexpected error";
+// A temporary-file name holding '/', which would place the file outside the temporary folder;
+// the name follows (ErrorCode::InvalidArgument).
+inline constexpr const char* errmTmpFileNameHasFolder =
+    "Temporary file name can't contain '/', name = ";
+
+// ---- Environment -------------------------------------------------------------------------------
+
+// A variable that is not set; the name and the errno tail follow (ErrorCode::NotFound).
+inline constexpr const char* errmGetEnvironmentVariableFailed =
+    "get_environment_variable error, name = ";
+// A failed setenv; the errno tail follows (ErrorCode::General).
+inline constexpr const char* errmSetEnvironmentVariableFailed = "set_environment_variable error";
+
 } // namespace ZelkorBased

@@ -1,0 +1,210 @@
+#include "sysutils/files.h"
+
+#include "entry_guard.h"
+#include "error_codes.h"
+#include "error_messages.h"
+#include "owned.h"
+#include "sysutils/string_utils.h"
+#include "system_error.h"
+#include "zelkor_exception.h"
+#include "zglobal.h"
+
+#include <cerrno>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace ZelkorBased {
+
+namespace {
+
+static_assert(sizeof(off_t) == 8, "file positions and sizes are 64-bit");
+
+// O_RDONLY, O_WRONLY, O_RDWR by the low two bits of an open mode; 3 is refused before the lookup.
+constexpr int accessMode[3] = {O_RDONLY, O_WRONLY, O_RDWR};
+
+// Read and write for everyone, less the umask.
+constexpr mode_t createdFilePermissions = 0666;
+
+// Throws 10021013 with `message` + the errno tail of `error`, located at the caller. The caller
+// reads errno into `error` right after the failing call, before it builds the message.
+[[noreturn]] void throwSystemCallFailure(int error, const std::string& message,
+                                         SourceLocation where = SourceLocation::current())
+{
+    ThrowZelkor(ErrorCode::SystemCall, message + SystemErrorTail(error), where);
+}
+
+int createFile(const std::string& name)
+{
+    if (name.empty())
+        ThrowZelkor(ErrorCode::InvalidArgument, errmEmptyFileName);
+    FileDescriptor file(::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, createdFilePermissions));
+    if (!file) {
+        const int error = errno;
+        throwSystemCallFailure(error, Format(errmFileCreateFailed, name.c_str()));
+    }
+    return file.release();
+}
+
+int openFile(const std::string& name, uint16_t mode)
+{
+    if ((mode & 3) == 3)
+        ThrowZelkor(ErrorCode::InvalidArgument, errmFileOpenBadMode + name);
+    const int flags = accessMode[mode & 3];
+    // O_EXCL without O_CREAT matters only for block devices, which it opens only when no one
+    // else has them; a device in use is then opened shared by the second attempt.
+    FileDescriptor file(::open(name.c_str(), flags | O_EXCL, createdFilePermissions));
+    if (!file)
+        file.reset(::open(name.c_str(), flags, createdFilePermissions));
+    if (!file) {
+        const int error = errno;
+        throwSystemCallFailure(error, errmFileOpenFailed + name);
+    }
+    GetZelkorException()->Clear();
+    return file.release();
+}
+
+void closeFile(int fd)
+{
+    if (::close(fd) != 0) {
+        const int error = errno;
+        throwSystemCallFailure(error, errmFileCloseFailed);
+    }
+    GetZelkorException()->Clear();
+}
+
+int64_t seekFile(int fd, int64_t offset, int origin)
+{
+    const off_t position = ::lseek(fd, offset, origin);
+    if (position == -1) {
+        const int error = errno;
+        throwSystemCallFailure(error, errmFileSeekFailed);
+    }
+    return position;
+}
+
+bool setCurrentEnd(int fd)
+{
+    // A failed position query gives -1, and the truncation to -1 then fails in its turn.
+    const int64_t position = file_seek(fd, 0, SEEK_CUR);
+    if (::ftruncate(fd, position) != 0) {
+        const int error = errno;
+        throwSystemCallFailure(error, errmFileSetCurrentEndFailed);
+    }
+    return true;
+}
+
+int writeFile(int fd, const void* buffer, uint32_t count)
+{
+    if (buffer == nullptr)
+        ThrowZelkor(ErrorCode::BadPointer, errmBadPointer);
+    // Linux moves at most 0x7FFFF000 bytes in one call, so the count always fits an int.
+    const ssize_t written = ::write(fd, buffer, count);
+    if (written == -1) {
+        const int error = errno;
+        throwSystemCallFailure(error, errmFileWriteFailed);
+    }
+    return static_cast<int>(written);
+}
+
+int readFile(int fd, void* buffer, uint32_t count)
+{
+    if (buffer == nullptr)
+        ThrowZelkor(ErrorCode::BadPointer, errmBadPointer);
+    const ssize_t read = ::read(fd, buffer, count);
+    if (read == 0)
+        ThrowZelkor(ErrorCode::EndOfData, errmEndOfFile);
+    if (read == -1) {
+        const int error = errno;
+        throwSystemCallFailure(error, errmFileReadFailed);
+    }
+    return static_cast<int>(read);
+}
+
+int64_t fileSize(const std::string& name)
+{
+    struct stat status;
+    if (::stat(name.c_str(), &status) != 0)
+        ThrowZelkor(ErrorCode::General, Format(errmFileSizeFailed, name.c_str()));
+    return status.st_size;
+}
+
+bool moveFile(const std::string& oldName, const std::string& newName)
+{
+    if (::rename(oldName.c_str(), newName.c_str()) != 0) {
+        const int error = errno;
+        throwSystemCallFailure(error, errmMoveFileFailed + oldName);
+    }
+    return true;
+}
+
+bool deleteFile(const std::string& name)
+{
+    if (::unlink(name.c_str()) != 0) {
+        const int error = errno;
+        throwSystemCallFailure(error, errmFileDeleteFailed + name);
+    }
+    GetZelkorException()->Clear();
+    return true;
+}
+
+} // namespace
+
+// The guard gives an empty optional when the body throws; value_or turns it into -1.
+
+int file_create(const std::string& name)
+{
+    return Guarded([&] { return std::optional(createFile(name)); }).value_or(-1);
+}
+
+int file_open(const std::string& name, uint16_t mode)
+{
+    if (mode == FILE_OPEN_CREATE)
+        return file_create(name);
+    return Guarded([&] { return std::optional(openFile(name, mode)); }).value_or(-1);
+}
+
+void file_close(int fd)
+{
+    Guarded([&] { closeFile(fd); });
+}
+
+int64_t file_seek(int fd, int64_t offset, int origin)
+{
+    return Guarded([&] { return std::optional(seekFile(fd, offset, origin)); }).value_or(-1);
+}
+
+bool file_set_current_end(int fd)
+{
+    return Guarded([&] { return setCurrentEnd(fd); });
+}
+
+int file_write(int fd, const void* buffer, uint32_t count)
+{
+    return Guarded([&] { return std::optional(writeFile(fd, buffer, count)); }).value_or(-1);
+}
+
+int file_read(int fd, void* buffer, uint32_t count)
+{
+    return Guarded([&] { return std::optional(readFile(fd, buffer, count)); }).value_or(-1);
+}
+
+int64_t get_file_size(const std::string& name)
+{
+    return Guarded([&] { return fileSize(name); });
+}
+
+bool move_file(const std::string& oldName, const std::string& newName)
+{
+    return Guarded([&] { return moveFile(oldName, newName); });
+}
+
+bool file_delete(const std::string& name)
+{
+    return Guarded([&] { return deleteFile(name); });
+}
+
+} // namespace ZelkorBased
