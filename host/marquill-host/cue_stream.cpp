@@ -1,7 +1,5 @@
 // stream: the cues of a file as raw video on standard output.
 
-#include "cue_stream.h"
-
 #include <unistd.h>
 
 #include <optional>
@@ -10,21 +8,11 @@
 #include "commands.h"
 #include "cue_file.h"
 #include "errors.h"
+#include "frame_timing.h"
 #include "raw_writer.h"
 #include "text_source.h"
 
 namespace marquill_host {
-
-uint64_t StreamFrameCount(uint32_t durationMilliseconds, uint32_t framesPerSecond)
-{
-    // Frame n is shown at n * 1000 / fps ms; count the n with n * 1000 / fps < duration.
-    return (uint64_t{durationMilliseconds} * framesPerSecond + 999) / 1000;
-}
-
-uint64_t StreamFrameTime(uint64_t index, uint32_t framesPerSecond)
-{
-    return index * 1000 / framesPerSecond;
-}
 
 namespace {
 
