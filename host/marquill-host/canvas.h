@@ -1,5 +1,5 @@
 // The picture of one output frame of a stream: a transparent canvas of straight-alpha B, G, R, A
-// pixels with a text picture placed near its bottom edge.
+// pixels with text pictures drawn where the placement puts them.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame_view.h"
+#include "placement.h"
 
 namespace marquill_host {
 
@@ -21,21 +22,22 @@ public:
     // Makes the canvas fully transparent again.
     void Clear();
 
-    // Clears the canvas and puts `picture` on it, centred horizontally, its bottom edge a margin
-    // of 5% of the canvas height above the canvas's bottom. What falls outside the canvas is cut
-    // off. Colours are turned from premultiplied into straight alpha.
-    void Place(const FrameView& picture);
+    // Copies `picture` (premultiplied) onto the canvas with its top-left corner at `origin`,
+    // turning colours into straight alpha; what falls outside the canvas is cut off. The
+    // pictures of one frame do not overlap, so each simply replaces what lay under it.
+    void Draw(const FrameView& picture, Origin origin);
+
+    uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
 
     // The pixels, top row first, rows of width * 4 bytes.
     std::span<const uint8_t> bytes() const { return pixels_; }
 
-    // The bottom margin that Place keeps, in rows.
-    uint32_t BottomMargin() const;
-
 private:
-    // The rectangle Place last drew into; only it needs clearing.
+    // The rectangle that holds everything drawn since the last Clear; only it needs clearing.
     struct Area {
         uint32_t left = 0, top = 0, right = 0, bottom = 0;
+        bool empty() const { return left >= right || top >= bottom; }
     };
 
     uint32_t width_;

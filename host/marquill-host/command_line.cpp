@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "errors.h"
+#include "markup_template.h"
 #include "numbers.h"
 
 namespace marquill_host {
@@ -24,17 +26,30 @@ constexpr const char* kUsage =
     "      Draw MARKUP, for example\n"
     "        '<font face=\"DejaVu Sans\" size=\"48\" color=\"#FFFFFF\">Hello</font>',\n"
     "      write the picture to FILE.png and print its size as WxH.\n"
-    "  stream --cues FILE --fps N --size WxH [--duration S] [--plugin PATH]\n"
-    "      Write raw video of the cues in FILE to standard output: N frames a second of\n"
-    "      WxH pixels, bytes B,G,R,A with straight alpha, each picture centred near the\n"
-    "      bottom of a transparent canvas. Without --duration the stream ends with the last\n"
-    "      cue. Each line of FILE holds one cue, start and end in milliseconds and then the\n"
-    "      markup:  0 2000 <font size=\"48\" color=\"#FFFFFF\">Hello</font>\n"
+    "  stream (--srt FILE | --vtt FILE | --cues FILE) --fps N --size WxH [--duration S]\n"
+    "         [--template MARKUP] [--position bottom|top|center] [--margin PX] [--quiet]\n"
+    "         [--plugin PATH]\n"
+    "      Write raw video of the titles in FILE to standard output: N frames a second of\n"
+    "      WxH pixels, bytes B,G,R,A with straight alpha (ffmpeg's bgra), each line of a\n"
+    "      title centred on its text, the lines stacked from the bottom. Without --duration\n"
+    "      the stream ends with the last cue. A consumer that stops reading ends the stream\n"
+    "      quietly. On a terminal, progress is shown on standard error.\n"
+    "      --srt reads a SubRip file, --vtt a WebVTT file; each text line goes, escaped, into\n"
+    "      the --template markup at {text}, by default\n"
+    "        '<font face=\"DejaVu Sans\" size=\"48\" color=\"#FFFFFF\">{text}</font>';\n"
+    "      <b>, <i>, <u> and <font color> on a whole line set its fontstyle and color.\n"
+    "      Malformed cues are reported with their line and skipped.\n"
+    "      --cues reads one cue a line, start and end in milliseconds and then the markup:\n"
+    "        0 2000 <font size=\"48\" color=\"#FFFFFF\">Hello</font>\n"
     "      Blank lines and lines starting with '#' are skipped.\n"
     "\n"
     "Options:\n"
     "  -o, --output FILE  the PNG file that render writes\n"
     "  --seek MS          the time render reads the picture at (default 0)\n"
+    "  --position WHERE   bottom (default), top or center: where stream puts the titles\n"
+    "  --margin PX        rows between the titles and the canvas's bottom or top edge\n"
+    "                     (default: 5 % of the height)\n"
+    "  --quiet            no progress on standard error\n"
     "  --plugin PATH      the module to load (default: marquill.so beside this program,\n"
     "                     then " MARQUILL_INSTALLED_MODULE " from this program's\n"
     "                     folder)\n"
@@ -65,22 +80,35 @@ struct Arguments {
     }
 };
 
-// The option names a command accepts; "-o" is spelled out as "--output".
-std::vector<std::string> AllowedOptions(const std::string& command)
-{
-    if (command == "info")
-        return {"--plugin"};
-    if (command == "render")
-        return {"--output", "--seek", "--plugin"};
-    if (command == "stream")
-        return {"--cues", "--fps", "--size", "--duration", "--plugin"};
-    throw UsageError("unknown command '" + command + "'");
-}
+// The options a command accepts: those that take a value and those that stand alone. "-o" is
+// spelled out as "--output".
+struct AllowedOptions {
+    std::vector<std::string> values;
+    std::vector<std::string> flags;
+
+    static AllowedOptions Of(const std::string& command)
+    {
+        if (command == "info")
+            return {{"--plugin"}, {}};
+        if (command == "render")
+            return {{"--output", "--seek", "--plugin"}, {}};
+        if (command == "stream")
+            return {{"--cues", "--srt", "--vtt", "--fps", "--size", "--duration", "--template",
+                     "--position", "--margin", "--plugin"},
+                    {"--quiet"}};
+        throw UsageError("unknown command '" + command + "'");
+    }
+
+    static bool Holds(const std::vector<std::string>& names, const std::string& name)
+    {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+};
 
 // Sorts the words after the command into options with their values and positional words.
 Arguments SplitArguments(const std::string& command, const std::vector<std::string>& words)
 {
-    const std::vector<std::string> allowed = AllowedOptions(command);
+    const AllowedOptions allowed = AllowedOptions::Of(command);
     Arguments arguments{command, {}, {}};
     bool optionsEnded = false;
     for (size_t i = 0; i < words.size(); ++i) {
@@ -99,7 +127,13 @@ Arguments SplitArguments(const std::string& command, const std::vector<std::stri
             word.resize(equals);
         }
         const std::string name = word == "-o" ? "--output" : word;
-        if (std::find(allowed.begin(), allowed.end(), name) == allowed.end())
+        if (AllowedOptions::Holds(allowed.flags, name)) {
+            if (value)
+                throw UsageError(command + ": option " + word + " takes no value");
+            arguments.options[name] = "";
+            continue;
+        }
+        if (!AllowedOptions::Holds(allowed.values, name))
             throw UsageError(command + ": unknown option '" + word + "'");
         if (!value) {
             if (i + 1 == words.size())
@@ -151,11 +185,60 @@ RenderOptions ReadRender(const Arguments& arguments)
     return options;
 }
 
+// The one input file of a stream and its format.
+void ReadStreamInput(const Arguments& arguments, StreamOptions& options)
+{
+    const std::pair<const char*, InputKind> kinds[] = {
+        {"--srt", InputKind::kSubRip}, {"--vtt", InputKind::kWebVtt}, {"--cues", InputKind::kCueFile}};
+    int given = 0;
+    for (const auto& [name, kind] : kinds) {
+        if (const auto file = arguments.Take(name)) {
+            options.input = kind;
+            options.inputFile = *file;
+            ++given;
+        }
+    }
+    if (given == 0)
+        throw UsageError("stream: missing --srt FILE, --vtt FILE or --cues FILE");
+    if (given > 1)
+        throw UsageError("stream: give only one of --srt, --vtt and --cues");
+    if (const auto markup = arguments.Take("--template")) {
+        if (options.input == InputKind::kCueFile)
+            throw UsageError("stream: --template applies to --srt and --vtt; a cue file holds "
+                             "its own markup");
+        std::string why;
+        if (!MarkupTemplate::Read(*markup, why))
+            ThrowBadValue(arguments, "--template", *markup, why.c_str());
+        options.markupTemplate = *markup;
+    } else {
+        options.markupTemplate = kDefaultTemplate;
+    }
+}
+
+// Where the titles go: --position and --margin.
+void ReadStreamPlacement(const Arguments& arguments, StreamOptions& options)
+{
+    if (const auto position = arguments.Take("--position")) {
+        const std::pair<const char*, Position> names[] = {
+            {"bottom", Position::kBottom}, {"top", Position::kTop}, {"center", Position::kCenter}};
+        const auto found = std::find_if(std::begin(names), std::end(names),
+                                        [&](const auto& name) { return *position == name.first; });
+        if (found == std::end(names))
+            ThrowBadValue(arguments, "--position", *position, "bottom, top or center");
+        options.position = found->second;
+    }
+    if (const auto margin = arguments.Take("--margin")) {
+        options.margin = ParseUnsigned(*margin, kMaxCanvasSide);
+        if (!options.margin)
+            ThrowBadValue(arguments, "--margin", *margin, "pixels, 0 to 16384");
+    }
+}
+
 StreamOptions ReadStream(const Arguments& arguments)
 {
     RequireNoPositional(arguments, 0);
     StreamOptions options;
-    options.cueFile = arguments.Require("--cues", "FILE");
+    ReadStreamInput(arguments, options);
     const std::string fps = arguments.Require("--fps", "N");
     const auto framesPerSecond = ParseUnsigned(fps, kMaxFramesPerSecond);
     if (!framesPerSecond || *framesPerSecond == 0)
@@ -172,6 +255,8 @@ StreamOptions ReadStream(const Arguments& arguments)
         if (!options.durationMilliseconds)
             ThrowBadValue(arguments, "--duration", *duration, "a positive number of seconds");
     }
+    ReadStreamPlacement(arguments, options);
+    options.quiet = arguments.Take("--quiet").has_value();
     options.plugin = arguments.Take("--plugin").value_or("");
     return options;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <variant>
 
+#include "placement.h"
+
 namespace marquill_host {
 
 // The largest canvas side that `stream` accepts.
@@ -27,12 +29,24 @@ struct RenderOptions {
     std::string plugin;
 };
 
+// The file a stream's titles come from.
+enum class InputKind {
+    kCueFile,  // --cues: one cue a line, "START END MARKUP" in milliseconds
+    kSubRip,   // --srt
+    kWebVtt,   // --vtt
+};
+
 struct StreamOptions {
-    std::string cueFile;
+    InputKind input = InputKind::kCueFile;
+    std::string inputFile;
+    std::string markupTemplate;  // for SubRip and WebVTT text; the default template when not given
     uint32_t framesPerSecond = 0;
     uint32_t width = 0;
     uint32_t height = 0;
     std::optional<uint32_t> durationMilliseconds;  // none: until the last cue ends
+    Position position = Position::kBottom;
+    std::optional<uint32_t> margin;  // none: 5 % of the height
+    bool quiet = false;              // no progress on a terminal
     std::string plugin;
 };
 

@@ -78,21 +78,4 @@ std::vector<Cue> ReadCueFile(const std::string& path)
     return cues;
 }
 
-std::optional<size_t> FindActiveCue(const std::vector<Cue>& cues, uint64_t time)
-{
-    for (size_t i = 0; i < cues.size(); ++i) {
-        if (cues[i].start <= time && time < cues[i].end)
-            return i;
-    }
-    return std::nullopt;
-}
-
-uint32_t LastCueEnd(const std::vector<Cue>& cues)
-{
-    uint32_t end = 0;
-    for (const Cue& cue : cues)
-        end = std::max(end, cue.end);
-    return end;
-}
-
 } // namespace marquill_host

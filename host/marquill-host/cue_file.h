@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <istream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +25,5 @@ std::vector<Cue> ParseCues(std::istream& input, const std::string& fileName);
 // Reads the cue file at `path`. Throws HostError when it cannot be read, UsageError for a bad
 // line.
 std::vector<Cue> ReadCueFile(const std::string& path);
-
-// The index of the cue shown at `time`: the first one in file order whose span holds it, or
-// nothing.
-std::optional<size_t> FindActiveCue(const std::vector<Cue>& cues, uint64_t time);
-
-// The end of the last cue to end; 0 for no cues.
-uint32_t LastCueEnd(const std::vector<Cue>& cues);
 
 } // namespace marquill_host

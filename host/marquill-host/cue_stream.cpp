@@ -1,77 +1,114 @@
-// stream: the cues of a file as raw video on standard output.
-
-#include "cue_stream.h"
+// stream: the titles of a subtitle or cue file as raw video on standard output.
 
 #include <unistd.h>
 
-#include <optional>
+#include <algorithm>
+#include <cstring>
+#include <map>
 
 #include "canvas.h"
 #include "commands.h"
-#include "cue_file.h"
 #include "errors.h"
+#include "frame_timing.h"
+#include "placement.h"
+#include "progress.h"
 #include "raw_writer.h"
 #include "text_source.h"
+#include "title_cues.h"
 
 namespace marquill_host {
-
-uint64_t StreamFrameCount(uint32_t durationMilliseconds, uint32_t framesPerSecond)
-{
-    // Frame n is shown at n * 1000 / fps ms; count the n with n * 1000 / fps < duration.
-    return (uint64_t{durationMilliseconds} * framesPerSecond + 999) / 1000;
-}
-
-uint64_t StreamFrameTime(uint64_t index, uint32_t framesPerSecond)
-{
-    return index * 1000 / framesPerSecond;
-}
-
 namespace {
 
-uint32_t StreamDuration(const StreamOptions& options, const std::vector<Cue>& cues)
+uint32_t StreamDuration(const StreamOptions& options, const std::vector<TitleCue>& cues)
 {
     if (options.durationMilliseconds)
         return *options.durationMilliseconds;
     if (cues.empty())
-        throw UsageError("stream: " + options.cueFile + " holds no cues; give --duration S");
-    return LastCueEnd(cues);
+        throw UsageError("stream: " + options.inputFile + " holds no cues; give --duration S");
+    return LastEnd(cues);
 }
 
-// Draws each frame of the stream onto the canvas, setting new markup only when the cue changes.
-class CueRenderer {
+// A copy of one line's picture: the source's frame shows only the markup set last.
+struct LinePicture {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> pixels;  // premultiplied B, G, R, A, rows of width * 4 bytes
+
+    explicit LinePicture(const FrameView& view) : width(view.width), height(view.height)
+    {
+        const size_t rowBytes = size_t{width} * 4;
+        pixels.resize(rowBytes * height);
+        for (uint32_t y = 0; y < height; ++y)
+            std::memcpy(pixels.data() + rowBytes * y, view.pixels + size_t{view.pitch} * y,
+                        rowBytes);
+    }
+
+    FrameView View() const { return FrameView{pixels.data(), width, height, width * 4}; }
+};
+
+// Draws the titles of each frame onto the canvas. The pictures of a cue are drawn once, when the
+// cue comes on, and kept while it is shown.
+class TitleRenderer {
 public:
-    CueRenderer(const PluginModule& module, const std::vector<Cue>& cues, Canvas& canvas)
-        : source_(module), cues_(cues), canvas_(canvas)
+    TitleRenderer(const PluginModule& module, const std::vector<TitleCue>& cues,
+                  const StreamOptions& options)
+        : source_(module),
+          cues_(cues),
+          canvas_(options.width, options.height),
+          position_(options.position),
+          margin_(options.margin.value_or(DefaultMargin(options.height)))
     {
     }
+
+    const Canvas& canvas() const { return canvas_; }
 
     void DrawFrameAt(uint64_t time)
     {
-        const std::optional<size_t> active = FindActiveCue(cues_, time);
-        if (!active) {
-            canvas_.Clear();
-            shown_.reset();
+        const std::vector<size_t> active = ActiveCues(cues_, time);
+        if (active == shown_)
             return;
+        std::erase_if(pictures_, [&](const auto& entry) {
+            return std::find(active.begin(), active.end(), entry.first) == active.end();
+        });
+        // A cue that comes on while others are shown goes above them.
+        std::vector<const LinePicture*> topToBottom;
+        for (auto cue = active.rbegin(); cue != active.rend(); ++cue) {
+            for (const LinePicture& picture : PicturesOf(*cue))
+                topToBottom.push_back(&picture);
         }
-        const bool changed = active != shown_;
-        if (changed) {
-            const Cue& cue = cues_[*active];
-            source_.SetMarkup(cue.markup, "drawing the cue on line " + std::to_string(cue.line));
-            shown_ = active;
-        }
-        // Every frame is read from the source, as a host does; the canvas is drawn again only
-        // when the picture changed. Times stay within 32 bits: no duration or cue end passes
-        // UINT32_MAX.
-        const FrameView picture = source_.ReadAt(static_cast<uint32_t>(time));
-        if (changed)
-            canvas_.Place(picture);
+        std::vector<PictureSize> sizes;
+        for (const LinePicture* picture : topToBottom)
+            sizes.push_back({picture->width, picture->height});
+        const std::vector<Origin> origins =
+            PlaceLines(canvas_.width(), canvas_.height(), sizes, position_, margin_);
+        canvas_.Clear();
+        for (size_t i = 0; i < topToBottom.size(); ++i)
+            canvas_.Draw(topToBottom[i]->View(), origins[i]);
+        shown_ = active;
     }
 
 private:
+    const std::vector<LinePicture>& PicturesOf(size_t index)
+    {
+        const auto found = pictures_.find(index);
+        if (found != pictures_.end())
+            return found->second;
+        const TitleCue& cue = cues_[index];
+        std::vector<LinePicture> pictures;
+        for (const std::string& markup : cue.markups) {
+            source_.SetMarkup(markup, "drawing the cue on line " + std::to_string(cue.line));
+            pictures.emplace_back(source_.ReadAt(cue.start));
+        }
+        return pictures_.emplace(index, std::move(pictures)).first->second;
+    }
+
     TextSource source_;
-    const std::vector<Cue>& cues_;
-    Canvas& canvas_;
-    std::optional<size_t> shown_;
+    const std::vector<TitleCue>& cues_;
+    Canvas canvas_;
+    Position position_;
+    uint32_t margin_;
+    std::map<size_t, std::vector<LinePicture>> pictures_;  // of the cues shown now
+    std::vector<size_t> shown_;
 };
 
 } // namespace
@@ -80,19 +117,22 @@ int RunStream(const StreamOptions& options)
 {
     if (isatty(STDOUT_FILENO))
         throw UsageError("stream: standard output is a terminal; pipe it into ffmpeg or a file");
-    const std::vector<Cue> cues = ReadCueFile(options.cueFile);
+    const std::vector<TitleCue> cues = LoadTitles(options);
     const uint64_t frames =
         StreamFrameCount(StreamDuration(options, cues), options.framesPerSecond);
     const PluginModule module(FindModulePath(options.plugin));
     return CatchModuleExceptions([&] {
-        Canvas canvas(options.width, options.height);
-        CueRenderer renderer(module, cues, canvas);
+        TitleRenderer renderer(module, cues, options);
         RawWriter output(STDOUT_FILENO);
+        ProgressLine progress(frames, ProgressLine::WantedFor(options.quiet));
+        // A reader that closes the pipe has all the frames it wanted: the stream ends there.
         for (uint64_t n = 0; n < frames; ++n) {
             renderer.DrawFrameAt(StreamFrameTime(n, options.framesPerSecond));
-            output.Write(canvas.bytes());
+            if (!output.Write(renderer.canvas().bytes()))
+                return 0;
+            progress.Update(n + 1);
         }
-        output.Flush();
+        (void)output.Flush();
         return 0;
     });
 }

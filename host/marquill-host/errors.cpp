@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "zglobal.h"
+#include "plugin_objects.h"
 
 namespace marquill_host {
 
@@ -25,9 +25,9 @@ void ThrowLastError(const std::string& operation)
     throw HostError(operation, DescribeError(*GetZelkorException()));
 }
 
-void ClearLastError() { GetZelkorException()->Clear(); }
+void ClearLastError() { marquill_host_side::ClearLastError(); }
 
-bool LastErrorIsSet() { return GetZelkorException()->GetExceptionCode() != 0; }
+bool LastErrorIsSet() { return marquill_host_side::ReadLastError().code != 0; }
 
 void PrintError(const HostError& error)
 {

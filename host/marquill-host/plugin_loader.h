@@ -7,6 +7,9 @@
 
 namespace marquill_host {
 
+using marquill_host_side::ImporterPtr;
+using marquill_host_side::SourcePtr;
+
 // The module file to load: `explicitPath` when it is not empty; otherwise marquill.so in the
 // folder of this program, then ../lib/marquill/marquill.so from that folder (the installed
 // layout). Throws HostError naming the places looked at when neither exists.

@@ -16,35 +16,38 @@ RawWriter::RawWriter(int fd, size_t capacity) : fd_(fd), capacity_(capacity)
     queue_.reserve(capacity_);
 }
 
-void RawWriter::Write(std::span<const uint8_t> bytes)
+bool RawWriter::Write(std::span<const uint8_t> bytes)
 {
-    if (queue_.size() + bytes.size() > capacity_)
-        Flush();
-    if (bytes.size() >= capacity_) {
-        WriteOut(bytes);
-        return;
-    }
+    if (queue_.size() + bytes.size() > capacity_ && !Flush())
+        return false;
+    if (bytes.size() >= capacity_)
+        return WriteOut(bytes);
     queue_.insert(queue_.end(), bytes.begin(), bytes.end());
+    return true;
 }
 
-void RawWriter::Flush()
+bool RawWriter::Flush()
 {
-    WriteOut(queue_);
+    const bool open = WriteOut(queue_);
     queue_.clear();
+    return open;
 }
 
 // Loops over short writes; an interrupted write is retried.
-void RawWriter::WriteOut(std::span<const uint8_t> bytes)
+bool RawWriter::WriteOut(std::span<const uint8_t> bytes)
 {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
+        if (written < 0 && errno == EPIPE)
+            return false;
         if (written <= 0)
             throw HostError("writing the video stream",
                             written < 0 ? std::strerror(errno) : "nothing was written");
         bytes = bytes.subspan(static_cast<size_t>(written));
     }
+    return true;
 }
 
 } // namespace marquill_host

@@ -13,14 +13,16 @@ public:
     // error (EPIPE) instead of a signal that ends the program.
     explicit RawWriter(int fd, size_t capacity = size_t{1} << 20);
 
-    // Queues `bytes`; writes the queue when it is full. Throws HostError on a failed write.
-    void Write(std::span<const uint8_t> bytes);
+    // Queues `bytes`; writes the queue when it is full. False when the reader has closed the
+    // pipe (EPIPE): it wants no more, which is no failure, and nothing more can be written.
+    // Throws HostError on any other failed write.
+    [[nodiscard]] bool Write(std::span<const uint8_t> bytes);
 
-    // Writes everything queued. Throws HostError on a failed write.
-    void Flush();
+    // Writes everything queued. False and HostError as for Write.
+    [[nodiscard]] bool Flush();
 
 private:
-    void WriteOut(std::span<const uint8_t> bytes);
+    bool WriteOut(std::span<const uint8_t> bytes);
 
     int fd_;
     size_t capacity_;

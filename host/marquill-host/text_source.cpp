@@ -1,32 +1,26 @@
 #include "text_source.h"
 
 #include "errors.h"
+#include "image_parameters.h"
+#include "interface_names.h"
 
 namespace marquill_host {
 namespace {
-
-constexpr uint32_t kPixelFormatArgb32 = 30;
 
 // The frame's plane 0 as a view; throws HostError when it is not a packed 32-bit picture.
 FrameView ViewOf(TavrinBased::IRawVideoFrame& frame)
 {
     const unsigned format = frame.GetPixelFormat();
-    if (format != kPixelFormatArgb32)
-        throw HostError("reading the frame",
-                        "pixel format " + std::to_string(format) + ", expected 30");
-    unsigned width = 0;
-    unsigned height = 0;
-    frame.GetDimension(&width, &height);
-    unsigned rowBytes = 0;
-    unsigned pitch = 0;
-    unsigned rows = 0;
-    const unsigned char* pixels = frame.GetBuffer(0, &rowBytes, &pitch, &rows);
-    if (pixels == nullptr || width == 0 || height == 0 || rows < height ||
-        rowBytes < width * 4ULL || pitch < rowBytes)
+    if (format != TavrinPixelFormatARGB32)
+        throw HostError("reading the frame", "pixel format " + std::to_string(format) +
+                                                 ", expected " +
+                                                 std::to_string(TavrinPixelFormatARGB32));
+    const marquill_host_side::PlaneView plane = marquill_host_side::ReadPlane(frame);
+    if (!marquill_host_side::HoldsPackedPicture(plane, 4))
         throw HostError("reading the frame", "the frame has no usable plane 0 (" +
-                                                 std::to_string(width) + "x" +
-                                                 std::to_string(height) + ")");
-    return FrameView{pixels, width, height, pitch};
+                                                 std::to_string(plane.width) + "x" +
+                                                 std::to_string(plane.height) + ")");
+    return FrameView{plane.pixels, plane.width, plane.height, plane.pitch};
 }
 
 } // namespace
@@ -42,9 +36,9 @@ TextSource::TextSource(const PluginModule& module) : importer_(module.CreateImpo
         ThrowLastError("creating the raw source");
     ClearLastError();
     renderer_ = static_cast<TavrinBased::ISimpleHTMLRender*>(
-        source_->GetInterface("ISimpleHTMLRender"));
+        source_->GetInterface(kInterfaceSimpleHTMLRender));
     if (renderer_ == nullptr)
-        ThrowLastError("asking the source for ISimpleHTMLRender");
+        ThrowLastError(std::string("asking the source for ") + kInterfaceSimpleHTMLRender);
 }
 
 void TextSource::SetMarkup(const std::string& markup, const std::string& operation)

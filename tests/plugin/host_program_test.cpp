@@ -395,7 +395,7 @@ TEST_F(HostProgram, StreamCutsOffWhatDoesNotFitTheCanvas)
     }
 }
 
-TEST_F(HostProgram, StreamIntoAClosedPipeFails)
+TEST_F(HostProgram, StreamEndsQuietlyWhenTheReaderClosesThePipe)
 {
     WriteFile(Path("two.cues"), kTwoCues);
     int pipeEnds[2];
@@ -405,8 +405,23 @@ TEST_F(HostProgram, StreamIntoAClosedPipeFails)
                                              "--fps", "10", "--size", "64x32"}),
                                  pipeEnds[1]);
     close(pipeEnds[1]);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+}
+
+TEST_F(HostProgram, StreamReportsAnyOtherWriteError)
+{
+    WriteFile(Path("two.cues"), kTwoCues);
+    const int full = open("/dev/full", O_WRONLY);
+    if (full < 0)
+        GTEST_SKIP() << "this system has no /dev/full";
+    const RunResult result = Run(WithModule({"stream", "--cues", Path("two.cues").string(),
+                                             "--fps", "10", "--size", "64x32"}),
+                                 full);
+    close(full);
     EXPECT_EQ(result.status, kExitFailed);
-    EXPECT_NE(result.err.find("writing the video stream: Broken pipe"), std::string::npos)
+    EXPECT_NE(result.err.find("writing the video stream: No space left on device"),
+              std::string::npos)
         << result.err;
 }
 

@@ -2,6 +2,7 @@
 // measures it by properties: where the ink is, whether the bytes obey the alpha rule.
 #pragma once
 
+#include "plugin_objects.h"
 #include "raw_video_frame.h"
 
 #include <algorithm>
@@ -25,16 +26,14 @@ struct Picture {
 
 inline Picture ReadPicture(TavrinBased::IRawVideoFrame* frame)
 {
+    const marquill_host_side::PlaneView plane = marquill_host_side::ReadPlane(*frame);
     Picture picture;
-    frame->GetDimension(&picture.width, &picture.height);
-    unsigned rowBytes = 0;
-    unsigned pitch = 0;
-    unsigned rows = 0;
-    const unsigned char* data = frame->GetBuffer(0, &rowBytes, &pitch, &rows);
+    picture.width = plane.width;
+    picture.height = plane.height;
     picture.pixels.resize(size_t{picture.width} * picture.height);
-    for (unsigned y = 0; y < picture.height && data != nullptr; ++y)
-        std::memcpy(&picture.pixels[size_t{y} * picture.width], data + size_t{y} * pitch,
-                    size_t{picture.width} * 4);
+    for (unsigned y = 0; y < picture.height && plane.pixels != nullptr; ++y)
+        std::memcpy(&picture.pixels[size_t{y} * picture.width],
+                    plane.pixels + size_t{y} * plane.pitch, size_t{picture.width} * 4);
     return picture;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "av_interfaces.h"
+#include "interface_names.h"
+#include "plugin_objects.h"
 #include "zglobal.h"
 
 #include <dlfcn.h>
@@ -31,12 +33,12 @@ inline CreateImporterFn LoadCreateImporter()
     return create;
 }
 
-// Ends a host object with its Free.
-struct FreeObject {
-    void operator()(TavrinBased::IAVInterface* object) const { object->Free(); }
-};
-using ImporterPtr = std::unique_ptr<TavrinBased::IAVImporter, FreeObject>;
-using SourcePtr = std::unique_ptr<TavrinBased::IAVSource, FreeObject>;
+using marquill_host_side::ClearLastError;
+using marquill_host_side::FreeObject;
+using marquill_host_side::ImporterPtr;
+using marquill_host_side::LastError;
+using marquill_host_side::ReadLastError;
+using marquill_host_side::SourcePtr;
 
 inline ImporterPtr MakeImporter()
 {
@@ -48,31 +50,10 @@ inline ImporterPtr MakeImporter()
     return ImporterPtr(create(0));
 }
 
-// The calling thread's last error, as a host reads it.
-struct LastError {
-    int code;
-    std::string message;
-    std::string file;
-    int line;
-};
-
-inline LastError ReadLastError()
-{
-    IZelkorException* error = GetZelkorException();
-    int line = 0;
-    std::string file = error->GetExceptionSource(&line);
-    return {error->GetExceptionCode(), error->GetExceptionMsg(), file, line};
-}
-
 // Sets a last error that a test expects an operation to leave alone.
 inline void SetSentinelError()
 {
     GetZelkorException()->SetException(42, "sentinel", 7, "sentinel.cpp");
-}
-
-inline void ClearLastError()
-{
-    GetZelkorException()->Clear();
 }
 
 // A source of a fresh importer with its renderer, ready for markup.
@@ -85,7 +66,7 @@ public:
         source_.reset(importer_->CreateRawSource(0, 0, 0));
         if (source_ != nullptr)
             render_ = static_cast<TavrinBased::ISimpleHTMLRender*>(
-                source_->GetInterface("ISimpleHTMLRender"));
+                source_->GetInterface(kInterfaceSimpleHTMLRender));
     }
 
     bool ok() const { return render_ != nullptr; }

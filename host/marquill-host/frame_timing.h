@@ -1,4 +1,4 @@
-// The timing of a cue stream: which frames it has and when each one is shown.
+// The timing of a stream: which frames it has and when each one is shown.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,42 @@
+// The timing line of a subtitle cue, "START --> END", with the clock times that SubRip
+// (HH:MM:SS,mmm) and WebVTT ([HH:]MM:SS.mmm) write.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace marquill_host {
+
+// How one format writes a clock time.
+struct ClockFormat {
+    std::string_view fractionSeparators;  // the characters allowed before the milliseconds
+    bool hoursRequired;                   // false: "MM:SS.mmm" is allowed too
+    const char* pattern;                  // the form, for messages: "HH:MM:SS,mmm"
+};
+
+inline constexpr ClockFormat kSubRipClock{",.", true, "HH:MM:SS,mmm"};
+inline constexpr ClockFormat kWebVttClock{".", false, "[HH:]MM:SS.mmm"};
+
+// A clock time in milliseconds: hours of one or more digits, then minutes and seconds of exactly
+// two digits each (0 to 59), a separator and exactly three digits of milliseconds. Nothing for
+// any other text, or a time above UINT32_MAX milliseconds.
+std::optional<uint32_t> ParseClockTime(std::string_view text, const ClockFormat& format);
+
+// The span of one cue.
+struct CueTiming {
+    uint32_t start = 0;
+    uint32_t end = 0;
+};
+
+// True when `line` holds the "-->" arrow that marks a timing line.
+bool IsTimingLine(std::string_view line);
+
+// Reads "START --> END" with blanks allowed around the arrow; what follows the end time after a
+// blank (SubRip's coordinates, WebVTT's cue settings) is ignored. Returns nothing, with the
+// reason in `why`, for a missing arrow, a bad time, or an end that is not after the start.
+std::optional<CueTiming> ParseCueTiming(std::string_view line, const ClockFormat& format,
+                                        std::string& why);
+
+} // namespace marquill_host

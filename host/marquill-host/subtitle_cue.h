@@ -1,0 +1,33 @@
+// What the subtitle readers (SubRip, WebVTT) give back: the cues of a file with their text lines
+// as written, and the problems found on the way, each with the line it was found on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace marquill_host {
+
+// One cue: its text lines are shown from `start` up to, but not including, `end`
+// (milliseconds). The lines still hold the file's own tags and, for WebVTT, its character
+// references; `line` is the file line of the cue's times, from 1.
+struct SubtitleCue {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    std::vector<std::string> lines;
+    size_t line = 0;
+};
+
+// Something a reader found wrong at `line` of the file (from 1). `what` says what it was and
+// what the reader did about it ("...; cue skipped").
+struct SubtitleProblem {
+    size_t line = 0;
+    std::string what;
+};
+
+struct SubtitleFile {
+    std::vector<SubtitleCue> cues;  // in file order
+    std::vector<SubtitleProblem> problems;
+};
+
+} // namespace marquill_host

@@ -1,0 +1,23 @@
+// Subtitle files as lines of text: the whole file read into memory, a UTF-8 byte order mark
+// dropped, and the lines split at LF, CR LF or a lone CR.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace marquill_host {
+
+// The lines of `content` without their line ends. A byte order mark (EF BB BF) at the very start
+// is dropped; a last line without a line end is still a line, and a line end at the very end
+// makes no empty line after it.
+std::vector<std::string> SplitLines(std::string_view content);
+
+// True when `line` holds nothing but blanks (spaces and tabs).
+bool IsBlankLine(std::string_view line);
+
+// The whole file at `path`. Throws HostError naming `what` (for example "the subtitle file")
+// and the system's reason when it cannot be opened or read.
+std::string ReadWholeFile(const std::string& path, const std::string& what);
+
+} // namespace marquill_host
