@@ -16,16 +16,6 @@ function(marquill_warnings target)
     endif()
 endfunction()
 
-# Errors record source files relative to the repository root; the plug-in's own sources record
-# their file name alone (the later map is tried first).
-function(marquill_source_names target)
-    target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
-    if(ARGV1 STREQUAL "BARE")
-        target_compile_options(${target} PRIVATE
-            "-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/marquill/=")
-    endif()
-endfunction()
-
 # A static library of the module: position-independent, hidden symbols.
 function(marquill_static_library target)
     add_library(${target} STATIC ${ARGN})
