@@ -1,18 +1,18 @@
 # Build settings shared by the project's own targets.
 
-# Warnings as errors for code of ours.
+# Warnings for code of ours; they stop the build only with MARQUILL_WARNINGS_AS_ERRORS, which the
+# presets and CI turn on. A plain configure of any build type with another compiler version still
+# builds.
 function(marquill_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
-        -Wno-sign-conversion -Werror)
-endfunction()
-
-# Errors record source files relative to the repository root; the plug-in's own sources record
-# their file name alone (the later map is tried first).
-function(marquill_source_names target)
-    target_compile_options(${target} PRIVATE "-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=")
-    if(ARGV1 STREQUAL "BARE")
-        target_compile_options(${target} PRIVATE
-            "-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/marquill/=")
+        -Wno-sign-conversion)
+    # g++ 12 at -O3 reports overlapping copies inside libstdc++'s inlined string assignment
+    # (`text = " "`) that cannot happen; the report is known to be false and fixed in g++ 13.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
+    if(MARQUILL_WARNINGS_AS_ERRORS)
+        target_compile_options(${target} PRIVATE -Werror)
     endif()
 endfunction()
 

@@ -104,7 +104,7 @@ void CMarquill::Close()
 
 IAVSource* CMarquill::CreateRawSource2(unsigned int, StreamItem*, unsigned int)
 {
-    ZelkorBased::log_zelkor_msg(LogLevelWarning, __FILE__, __LINE__, "Unsupported interface");
+    LOG_ZELKOR_MSG(LogLevelWarning, "Unsupported interface");
     return nullptr;
 }
 

@@ -18,6 +18,9 @@ namespace ErrorCode = ZelkorBased::ErrorCode;
 
 namespace {
 
+// The name errors record for this file, whatever prefix map the build's flags add.
+const char* const kThisFile = "tests/unit/entry_guard_test.cpp";
+
 // What the calling thread's last-error object holds.
 struct LastError {
     int code;
@@ -55,7 +58,7 @@ TEST_F(EntryGuard, CopiesAThrownBaseExceptionWithTheThrowsLocation)
     const LastError e = lastError();
     EXPECT_EQ(e.code, 10021017);
     EXPECT_EQ(e.message, "Bad font tag");
-    EXPECT_EQ(e.file, __FILE__);
+    EXPECT_EQ(e.file, kThisFile);
     EXPECT_EQ(e.line, throwLine);
 }
 
@@ -96,7 +99,7 @@ TEST_F(EntryGuard, RecordsAStandardExceptionAtTheGuardsLocation)
         const LastError e = lastError();
         EXPECT_EQ(e.code, 10021015);
         EXPECT_EQ(e.message, what);
-        EXPECT_EQ(e.file, __FILE__);
+        EXPECT_EQ(e.file, kThisFile);
         EXPECT_EQ(e.line, guardLine);
     }
 }
@@ -122,7 +125,7 @@ TEST_F(EntryGuard, RecordsAnUnknownExceptionForAnyOtherType)
         const LastError e = lastError();
         EXPECT_EQ(e.code, 10021008);
         EXPECT_EQ(e.message, "Unknown exception");
-        EXPECT_EQ(e.file, __FILE__);
+        EXPECT_EQ(e.file, kThisFile);
         EXPECT_EQ(e.line, guardLine);
     }
 }
@@ -341,6 +344,47 @@ TEST(BaseException, IsCaughtAsTheHostInterface)
     FAIL() << "not caught as IZelkorException";
 }
 
+TEST(RecordedSourceName, IsRelativeToTheRootAndBareForThePlugInsOwnSources)
+{
+    const struct {
+        const char* compilerName;
+        const char* recorded;
+    } cases[] = {
+        // As the build names them, with no prefix map.
+        {"/src/mq/tavrin/tavrin_srcutils/tavrin_crawvideoframe.cpp",
+         "tavrin/tavrin_srcutils/tavrin_crawvideoframe.cpp"},
+        {"/src/mq/dependency/ZelkorBased/res_keeper.h", "dependency/ZelkorBased/res_keeper.h"},
+        {"/src/mq/marquill/importer.cpp", "importer.cpp"},
+        {"/src/mq/marquill/raster/bitmap_context.cpp", "bitmap_context.cpp"},
+        // After -ffile-prefix-map=<root>=. (Debian's default flags) or <root>/=.
+        {"./marquill/importer.cpp", "importer.cpp"},
+        {"././dependency/ZelkorBased/res_keeper.h", "dependency/ZelkorBased/res_keeper.h"},
+        {"/src/mq/./tests/unit/x_test.cpp", "tests/unit/x_test.cpp"},
+        // After -fmacro-prefix-map=<root>/=.
+        {"tavrin/tavrin_srcutils/tavrin_crawvideoframe.cpp",
+         "tavrin/tavrin_srcutils/tavrin_crawvideoframe.cpp"},
+        {"marquill/raster/platform_text.cpp", "platform_text.cpp"},
+        // Outside the root, or a sibling folder whose name starts like it: left as it is.
+        {"/usr/include/c++/12/bits/basic_string.h", "/usr/include/c++/12/bits/basic_string.h"},
+        {"/src/mq2/marquill/importer.cpp", "/src/mq2/marquill/importer.cpp"},
+        {"/src/mqmarquill/importer.cpp", "/src/mqmarquill/importer.cpp"},
+        // A folder whose name merely starts with the plug-in's keeps its path.
+        {"/src/mq/marquill-extra/a.cpp", "marquill-extra/a.cpp"},
+        {nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.compilerName != nullptr ? c.compilerName : "null");
+        EXPECT_STREQ(ZelkorBased::RecordedSourceName(c.compilerName, "/src/mq"), c.recorded);
+    }
+    static_assert(ZelkorBased::RecordedSourceName("/r/marquill/a/b.cpp", "/r")[0] == 'b',
+                  "worked out while compiling");
+}
+
+TEST(RecordedSourceName, OfThisBuildIsTheSameWhateverPrefixMapTheFlagsAdd)
+{
+    EXPECT_STREQ(ZelkorBased::SourceLocation::current().file, kThisFile);
+}
+
 TEST(ThrowZelkor, CopiesATemporaryMessageAndRecordsTheCallersLocation)
 {
     const int throwLine = __LINE__ + 2;
@@ -350,7 +394,7 @@ TEST(ThrowZelkor, CopiesATemporaryMessageAndRecordsTheCallersLocation)
         EXPECT_EQ(e.GetCode(), 10021005);
         EXPECT_STREQ(e.GetMsg(), "No file, path = /x");
         int line = 0;
-        EXPECT_STREQ(e.GetExceptionSource(&line), __FILE__);
+        EXPECT_STREQ(e.GetExceptionSource(&line), kThisFile);
         EXPECT_EQ(line, throwLine);
         return;
     }

@@ -200,6 +200,17 @@ TEST_F(Logger, ReceivesOneLineWithLevelLocationAndMessage)
     EXPECT_EQ(lines_[0].message, "Unsupported interface");
 }
 
+TEST_F(Logger, MacroLocatesTheLineAtItsCaller)
+{
+    const unsigned int line = __LINE__ + 1;
+    LOG_ZELKOR_MSG(LogLevelError, "value %d", 7);
+    LOG_ZELKOR_MSG(LogLevelError, "no arguments");
+    ASSERT_EQ(lines_.size(), 2u);
+    EXPECT_EQ(lines_[0].location, "tests/unit/zglobal_test.cpp:" + std::to_string(line));
+    EXPECT_EQ(lines_[0].message, "value 7");
+    EXPECT_EQ(lines_[1].location, "tests/unit/zglobal_test.cpp:" + std::to_string(line + 1));
+}
+
 TEST_F(Logger, FormatsTheMessagePrintfStyle)
 {
     ZelkorBased::log_zelkor_msg(LogLevelWarning, "f.cpp", 7, "value %d of %s", 7, "seven");
