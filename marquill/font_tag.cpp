@@ -1,6 +1,7 @@
 #include "font_tag.h"
 
 #include "error_messages.h"
+#include "plain_font_tag.h"
 #include "sysutils/string_utils.h"
 #include "zelkor_exception.h"
 
@@ -107,10 +108,43 @@ void keepWhiteSpace()
         TiXmlBase::SetCondenseWhiteSpace(false);
 }
 
-const char* attributeOrEmpty(const TiXmlElement& element, const char* name)
+// The values of the font element, whichever reader found them; null where one is missing.
+struct FontElement {
+    const char* face = nullptr;
+    const char* color = nullptr;
+    const char* size = nullptr;
+    const char* fontstyle = nullptr;
+    const char* text = nullptr;
+};
+
+// Null-terminated copies of a plain tag's values, for the readers of attribute values.
+class PlainValues {
+public:
+    explicit PlainValues(const PlainFontTag& tag)
+        : face_(tag.face), color_(tag.color), size_(tag.size), fontstyle_(tag.fontstyle),
+          text_(tag.text)
+    {
+        const auto pointer = [](std::string_view view, const std::string& copy) {
+            return view.data() != nullptr ? copy.c_str() : nullptr;
+        };
+        element_ = {pointer(tag.face, face_), pointer(tag.color, color_),
+                    pointer(tag.size, size_), pointer(tag.fontstyle, fontstyle_), text_.c_str()};
+    }
+    const FontElement& element() const { return element_; }
+
+private:
+    std::string face_, color_, size_, fontstyle_, text_;
+    FontElement element_;
+};
+
+unsigned int readFontElement(const FontElement& font, std::string& face, std::string& text,
+                             color_t& color, unsigned int& flags)
 {
-    const char* value = element.Attribute(name);
-    return value != nullptr ? value : "";
+    face = font.face != nullptr ? font.face : "";
+    color = font.color != nullptr ? ReadFontColor(font.color) : kOpaqueBlack;
+    text = font.text != nullptr ? font.text : "";
+    flags = font.fontstyle != nullptr ? ReadFontStyle(font.fontstyle) : 0;
+    return font.size != nullptr ? ReadFontSize(font.size) : 0;
 }
 
 } // namespace
@@ -167,25 +201,25 @@ unsigned int ParseFontTag(const std::string& markup, std::string& face, std::str
                                      std::to_string(kMaxMarkupDepth) + " levels");
 
     keepWhiteSpace();
+    std::string repaired;
+    const std::string& wellFormed = wellFormedUtf8(markup, repaired);
+    // The common markup is read without a document, exactly as TinyXML would read it.
+    PlainFontTag plain;
+    if (ReadPlainFontTag(wellFormed, plain))
+        return readFontElement(PlainValues(plain).element(), face, text, color, flags);
+
     TiXmlDocument document;
     // The markup is UTF-8 by definition, so character references such as &#x4E2D; decode to
     // their UTF-8 bytes. Parse errors are not examined: what was read up to them counts.
-    std::string repaired;
-    document.Parse(wellFormedUtf8(markup, repaired).c_str(), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(wellFormed.c_str(), nullptr, TIXML_ENCODING_UTF8);
 
     const TiXmlElement* font = document.FirstChildElement("font");
     if (font == nullptr)
         ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadMarkup, ZelkorBased::errmBadFontTagFormat);
-
-    face = attributeOrEmpty(*font, "face");
-    const char* colorValue = font->Attribute("color");
-    color = colorValue != nullptr ? ReadFontColor(colorValue) : kOpaqueBlack;
-    const char* content = font->GetText();
-    text = content != nullptr ? content : "";
-    const char* style = font->Attribute("fontstyle");
-    flags = style != nullptr ? ReadFontStyle(style) : 0;
-    const char* size = font->Attribute("size");
-    return size != nullptr ? ReadFontSize(size) : 0;
+    return readFontElement({font->Attribute("face"), font->Attribute("color"),
+                            font->Attribute("size"), font->Attribute("fontstyle"),
+                            font->GetText()},
+                           face, text, color, flags);
 }
 
 } // namespace TavrinBased

@@ -290,3 +290,50 @@ TEST(Rendering, SourcesOnSeveralThreadsDrawTheSamePicture)
     for (int i = 0; i < kThreads; ++i)
         EXPECT_TRUE(same[i]) << "thread " << i;
 }
+
+// A source that shows a markup again, after other markups, a refused one, or the host writing
+// into or cropping its frame, must show exactly what a fresh source draws of it.
+TEST(Rendering, ReusedSourceDrawsWhatAFreshSourceDraws)
+{
+    const std::string kMarkups[] = {
+        Font("size=\"48\" color=\"#FFFFFF\"", "Tab\there"),
+        "<font face=\"DejaVu Serif\" size=\"36\">Latin \xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a "
+        "\xe0\xa4\xb9\xe0\xa4\xbf\xe0\xa4\xa8\xe0\xa5\x8d\xe0\xa4\xa6\xe0\xa5\x80 "
+        "\xe4\xb8\xad\xe6\x96\x87</font>",
+        "<font size=\"40\">g&#x330;&#x324; a&#x301;&#x302;&#x303;</font>",
+        "<font size=\"48\">&#x1F3AC;&#x1F44D;&#x1F3FD; emoji</font>",
+        Font("size=\"30\" color=\"#80FF0000\" fontstyle=\"bold italic underline strikeline\"",
+             "every style"),
+        Font("size=\"24\" fontstyle=\"strikeline\"", "strike"),
+    };
+    TextSource text;
+    ASSERT_TRUE(text.ok());
+    const std::string* previous = &kMarkups[0];
+    for (const std::string& markup : kMarkups) {
+        SCOPED_TRACE(markup);
+        const Picture fresh = Render(markup);
+        ASSERT_GT(fresh.width, 0u);
+
+        ASSERT_TRUE(text.SetHTML(previous->c_str()));
+        ASSERT_TRUE(text.SetHTML(markup.c_str()));
+        EXPECT_TRUE(SamePicture(ReadPicture(text.Read()), fresh));
+
+        // The host writes into the frame and crops it; the same markup puts the picture back.
+        IRawVideoFrame* frame = text.Read();
+        unsigned rowBytes = 0;
+        unsigned pitch = 0;
+        unsigned rows = 0;
+        unsigned char* data = frame->GetBuffer(0, &rowBytes, &pitch, &rows);
+        for (unsigned y = 0; y < rows; ++y)
+            std::memset(data + size_t{y} * pitch, 0x5A, rowBytes);
+        ASSERT_TRUE(frame->CropRightAndBottom(2, 2));
+        ASSERT_TRUE(text.SetHTML(markup.c_str()));
+        EXPECT_TRUE(SamePicture(ReadPicture(text.Read()), fresh));
+
+        // A refused markup in between leaves the picture, and the same markup again shows it.
+        EXPECT_FALSE(text.SetHTML("<p>refused</p>"));
+        ASSERT_TRUE(text.SetHTML(markup.c_str()));
+        EXPECT_TRUE(SamePicture(ReadPicture(text.Read()), fresh));
+        previous = &markup;
+    }
+}
