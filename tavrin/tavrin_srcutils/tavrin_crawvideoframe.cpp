@@ -426,7 +426,7 @@ void checkPlanes(IRawVideoFrame& destination, IRawVideoFrame& source)
 }
 
 // TavrinBasedMemCopy counts in 32 bits; a larger block goes in pieces.
-void copyBytes(unsigned char* destination, const unsigned char* source, uint64_t size)
+void copyPlaneBytes(unsigned char* destination, const unsigned char* source, uint64_t size)
 {
     constexpr uint64_t kPiece = 0x80000000;
     for (uint64_t done = 0; done < size; done += kPiece)
@@ -441,7 +441,7 @@ void copyPlane(const PlaneView& destination, const PlaneView& source)
         return;
     switch (ChoosePlaneCopy(destination, source)) {
     case PlaneCopy::WholeRows:
-        copyBytes(destination.data, source.data, WholeRowsBytes(source.pitch, source.rows));
+        copyPlaneBytes(destination.data, source.data, WholeRowsBytes(source.pitch, source.rows));
         break;
     case PlaneCopy::VisibleRowByRow:
         for (uint32_t row = 0; row < source.rows; ++row)
