@@ -3,6 +3,7 @@
 // table.
 
 #include "frame_memory.h"
+#include "ratio_reporter.h"
 #include "tavrin_crawvideoframe.h"
 
 #include "image_parameters.h"
@@ -12,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,10 +22,13 @@ namespace {
 using TavrinBased::CRawVideoFrame;
 using TavrinBased::IRawVideoFrame;
 
+constexpr unsigned kWidth = 1920;
+constexpr unsigned kHeight = 1080;
+
 // Baseline of Clone: malloc, one memcpy and free of a 1920 x 1080 picture of `format`.
-void BM_MemcpyBaseline(benchmark::State& state)
+void MallocMemcpyFree(benchmark::State& state, unsigned format)
 {
-    CRawVideoFrame frame(false, static_cast<unsigned>(state.range(0)), 1920, 1080, true);
+    CRawVideoFrame frame(false, format, kWidth, kHeight, true);
     std::vector<unsigned char> memory;
     marquill_test::AttachTightly(frame, memory, 0x5A);
     for (auto _ : state) {
@@ -36,9 +42,9 @@ void BM_MemcpyBaseline(benchmark::State& state)
                             static_cast<int64_t>(memory.size()));
 }
 
-void BM_Clone(benchmark::State& state)
+void Clone(benchmark::State& state, unsigned format)
 {
-    CRawVideoFrame frame(false, static_cast<unsigned>(state.range(0)), 1920, 1080, true);
+    CRawVideoFrame frame(false, format, kWidth, kHeight, true);
     std::vector<unsigned char> memory;
     marquill_test::AttachTightly(frame, memory, 0x5A);
     for (auto _ : state) {
@@ -52,9 +58,9 @@ void BM_Clone(benchmark::State& state)
 
 // Baseline of CopyVideoFrame: one memcpy of a 1920 x 1080 picture of `format` into memory that
 // is already there.
-void BM_MemcpyIntoExisting(benchmark::State& state)
+void Memcpy(benchmark::State& state, unsigned format)
 {
-    CRawVideoFrame frame(false, static_cast<unsigned>(state.range(0)), 1920, 1080, true);
+    CRawVideoFrame frame(false, format, kWidth, kHeight, true);
     std::vector<unsigned char> source, destination;
     marquill_test::AttachTightly(frame, source, 0x5A);
     destination.assign(source.size(), 0);
@@ -83,16 +89,15 @@ void attachWithSlack(CRawVideoFrame& frame, std::vector<unsigned char>& memory, 
     }
 }
 
-// CopyVideoFrame between two 1920 x 1080 frames of `format` (range 0); the destination's pitch
-// is its row bytes + range 1 (0: the same pitch, copied as whole rows; else row by row).
-void BM_CopyVideoFrame(benchmark::State& state)
+// CopyVideoFrame between two 1920 x 1080 frames of `format`; the destination's pitch is its row
+// bytes + `slack` (0: the same pitch as the source's, copied as whole rows; else row by row).
+void CopyFrame(benchmark::State& state, unsigned format, unsigned slack)
 {
-    const auto format = static_cast<unsigned>(state.range(0));
-    CRawVideoFrame source(false, format, 1920, 1080, true);
-    CRawVideoFrame destination(false, format, 1920, 1080, true);
+    CRawVideoFrame source(false, format, kWidth, kHeight, true);
+    CRawVideoFrame destination(false, format, kWidth, kHeight, true);
     std::vector<unsigned char> sourceMemory, destinationMemory;
     marquill_test::AttachTightly(source, sourceMemory, 0x5A);
-    attachWithSlack(destination, destinationMemory, static_cast<unsigned>(state.range(1)));
+    attachWithSlack(destination, destinationMemory, slack);
     for (auto _ : state) {
         if (!CopyVideoFrame(&destination, &source))
             state.SkipWithError("CopyVideoFrame refused the copy");
@@ -103,7 +108,7 @@ void BM_CopyVideoFrame(benchmark::State& state)
                             static_cast<int64_t>(sourceMemory.size()));
 }
 
-void BM_ConstructAndResize(benchmark::State& state)
+void ConstructAndResize(benchmark::State& state)
 {
     for (auto _ : state) {
         CRawVideoFrame frame(false, TavrinPixelFormatARGB32, 80, 20, true);
@@ -114,14 +119,27 @@ void BM_ConstructAndResize(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_MemcpyBaseline)->Arg(TavrinPixelFormatARGB32)->Arg(TavrinPixelFormatI420);
-BENCHMARK(BM_Clone)->Arg(TavrinPixelFormatARGB32)->Arg(TavrinPixelFormatI420);
-BENCHMARK(BM_MemcpyIntoExisting)->Arg(TavrinPixelFormatARGB32)->Arg(TavrinPixelFormatI420);
-BENCHMARK(BM_CopyVideoFrame)
-    ->Args({TavrinPixelFormatARGB32, 0})
-    ->Args({TavrinPixelFormatARGB32, 64})
-    ->Args({TavrinPixelFormatI420, 0})
-    ->Args({TavrinPixelFormatI420, 64});
-BENCHMARK(BM_ConstructAndResize);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    std::vector<std::pair<std::string, std::string>> pairs;
+    const struct {
+        const char* name;
+        unsigned format;
+    } formats[] = {{"ARGB", TavrinPixelFormatARGB32}, {"I420", TavrinPixelFormatI420}};
+    for (const auto& f : formats) {
+        const std::string name = f.name;
+        benchmark::RegisterBenchmark(("Clone/" + name).c_str(), Clone, f.format);
+        benchmark::RegisterBenchmark(("MallocMemcpyFree/" + name).c_str(), MallocMemcpyFree,
+                                     f.format);
+        pairs.emplace_back("Clone/" + name, "MallocMemcpyFree/" + name);
+        benchmark::RegisterBenchmark(("CopyVideoFrame/" + name + "/samePitch").c_str(), CopyFrame,
+                                     f.format, 0u);
+        benchmark::RegisterBenchmark(("CopyVideoFrame/" + name + "/otherPitch").c_str(),
+                                     CopyFrame, f.format, 64u);
+        benchmark::RegisterBenchmark(("Memcpy/" + name).c_str(), Memcpy, f.format);
+        pairs.emplace_back("CopyVideoFrame/" + name + "/samePitch", "Memcpy/" + name);
+        pairs.emplace_back("CopyVideoFrame/" + name + "/otherPitch", "Memcpy/" + name);
+    }
+    benchmark::RegisterBenchmark("ConstructAndResize", ConstructAndResize);
+    return marquill_bench::RunWithRatios(argc, argv, std::move(pairs));
+}
