@@ -1,0 +1,140 @@
+#include "sysutils/temp_files.h"
+
+#include "error_codes.h"
+#include "error_messages.h"
+#include "zelkor_exception.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ZelkorBased {
+
+namespace {
+
+// The start of every generated name's last component.
+constexpr const char* namePrefix = "tmpf";
+// Letters and digits after the prefix, and what they are drawn from.
+constexpr int randomLength = 6;
+constexpr std::string_view randomAlphabet =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+// 62^3 tries before giving up: with 62^6 names per folder, running out means the folder is
+// unusable rather than full.
+constexpr int nameAttempts = 62 * 62 * 62;
+
+bool isFolder(const char* path)
+{
+    struct stat status;
+    return ::stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The folder of a new name: TMPDIR first (ignored in a set-user-ID program), then the given
+// folder, then the system's, each only when it is an existing folder.
+std::optional<std::string> temporaryFolder(const std::string& folder)
+{
+    if (const char* tmpdir = ::secure_getenv("TMPDIR"); tmpdir != nullptr && isFolder(tmpdir))
+        return tmpdir;
+    if (!folder.empty() && isFolder(folder.c_str()))
+        return folder;
+    if (isFolder(P_tmpdir))
+        return P_tmpdir;
+    return std::nullopt;
+}
+
+// `folder` + "/" + prefix + random letters, with the folder's trailing '/'s dropped.
+std::string randomName(std::string folder)
+{
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    std::string name = folder + "/" + namePrefix;
+    for (int i = 0; i < randomLength; ++i)
+        name += randomAlphabet[::arc4random_uniform(randomAlphabet.size())];
+    return name;
+}
+
+// A name in `folder` that nothing has, not even a dangling symbolic link; none when lstat fails
+// for another reason or every try is taken.
+std::optional<std::string> freeName(const std::string& folder)
+{
+    for (int attempt = 0; attempt < nameAttempts; ++attempt) {
+        std::string name = randomName(folder);
+        struct stat status;
+        if (::lstat(name.c_str(), &status) != 0)
+            return errno == ENOENT ? std::optional(name) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The resolved folder of `path` with its trailing '/'. The file itself need not exist: for a
+// missing component realpath leaves the resolved path up to and including it.
+std::string resolvedFolderOf(const std::string& path)
+{
+    char resolved[PATH_MAX] = {};
+    if (::realpath(path.c_str(), resolved) == nullptr && errno != ENOENT)
+        ThrowZelkor(ErrorCode::General, errmCantExpandPath + path);
+    const std::string expanded = resolved;
+    const size_t slash = expanded.rfind('/');
+    return slash == std::string::npos ? expanded + "/" : expanded.substr(0, slash + 1);
+}
+
+// The extension of `path` with its '.': from the last '.' after the last '/' or backslash.
+std::string extensionOf(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    const size_t separator = path.find_last_of("/\\");
+    if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
+        return {};
+    return path.substr(dot);
+}
+
+} // namespace
+
+CTmpFile::CTmpFile(const std::string& folder, const std::string& suffix) : owned(false)
+{
+    path_name = CreateTempFile(folder, suffix);
+}
+
+CTmpFile::CTmpFile(const std::string& suffix, const char* name) : owned(false)
+{
+    // A name with a '/' would take the path, and the file the destructor deletes, out of the
+    // temporary folder.
+    if (name != nullptr && std::string_view(name).find('/') != std::string_view::npos)
+        ThrowZelkor(ErrorCode::InvalidArgument, std::string(errmTmpFileNameHasFolder) + name);
+    path_name = CreateTempFile("", suffix);
+    if (name != nullptr)
+        path_name = resolvedFolderOf(path_name) + name + extensionOf(path_name);
+}
+
+CTmpFile::~CTmpFile()
+{
+    if (owned)
+        ::unlink(path_name.c_str());
+}
+
+std::string CTmpFile::CreateTempFile(const std::string& folder, const std::string& suffix)
+{
+    std::optional<std::string> name;
+    if (const std::optional<std::string> where = temporaryFolder(folder))
+        name = freeName(*where);
+    if (!name)
+        ThrowZelkor(ErrorCode::General, errmUnexpectedError);
+    return *name + suffix;
+}
+
+std::string& CTmpFile::GetFilePathName()
+{
+    return path_name;
+}
+
+void CTmpFile::SetOwned(bool deleteWithObject)
+{
+    owned = deleteWithObject;
+}
+
+} // namespace ZelkorBased
