@@ -2,10 +2,10 @@
 
 #include "error_codes.h"
 #include "error_messages.h"
+#include "sysutils/paths.h"
 #include "zelkor_exception.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -71,28 +71,6 @@ std::optional<std::string> freeName(const std::string& folder)
     return std::nullopt;
 }
 
-// The resolved folder of `path` with its trailing '/'. The file itself need not exist: for a
-// missing component realpath leaves the resolved path up to and including it.
-std::string resolvedFolderOf(const std::string& path)
-{
-    char resolved[PATH_MAX] = {};
-    if (::realpath(path.c_str(), resolved) == nullptr && errno != ENOENT)
-        ThrowZelkor(ErrorCode::General, errmCantExpandPath + path);
-    const std::string expanded = resolved;
-    const size_t slash = expanded.rfind('/');
-    return slash == std::string::npos ? expanded + "/" : expanded.substr(0, slash + 1);
-}
-
-// The extension of `path` with its '.': from the last '.' after the last '/' or backslash.
-std::string extensionOf(const std::string& path)
-{
-    const size_t dot = path.rfind('.');
-    const size_t separator = path.find_last_of("/\\");
-    if (dot == std::string::npos || (separator != std::string::npos && dot < separator))
-        return {};
-    return path.substr(dot);
-}
-
 } // namespace
 
 CTmpFile::CTmpFile(const std::string& folder, const std::string& suffix) : owned(false)
@@ -108,7 +86,7 @@ CTmpFile::CTmpFile(const std::string& suffix, const char* name) : owned(false)
         ThrowZelkor(ErrorCode::InvalidArgument, std::string(errmTmpFileNameHasFolder) + name);
     path_name = CreateTempFile("", suffix);
     if (name != nullptr)
-        path_name = resolvedFolderOf(path_name) + name + extensionOf(path_name);
+        path_name = extract_file_path(path_name) + name + extract_file_ext(path_name);
 }
 
 CTmpFile::~CTmpFile()
