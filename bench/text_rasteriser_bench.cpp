@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,16 +28,14 @@ void Rasterise(benchmark::State& state, unsigned flags)
     for (auto _ : state) {
         unsigned width = 0;
         unsigned height = 0;
-        TavrinBased::BitmapContextRef context = TavrinBased::CreateBitmapContextAndDrawText2(
-            flags, kSize, kTitle, kFace, kWhite, width, height);
-        if (context == nullptr) {
+        const TavrinBased::OwnedBitmapContext context(
+            TavrinBased::CreateBitmapContextAndDrawText2(flags, kSize, kTitle, kFace, kWhite,
+                                                         width, height));
+        if (!context) {
             state.SkipWithError("no bitmap");
             break;
         }
-        void* pixels = TavrinBased::BitmapContextGetData(context);
-        benchmark::DoNotOptimize(pixels);
-        std::free(pixels);
-        TavrinBased::BitmapContextRelease(context);
+        benchmark::DoNotOptimize(TavrinBased::BitmapContextGetData(context.get()));
     }
 }
 BENCHMARK_CAPTURE(Rasterise, plain, 0u);

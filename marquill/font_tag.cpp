@@ -3,6 +3,7 @@
 #include "error_messages.h"
 #include "plain_font_tag.h"
 #include "sysutils/string_utils.h"
+#include "sysutils/utf8_repair.h"
 #include "zelkor_exception.h"
 
 #include <tinyxml.h>
@@ -41,60 +42,6 @@ int nestingDepth(const std::string& markup)
         }
     }
     return deepest;
-}
-
-// The length of the well-formed UTF-8 sequence at `at` (1 to 4 bytes), or 0 when the bytes
-// there are not one: a stray continuation byte, an overlong form, a surrogate, a code point
-// above U+10FFFF or a sequence cut short.
-size_t utf8SequenceAt(const std::string& text, size_t at)
-{
-    const auto byte = [&](size_t i) {
-        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
-    };
-    const auto continuation = [&](size_t i, unsigned low = 0x80, unsigned high = 0xBF) {
-        return byte(i) >= low && byte(i) <= high;
-    };
-    const unsigned lead = byte(at);
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return continuation(at + 1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
-        const unsigned high = lead == 0xED ? 0x9F : 0xBF;
-        return continuation(at + 1, low, high) && continuation(at + 2) ? 3 : 0;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
-        const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
-        return continuation(at + 1, low, high) && continuation(at + 2) && continuation(at + 3)
-                   ? 4
-                   : 0;
-    }
-    return 0;
-}
-
-// `markup` itself when it is well-formed UTF-8; otherwise `repaired`, filled with a copy in
-// which every byte that does not belong to a well-formed sequence is replaced by U+FFFD.
-// TinyXML reading UTF-8 steps over a whole sequence by its lead byte alone, so a sequence cut
-// short would carry it past the end of the text.
-const std::string& wellFormedUtf8(const std::string& markup, std::string& repaired)
-{
-    size_t copied = 0;
-    bool changed = false;
-    for (size_t at = 0; at < markup.size();) {
-        const size_t length = utf8SequenceAt(markup, at);
-        if (length != 0) {
-            at += length;
-            continue;
-        }
-        repaired.append(markup, copied, at - copied).append("\xEF\xBF\xBD");
-        copied = ++at;
-        changed = true;
-    }
-    if (!changed)
-        return markup;
-    return repaired.append(markup, copied, std::string::npos);
 }
 
 // TinyXML keeps white-space condensing in one process-wide switch. Every parse wants it off;
@@ -201,8 +148,10 @@ unsigned int ParseFontTag(const std::string& markup, std::string& face, std::str
                                      std::to_string(kMaxMarkupDepth) + " levels");
 
     keepWhiteSpace();
+    // TinyXML reading UTF-8 steps over a whole sequence by its lead byte alone, so a sequence
+    // cut short would carry it past the end of the text: both readers read a repaired copy.
     std::string repaired;
-    const std::string& wellFormed = wellFormedUtf8(markup, repaired);
+    const std::string& wellFormed = ZelkorBased::RepairUtf8(markup, repaired);
     // The common markup is read without a document, exactly as TinyXML would read it.
     PlainFontTag plain;
     if (ReadPlainFontTag(wellFormed, plain))

@@ -6,11 +6,8 @@
 #include "render_limits.h"
 #include "text_rasteriser.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
-#include <type_traits>
 
 namespace TavrinBased {
 
@@ -22,38 +19,41 @@ constexpr uint32_t kPixelAlignment = 128;
 // fails with it, as a string made from it would.
 constexpr const char* kNullStringText = "basic_string: construction from null is not valid";
 
-// A rasteriser's bitmap: its pixel memory is freed first, then the context is released.
-struct BitmapRelease {
-    void operator()(BitmapContextRef context) const
-    {
-        std::free(BitmapContextGetData(context));
-        BitmapContextRelease(context);
-    }
-};
-using TextBitmap = std::unique_ptr<std::remove_pointer_t<BitmapContextRef>, BitmapRelease>;
-
-void checkLimits(unsigned int fontSize, const std::string& text)
+[[noreturn]] void throwTextBeyondLimit(size_t bytes)
 {
-    if (fontSize > kMaxFontSize)
+    ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
+                             "Text of " + std::to_string(bytes) + " bytes is beyond the limit of " +
+                                 std::to_string(kMaxTextBytes));
+}
+
+void checkTextLimit(const std::string& text)
+{
+    if (text.size() > kMaxTextBytes)
+        throwTextBeyondLimit(text.size());
+}
+
+// Throws why the rasteriser made no bitmap for `text` at `fontSize`.
+[[noreturn]] void throwRefusal(const TextRaster& raster, unsigned fontSize,
+                               const std::string& text)
+{
+    switch (raster.refusal) {
+    case RasterRefusal::FontSizeBeyondLimit:
         ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
                                  "Font size " + std::to_string(fontSize) +
                                      " is beyond the limit of " + std::to_string(kMaxFontSize));
-    if (text.size() > kMaxTextBytes)
+    case RasterRefusal::TextTooLong:
+        throwTextBeyondLimit(text.size());
+    case RasterRefusal::BeyondBitmapLimits:
         ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
-                                 "Text of " + std::to_string(text.size()) +
-                                     " bytes is beyond the limit of " +
-                                     std::to_string(kMaxTextBytes));
-}
-
-[[noreturn]] void throwNoBitmap(unsigned width, unsigned height)
-{
-    if (!FitsBitmapLimits(width, height))
-        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
-                                 "Text picture of " + std::to_string(width) + " x " +
-                                     std::to_string(height) +
+                                 "Text picture of " + std::to_string(raster.width) + " x " +
+                                     std::to_string(raster.height) +
                                      " pixels is beyond the limit of " +
                                      std::to_string(kMaxBitmapWidth) + " x " +
                                      std::to_string(kMaxBitmapHeight) + " and 256 MiB");
+    case RasterRefusal::None:
+    case RasterRefusal::NoMemory:
+        break;
+    }
     ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMemory, ZelkorBased::errmNoMemory);
 }
 
@@ -85,26 +85,25 @@ void CSimpleHTMLRender::draw(const std::string& markup)
     std::string text;
     color_t color{};
     unsigned int flags = 0;
-    unsigned int fontSize = ParseFontTag(markup, face, text, color, flags);
+    const unsigned int fontSize = ParseFontTag(markup, face, text, color, flags);
     if (text.empty())
         text = " ";
-    if (fontSize == 0)
-        fontSize = kDefaultFontSize;
-    checkLimits(fontSize, text);
+    checkTextLimit(text);
 
-    unsigned width = 0;
-    unsigned height = 0;
-    const TextBitmap bitmap(
-        CreateBitmapContextAndDrawText2(flags, fontSize, text, face, color, width, height));
-    if (!bitmap)
-        throwNoBitmap(width, height);
+    // The rasteriser checks the font size and makes 0 into 12.
+    const TextRaster raster = RasteriseTextLine(flags, fontSize, text, face, color);
+    if (!raster.bitmap)
+        throwRefusal(raster, fontSize, text);
+    const unsigned width = raster.width;
+    const unsigned height = raster.height;
 
     // The new buffer is complete before the frame lets go of the old one, so a failure leaves
     // the previous picture in place.
     aligned_res_keeper pixels(kPixelAlignment);
     const uint64_t bytes = uint64_t{width} * height * kBytesPerPixel;  // within the limits
     pixels.allocate(static_cast<uint32_t>(bytes));
-    std::memcpy(pixels.get(), BitmapContextGetData(bitmap.get()), static_cast<size_t>(bytes));
+    std::memcpy(pixels.get(), BitmapContextGetData(raster.bitmap.get()),
+                static_cast<size_t>(bytes));
     show(pixels, width, height);
 }
 

@@ -59,15 +59,13 @@ Picture Render(unsigned flags, unsigned size, const std::string& text,
                const std::string& face = kFace, color_t colour = kBlack)
 {
     Picture picture;
-    BitmapContextRef context = CreateBitmapContextAndDrawText2(
-        flags, size, text, face, colour, picture.width, picture.height);
-    if (context == nullptr)
+    const OwnedBitmapContext context(CreateBitmapContextAndDrawText2(
+        flags, size, text, face, colour, picture.width, picture.height));
+    if (!context)
         return picture;
     picture.made = true;
-    auto* data = static_cast<uint8_t*>(BitmapContextGetData(context));
+    const auto* data = static_cast<const uint8_t*>(BitmapContextGetData(context.get()));
     picture.bytes.assign(data, data + size_t{picture.width} * picture.height * 4);
-    std::free(data);
-    BitmapContextRelease(context);
     return picture;
 }
 
@@ -135,13 +133,11 @@ bool AllTransparent(const Picture& picture)
 
 TEST(CreateARGBBitmapContext, MakesAZeroFilledBitmapOfTheGivenSize)
 {
-    BitmapContextRef context = CreateARGBBitmapContext(7, 3);
+    const OwnedBitmapContext context(CreateARGBBitmapContext(7, 3));
     ASSERT_NE(context, nullptr);
-    auto* data = static_cast<uint8_t*>(BitmapContextGetData(context));
+    const auto* data = static_cast<const uint8_t*>(BitmapContextGetData(context.get()));
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(std::all_of(data, data + 7 * 4 * 3, [](uint8_t byte) { return byte == 0; }));
-    std::free(data);
-    BitmapContextRelease(context);
 }
 
 TEST(CreateARGBBitmapContext, RefusesZeroAndOversizedBitmaps)
@@ -165,6 +161,7 @@ TEST(CreateARGBBitmapContext, RefusesZeroAndOversizedBitmaps)
 TEST(BitmapContextRelease, IgnoresNull)
 {
     BitmapContextRelease(nullptr);
+    FreeBitmapContext(nullptr);
     EXPECT_EQ(BitmapContextGetData(nullptr), nullptr);
 }
 
@@ -595,6 +592,37 @@ TEST(CreateBitmapContextAndDrawText2, WritesTheSizeOfABitmapBeyondTheLimits)
     EXPECT_FALSE(picture.made);
     EXPECT_GT(picture.width, kMaxBitmapWidth);
     EXPECT_EQ(picture.height, DejaVuHeight(1000));
+}
+
+TEST(RasteriseTextLine, SaysWhyThereIsNoBitmap)
+{
+    const struct {
+        const char* name;
+        unsigned size;
+        std::string text;
+        RasterRefusal refusal;
+        bool measured;
+    } kCases[] = {
+        {"drawn", 24, "Hello", RasterRefusal::None, true},
+        {"size 0 drawn at 12", 0, "Hello", RasterRefusal::None, true},
+        {"font size beyond the limit", kMaxFontSize + 1, "Hello",
+         RasterRefusal::FontSizeBeyondLimit, false},
+        {"picture beyond the limits", 1000, std::string(40, 'W'),
+         RasterRefusal::BeyondBitmapLimits, true},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const TextRaster raster = RasteriseTextLine(0, c.size, c.text, kFace, kBlack);
+        EXPECT_EQ(raster.refusal, c.refusal);
+        EXPECT_EQ(raster.bitmap != nullptr, c.refusal == RasterRefusal::None);
+        EXPECT_EQ(raster.width != 0 && raster.height != 0, c.measured);
+        unsigned width = 1;
+        unsigned height = 1;
+        const OwnedBitmapContext bitmap(
+            CreateBitmapContextAndDrawText2(0, c.size, c.text, kFace, kBlack, width, height));
+        EXPECT_EQ(width, raster.width);
+        EXPECT_EQ(height, raster.height);
+    }
 }
 
 // ---- Threads.

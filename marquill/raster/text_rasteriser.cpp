@@ -2,6 +2,8 @@
 
 #include "platform_text.h"
 #include "render_limits.h"
+#include "sysutils/utf8_repair.h"
+#include "text_engine.h"
 
 #include <algorithm>
 #include <climits>
@@ -47,52 +49,35 @@ size_t LineBreakAt(const std::string& text, size_t at)
     }
 }
 
-bool HasLineBreak(const std::string& text)
-{
-    for (size_t at = 0; at < text.size(); ++at) {
-        if (LineBreakAt(text, at) != 0)
-            return true;
-    }
-    return false;
-}
-
 // The text that the line is laid out from. In single-paragraph mode Pango draws a visible
 // symbol for a line break; here every line break becomes one blank, as in HTML, so the line
-// shows none. Bytes that are not UTF-8 become U+FFFD, where Pango would warn on stderr.
-// Returns `text` itself when nothing needs changing, else `scratch` filled with the copy.
+// shows none. Bytes outside well-formed UTF-8 become U+FFFD (one each), where Pango would warn
+// on stderr, and so does NUL, which Pango cannot lay out. Returns `text` itself when nothing
+// needs changing, else `scratch` filled with the copy.
 const std::string& LaidOutText(const std::string& text, std::string& scratch)
 {
-    const bool valid = g_utf8_validate_len(text.data(), text.size(), nullptr) != FALSE;
-    if (valid && !HasLineBreak(text))
-        return text;
-    const std::string* source = &text;
     std::string repaired;
-    if (!valid) {
-        GCharPtr made(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
-        repaired.assign(made.get());
-        source = &repaired;
-    }
-    scratch.clear();
-    scratch.reserve(source->size());
-    for (size_t at = 0; at < source->size();) {
-        const size_t lineBreak = LineBreakAt(*source, at);
+    const std::string& source = ZelkorBased::RepairUtf8(text, repaired);
+    size_t at = 0;
+    while (at < source.size() && source[at] != '\0' && LineBreakAt(source, at) == 0)
+        ++at;
+    if (at == source.size())
+        return &source == &text ? text : (scratch = std::move(repaired));
+    scratch.assign(source, 0, at);
+    while (at < source.size()) {
+        const size_t lineBreak = LineBreakAt(source, at);
         if (lineBreak != 0) {
             scratch.push_back(kLineBreakStandIn);
             at += lineBreak;
+        } else if (source[at] == '\0') {
+            scratch.append(ZelkorBased::kUtf8Replacement);
+            ++at;
         } else {
-            scratch.push_back((*source)[at++]);
+            scratch.push_back(source[at++]);
         }
     }
     return scratch;
 }
-
-// ---- The layout, kept per thread.
-
-struct LineLayout {
-    PangoLayoutPtr layout;
-    AttrListPtr underline;
-    std::string text;
-};
 
 AttrListPtr SingleUnderline()
 {
@@ -101,27 +86,17 @@ AttrListPtr SingleUnderline()
     return attributes;
 }
 
-// This thread's one-line layout: single paragraph, no wrapping, over this thread's context.
-LineLayout& ThreadLineLayout()
-{
-    thread_local LineLayout state;
-    if (!state.layout) {
-        state.layout.reset(pango_layout_new(ThreadPangoContext()));
-        pango_layout_set_single_paragraph_mode(state.layout.get(), TRUE);
-        pango_layout_set_width(state.layout.get(), -1);
-        state.underline = SingleUnderline();
-    }
-    return state;
-}
-
-// Lays `text` out as one line in `font`, underlined when asked. The line belongs to the layout.
-PangoLayoutLine* LayOutLine(LineLayout& state, const std::string& text,
+// Lays `text` out as one line in `font`, underlined when asked, on the engine's line layout.
+// The line belongs to the layout.
+PangoLayoutLine* LayOutLine(TextEngine& engine, const std::string& text,
                             const PangoFontDescription& font, bool underline)
 {
-    const std::string& laidOut = LaidOutText(text, state.text);
-    PangoLayout* layout = state.layout.get();
+    std::string scratch;
+    const std::string& laidOut = LaidOutText(text, scratch);
+    PangoLayout* layout = engine.LineLayout();
     pango_layout_set_font_description(layout, &font);
-    pango_layout_set_attributes(layout, underline ? state.underline.get() : nullptr);
+    AttrListPtr attributes = underline ? SingleUnderline() : nullptr;
+    pango_layout_set_attributes(layout, attributes.get());
     pango_layout_set_text(layout, laidOut.data(), static_cast<int>(laidOut.size()));
     return pango_layout_get_line_readonly(layout, 0);
 }
@@ -229,43 +204,72 @@ void DrawStrikeLine(cairo_t* context, unsigned width, unsigned height)
     cairo_stroke(context);
 }
 
+// Makes the bitmap of raster.width x raster.height (checked against the limits before anything
+// large is allocated) and draws the line, then the strike line when asked, into it. Returns why
+// there is no bitmap, or None.
+RasterRefusal DrawLineBitmap(TextRaster& raster, PangoLayoutLine* line, const LineMeasure& measure,
+                             unsigned flags, color_t color)
+{
+    if (!FitsBitmapLimits(raster.width, raster.height))
+        return RasterRefusal::BeyondBitmapLimits;
+    raster.bitmap.reset(CreateARGBBitmapContext(raster.width, raster.height));
+    if (!raster.bitmap)
+        return RasterRefusal::NoMemory;
+    cairo_t* context = raster.bitmap.get();
+    const Rgba colour = ColourOf(color);
+    cairo_set_source_rgba(context, colour.red, colour.green, colour.blue, colour.alpha);
+    DrawLine(context, line, measure.descent);
+    if ((flags & StyleStrikeline) != 0) {
+        cairo_set_source_rgba(context, colour.red, colour.green, colour.blue, colour.alpha);
+        DrawStrikeLine(context, raster.width, raster.height);
+    }
+    return RasterRefusal::None;
+}
+
 } // namespace
+
+TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::string& text,
+                             const std::string& faceName, color_t color)
+{
+    TextRaster raster;
+    flags &= kReadFlags;
+    if (fontSize > kMaxFontSize) {
+        raster.refusal = RasterRefusal::FontSizeBeyondLimit;
+        return raster;
+    }
+    // Pango counts text bytes in an int.
+    if (text.size() > static_cast<size_t>(INT_MAX)) {
+        raster.refusal = RasterRefusal::TextTooLong;
+        return raster;
+    }
+    if (fontSize == 0)
+        fontSize = kDefaultFontSize;
+
+    TextEngine& engine = TextEngine::ForThisThread();
+    {
+        const FontDescriptionPtr font = engine.TextFont(
+            faceName, fontSize, (flags & StyleBold) != 0, (flags & StyleItalic) != 0);
+        PangoLayoutLine* line = LayOutLine(engine, text, *font, (flags & StyleUnderline) != 0);
+        const LineMeasure measure = MeasureLine(line);
+        raster.width = BitmapWidth(measure.advance);
+        raster.height = BitmapHeight(measure.verticalAdvance);
+        raster.refusal = DrawLineBitmap(raster, line, measure, flags, color);
+        engine.NoteDrawn(line);
+    }
+    // The line is done with: the caches may be let go now.
+    engine.KeepCachesBounded();
+    return raster;
+}
 
 BitmapContextRef CreateBitmapContextAndDrawText2(unsigned flags, unsigned fontSize,
                                                  const std::string& text,
                                                  const std::string& faceName, color_t color,
                                                  unsigned& width, unsigned& height)
 {
-    flags &= kReadFlags;
-    // Pango counts text bytes in an int: a longer text is refused like an oversized font.
-    if (fontSize > kMaxFontSize || text.size() > static_cast<size_t>(INT_MAX)) {
-        width = 0;
-        height = 0;
-        return nullptr;
-    }
-    if (fontSize == 0)
-        fontSize = kDefaultFontSize;
-
-    LineLayout& layout = ThreadLineLayout();
-    const FontDescriptionPtr font = CreateTextFont(faceName, fontSize, (flags & StyleBold) != 0,
-                                                   (flags & StyleItalic) != 0);
-    PangoLayoutLine* line = LayOutLine(layout, text, *font, (flags & StyleUnderline) != 0);
-    const LineMeasure measure = MeasureLine(line);
-    width = BitmapWidth(measure.advance);
-    height = BitmapHeight(measure.verticalAdvance);
-
-    // Null for a size beyond the bitmap limits, before anything large is allocated.
-    cairo_t* context = CreateARGBBitmapContext(width, height);
-    if (context == nullptr)
-        return nullptr;
-    const Rgba colour = ColourOf(color);
-    cairo_set_source_rgba(context, colour.red, colour.green, colour.blue, colour.alpha);
-    DrawLine(context, line, measure.descent);
-    if ((flags & StyleStrikeline) != 0) {
-        cairo_set_source_rgba(context, colour.red, colour.green, colour.blue, colour.alpha);
-        DrawStrikeLine(context, width, height);
-    }
-    return context;
+    TextRaster raster = RasteriseTextLine(flags, fontSize, text, faceName, color);
+    width = raster.width;
+    height = raster.height;
+    return raster.bitmap.release();
 }
 
 } // namespace TavrinBased

@@ -1,7 +1,7 @@
 // The platform text services on Linux, private to the rasterisers: owners for the Pango, Cairo,
 // GLib and fontconfig handles, font resolution through fontconfig, real bold and italic faces,
-// the per-thread Pango context, and the one conversion from drawing to cairo coordinates.
-// Nothing outside bitmap_context.cpp, platform_text.cpp and the rasterisers includes this file.
+// and the one conversion from drawing to cairo coordinates. The per-thread font map and context
+// are the text engine's (text_engine.h). Nothing outside marquill/raster/ includes this file.
 #pragma once
 
 #include <cairo.h>
@@ -49,7 +49,7 @@ struct DevicePoint {
 
 // The device point of the drawing point (x, y), whose origin is the bottom-left corner of the
 // bitmap behind `context` with y growing upward (the rasteriser's drawing coordinates).
-// Defined in bitmap_context.cpp; every rasteriser converts through it.
+// Every rasteriser converts through it.
 DevicePoint DeviceFromDrawing(cairo_t* context, double x, double y);
 
 // ---- Fonts.
@@ -67,17 +67,9 @@ FontDescriptionPtr ResolveFontFace(const std::string& faceName);
 FontDescriptionPtr CreateStyleFont(const PangoFontDescription& font, unsigned char bold,
                                    unsigned char italic);
 
-// The font for `faceName` at `pixelSize` pixels (its em size), with the bold and italic traits
-// when a real face has them (CreateStyleFont) and as resolved otherwise; only when bold or
-// italic is asked for is the style looked at. Resolutions are cached per thread. Never null.
-FontDescriptionPtr CreateTextFont(const std::string& faceName, unsigned pixelSize, bool bold,
-                                  bool italic);
-
-// This thread's Pango context, over a PangoCairo font map of this thread's own (fontconfig's
-// current configuration), made on first use and released when the thread ends. Font options:
-// grey anti-aliasing, slight outline hinting, metrics not hinted, glyph positions not rounded,
-// so advances are fractional. The thread owns it: do not unref it or hand it (or a layout made
-// from it) to another thread.
-PangoContext* ThreadPangoContext();
+// The size-less font for `faceName` with the bold and italic traits where a real face has
+// them (CreateStyleFont) and as resolved otherwise; only when bold or italic is asked for is
+// the style looked at. Never null.
+FontDescriptionPtr ResolveTextFont(const std::string& faceName, bool bold, bool italic);
 
 } // namespace TavrinBased

@@ -3,6 +3,8 @@
 // block from malloc. Code above the rasterisers sees only this opaque handle.
 #pragma once
 
+#include "owned.h"
+
 #include <cstdint>
 
 struct _cairo;
@@ -21,5 +23,13 @@ void* BitmapContextGetData(BitmapContextRef context);
 
 // Releases `context` (not its pixel memory); null is ignored.
 void BitmapContextRelease(BitmapContextRef context);
+
+// Frees the pixel memory of `context`, then releases the context: the end of a bitmap that
+// CreateARGBBitmapContext or a rasteriser made. Null is ignored.
+void FreeBitmapContext(BitmapContextRef context);
+
+// A bitmap context together with its pixel memory, both freed (FreeBitmapContext) when the
+// owner goes. Take a rasteriser's result into one at once.
+using OwnedBitmapContext = ZelkorBased::Owned<_cairo, FreeBitmapContext>;
 
 } // namespace TavrinBased

@@ -4,15 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
-#include <unordered_map>
 
 namespace TavrinBased {
 
 namespace {
 
 constexpr const char* kDefaultFamily = "sans-serif";
-// Cached font resolutions per thread; the cache starts afresh when it reaches this many.
-constexpr size_t kMaxCachedFonts = 64;
 // What counts as bold: a weight of semibold or heavier.
 constexpr int kBoldWeight = FC_WEIGHT_DEMIBOLD;
 
@@ -172,52 +169,6 @@ bool HasRealFace(const PangoFontDescription& font, bool bold, bool italic)
     return isBold == bold && isItalic == italic;
 }
 
-FontDescriptionPtr ResolveTextFont(const std::string& faceName, bool bold, bool italic)
-{
-    FontDescriptionPtr plain = ResolveFontFace(faceName);
-    if (!bold && !italic)
-        return plain;
-    FontDescriptionPtr styled = CreateStyleFont(*plain, bold, italic);
-    return styled ? std::move(styled) : std::move(plain);
-}
-
-// ---- Per-thread state.
-
-CairoFontOptionsPtr TextFontOptions()
-{
-    CairoFontOptionsPtr options(cairo_font_options_create());
-    // Grey coverage: a transparent bitmap has no background for sub-pixel colour fringes.
-    cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
-    // Outlines snap gently to the pixel grid vertically (Debian's default); advances stay the
-    // fonts' own, fractional ones.
-    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_SLIGHT);
-    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
-    return options;
-}
-
-// What one thread keeps between calls. The font map is the thread's own rather than the
-// thread's default PangoCairo one: Pango's font maps are not thread-safe, a per-thread one keeps
-// calls on several threads apart as the default would, and being ours it goes, with every font
-// and pattern it caches, when the thread ends, instead of living on in the host's default.
-struct ThreadText {
-    GObjectPtr<PangoFontMap> fontMap{pango_cairo_font_map_new()};
-    PangoContextPtr context{pango_font_map_create_context(fontMap.get())};
-    std::unordered_map<std::string, FontDescriptionPtr> fonts;
-
-    ThreadText()
-    {
-        CairoFontOptionsPtr options = TextFontOptions();
-        pango_cairo_context_set_font_options(context.get(), options.get());
-        pango_context_set_round_glyph_positions(context.get(), FALSE);
-    }
-};
-
-ThreadText& CurrentThreadText()
-{
-    thread_local ThreadText state;
-    return state;
-}
-
 } // namespace
 
 FontDescriptionPtr ResolveFontFace(const std::string& faceName)
@@ -257,29 +208,23 @@ FontDescriptionPtr CreateStyleFont(const PangoFontDescription& font, unsigned ch
     return styled;
 }
 
-FontDescriptionPtr CreateTextFont(const std::string& faceName, unsigned pixelSize, bool bold,
-                                  bool italic)
+FontDescriptionPtr ResolveTextFont(const std::string& faceName, bool bold, bool italic)
 {
-    ThreadText& state = CurrentThreadText();
-    std::string key = faceName;
-    key.push_back('\0');
-    key.push_back(static_cast<char>('0' + (bold ? 2 : 0) + (italic ? 1 : 0)));
-    auto cached = state.fonts.find(key);
-    if (cached == state.fonts.end()) {
-        if (state.fonts.size() >= kMaxCachedFonts)
-            state.fonts.clear();
-        cached = state.fonts.emplace(std::move(key), ResolveTextFont(faceName, bold, italic)).first;
-    }
-    FontDescriptionPtr font(pango_font_description_copy(cached->second.get()));
-    // The absolute size is in device units, the bitmap's pixels: the font's em size.
-    pango_font_description_set_absolute_size(font.get(),
-                                              static_cast<double>(pixelSize) * PANGO_SCALE);
-    return font;
+    FontDescriptionPtr plain = ResolveFontFace(faceName);
+    if (!bold && !italic)
+        return plain;
+    FontDescriptionPtr styled = CreateStyleFont(*plain, bold, italic);
+    return styled ? std::move(styled) : std::move(plain);
 }
 
-PangoContext* ThreadPangoContext()
+// Drawing coordinates have their origin at the bottom-left corner with y upward; cairo's device
+// space has it at the top-left with y downward. Over a bitmap of height h the drawing point
+// (x, y) is the device point (x, h - y); pixel row k from the bottom spans y in [k, k + 1] and
+// is device row h - 1 - k.
+DevicePoint DeviceFromDrawing(cairo_t* context, double x, double y)
 {
-    return CurrentThreadText().context.get();
+    const double height = cairo_image_surface_get_height(cairo_get_target(context));
+    return DevicePoint{x, height - y};
 }
 
 } // namespace TavrinBased

@@ -63,14 +63,12 @@ void BitmapContextRelease(BitmapContextRef context)
         cairo_destroy(context);
 }
 
-// Drawing coordinates have their origin at the bottom-left corner with y upward; cairo's device
-// space has it at the top-left with y downward. Over a bitmap of height h the drawing point
-// (x, y) is the device point (x, h - y); pixel row k from the bottom spans y in [k, k + 1] and
-// is device row h - 1 - k.
-DevicePoint DeviceFromDrawing(cairo_t* context, double x, double y)
+void FreeBitmapContext(BitmapContextRef context)
 {
-    const double height = cairo_image_surface_get_height(cairo_get_target(context));
-    return DevicePoint{x, height - y};
+    if (context == nullptr)
+        return;
+    std::free(BitmapContextGetData(context));
+    BitmapContextRelease(context);
 }
 
 } // namespace TavrinBased

@@ -1,0 +1,88 @@
+// This thread's text engine: the font map, the Pango context over it, the one-line layout and
+// the caches, made on the thread's first rasterisation and torn down when the thread ends. The
+// engine is also the one place where the caches are held to their bound. Private to the
+// rasterisers (it includes Pango through platform_text.h).
+#pragma once
+
+#include "platform_text.h"
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace TavrinBased {
+
+// The memory a rendering thread's text caches may hold above what its first rasterisation left:
+// font sets per face name, fonts per face and size, and glyph images. The engine keeps a
+// running estimate of what its font map has cached and, when that passes kCacheEstimateBudget at
+// the end of a rasterisation, lets the font map go with everything in it and starts a new one;
+// what the estimate leaves out (what the drawing library keeps of released fonts, the estimate's
+// own records) fits in the difference. The bound holds between rasterisations: while one runs,
+// its own glyphs come on top, as its bitmap does.
+inline constexpr uint64_t kTextCacheBound = uint64_t{64} * 1024 * 1024;
+// The estimate of the font map's caches beyond which the font map is dropped.
+inline constexpr uint64_t kCacheEstimateBudget = uint64_t{48} * 1024 * 1024;
+// Face-name resolutions kept; the table starts afresh when it reaches this many.
+inline constexpr size_t kMaxResolvedFaces = 64;
+
+class TextEngine {
+public:
+    // This thread's engine, made on first use; the thread owns it and it goes when the thread
+    // ends. Never hand it, its context or its layouts to another thread.
+    static TextEngine& ForThisThread();
+
+    TextEngine(const TextEngine&) = delete;
+    TextEngine& operator=(const TextEngine&) = delete;
+
+    // The Pango context over this engine's font map. Valid until the next KeepCachesBounded().
+    PangoContext* Context() const { return context_.get(); }
+
+    // The one-line layout (single paragraph, no wrapping) over Context(). Valid until the next
+    // KeepCachesBounded().
+    PangoLayout* LineLayout() const { return lineLayout_.get(); }
+
+    // The font for `faceName` at `pixelSize` pixels (its em size): the face as ResolveTextFont
+    // resolves it, with the bold and italic traits where a real face has them. Resolutions are
+    // kept (kMaxResolvedFaces). Never null.
+    FontDescriptionPtr TextFont(const std::string& faceName, unsigned pixelSize, bool bold,
+                                bool italic);
+
+    // Adds to the cache estimate what drawing `line` has put in the font map: each font (a face
+    // at a size) and each glyph image not seen since the font map was made.
+    void NoteDrawn(PangoLayoutLine* line);
+
+    // Drops the font map, and with it the context, the layouts and everything they cache, when
+    // the cache estimate has passed kCacheEstimateBudget; a new font map and context take their
+    // place. Call it when no line or layout of this engine is in use.
+    void KeepCachesBounded();
+
+    // ---- For tests: how many font maps this engine has made, and the current estimate.
+    uint64_t FontMapGeneration() const { return generation_; }
+    uint64_t CacheEstimate() const { return estimate_; }
+
+private:
+    TextEngine();
+    ~TextEngine();
+
+    void MakeFontMap();
+    void DropFontMap();
+    void NoteFamily(const PangoFontDescription& font);
+
+    GObjectPtr<PangoFontMap> fontMap_;
+    PangoContextPtr context_;
+    PangoLayoutPtr lineLayout_;
+    uint64_t generation_ = 0;
+
+    // What the font map holds, as far as the engine has seen it since the map was made.
+    uint64_t estimate_ = 0;
+    std::unordered_set<std::string> families_;
+    std::unordered_map<const PangoFont*, uint64_t> fonts_;  // font -> its number
+    std::unordered_set<uint64_t> glyphs_;                    // font number << 32 | glyph
+
+    // Face name + style -> the resolved size-less description; fontconfig's answers do not
+    // depend on the font map, so they outlive a drop.
+    std::unordered_map<std::string, FontDescriptionPtr> resolved_;
+};
+
+} // namespace TavrinBased

@@ -1,0 +1,55 @@
+// The single-line rasteriser: one run of styled text into a new bitmap just large enough for
+// it (bitmap_context.h). The text starts at x = 0; the bitmap is the total advance + 16 pixels
+// wide and the largest vertical advance + 16 pixels high; the baseline lies 10 pixels above the
+// bottom edge, or as high as the fonts' descent (rounded up) where that is deeper.
+#pragma once
+
+#include "bitmap_context.h"
+#include "text_style.h"
+
+#include <string>
+
+namespace TavrinBased {
+
+// Why a rasteriser made no bitmap.
+enum class RasterRefusal {
+    // A bitmap was made.
+    None,
+    // The font size is above kMaxFontSize (render_limits.h); nothing was measured.
+    FontSizeBeyondLimit,
+    // The text has more bytes than the layout can count (INT_MAX); nothing was measured.
+    TextTooLong,
+    // The measured picture passes the bitmap limits (FitsBitmapLimits).
+    BeyondBitmapLimits,
+    // The bitmap's memory or its drawing context could not be had.
+    NoMemory,
+};
+
+// A rasteriser's result: the bitmap with its pixel memory (null when refused), the measured
+// size (0 x 0 when nothing was measured), and why there is no bitmap.
+struct TextRaster {
+    OwnedBitmapContext bitmap;
+    unsigned width = 0;
+    unsigned height = 0;
+    RasterRefusal refusal = RasterRefusal::None;
+};
+
+// Draws `text` as CreateBitmapContextAndDrawText2 below says, and says why when there is no
+// bitmap. The font size is checked against its limit and a size of 0 made 12 here alone.
+TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::string& text,
+                             const std::string& faceName, color_t color);
+
+// Draws `text` (UTF-8) in the face `faceName` at `fontSize` pixels (0 means 12), in `color`,
+// with the style `flags` (only italic, underline, strikeline and bold are read), as one line,
+// and returns the new context. Line breaks in `text` draw as blanks; NUL and each byte outside
+// a well-formed UTF-8 sequence draw as U+FFFD. `width` and `height` receive the measured size
+// even when the result is null, which it is when no bitmap could be made (too large for the
+// bitmap limits, or no memory). A font size beyond kMaxFontSize (render_limits.h) is not
+// measured: both receive 0 and the result is null. The caller owns the result: take it into an
+// OwnedBitmapContext (bitmap_context.h).
+BitmapContextRef CreateBitmapContextAndDrawText2(unsigned flags, unsigned fontSize,
+                                                 const std::string& text,
+                                                 const std::string& faceName, color_t color,
+                                                 unsigned& width, unsigned& height);
+
+} // namespace TavrinBased
