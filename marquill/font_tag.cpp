@@ -44,17 +44,6 @@ int nestingDepth(const std::string& markup)
     return deepest;
 }
 
-// TinyXML keeps white-space condensing in one process-wide switch. Every parse wants it off;
-// the lock makes the check and the rare write race-free when sources parse on many threads,
-// and the parse itself only reads the switch.
-void keepWhiteSpace()
-{
-    static std::mutex switchLock;
-    std::lock_guard lock(switchLock);
-    if (TiXmlBase::IsWhiteSpaceCondensed())
-        TiXmlBase::SetCondenseWhiteSpace(false);
-}
-
 // The values of the font element, whichever reader found them; null where one is missing.
 struct FontElement {
     const char* face = nullptr;
@@ -95,6 +84,16 @@ unsigned int readFontElement(const FontElement& font, std::string& face, std::st
 }
 
 } // namespace
+
+void KeepTinyXmlWhiteSpace()
+{
+    // The lock makes the check and the rare write race-free when sources parse on many
+    // threads; a parse itself only reads the switch.
+    static std::mutex switchLock;
+    std::lock_guard lock(switchLock);
+    if (TiXmlBase::IsWhiteSpaceCondensed())
+        TiXmlBase::SetCondenseWhiteSpace(false);
+}
 
 color_t ReadFontColor(const char* value)
 {
@@ -147,7 +146,7 @@ unsigned int ParseFontTag(const std::string& markup, std::string& face, std::str
                                  std::string(ZelkorBased::errmBadFontTagFormat) + ": nested deeper than " +
                                      std::to_string(kMaxMarkupDepth) + " levels");
 
-    keepWhiteSpace();
+    KeepTinyXmlWhiteSpace();
     // TinyXML reading UTF-8 steps over a whole sequence by its lead byte alone, so a sequence
     // cut short would carry it past the end of the text: both readers read a repaired copy.
     std::string repaired;

@@ -28,6 +28,10 @@ inline constexpr int kMaxMarkupDepth = 256;
 unsigned int ParseFontTag(const std::string& markup, std::string& face, std::string& text,
                           color_t& color, unsigned int& flags);
 
+// Turns TinyXML's process-wide white-space condensing off, as every read of markup does first;
+// a caller that shows a markup again without reading it calls this instead.
+void KeepTinyXmlWhiteSpace();
+
 // The colour of a "color" attribute value, by the rule above.
 color_t ReadFontColor(const char* value);
 

@@ -15,6 +15,9 @@ namespace {
 
 constexpr unsigned kBytesPerPixel = 4;
 constexpr uint32_t kPixelAlignment = 128;
+// The frame's pixels up to this size are kept whatever the next picture needs; larger ones are
+// kept only while the picture needs at least a quarter of them.
+constexpr uint64_t kAlwaysKeptBytes = uint64_t{1} << 20;
 // What the standard string library says of a string made from a null pointer; a null markup
 // fails with it, as a string made from it would.
 constexpr const char* kNullStringText = "basic_string: construction from null is not valid";
@@ -81,6 +84,13 @@ void CSimpleHTMLRender::SetHTML(const char* html)
 // parse -> draw -> copy into the frame.
 void CSimpleHTMLRender::draw(const std::string& markup)
 {
+    if (kept_ && markup == keptMarkup_) {
+        // The same markup draws the same picture: the kept one goes back into the frame.
+        KeepTinyXmlWhiteSpace();
+        show(keptWidth_, keptHeight_);
+        return;
+    }
+
     std::string face;
     std::string text;
     color_t color{};
@@ -90,30 +100,36 @@ void CSimpleHTMLRender::draw(const std::string& markup)
         text = " ";
     checkTextLimit(text);
 
-    // The rasteriser checks the font size and makes 0 into 12.
-    const TextRaster raster = RasteriseTextLine(flags, fontSize, text, face, color);
-    if (!raster.bitmap)
+    // The kept picture is drawn over from here on. The rasteriser checks the font size and
+    // makes 0 into 12.
+    kept_ = false;
+    const TextRaster raster = RasteriseTextLine(flags, fontSize, text, face, color, &drawn_);
+    if (raster.refusal != RasterRefusal::None)
         throwRefusal(raster, fontSize, text);
-    const unsigned width = raster.width;
-    const unsigned height = raster.height;
-
-    // The new buffer is complete before the frame lets go of the old one, so a failure leaves
-    // the previous picture in place.
-    aligned_res_keeper pixels(kPixelAlignment);
-    const uint64_t bytes = uint64_t{width} * height * kBytesPerPixel;  // within the limits
-    pixels.allocate(static_cast<uint32_t>(bytes));
-    std::memcpy(pixels.get(), BitmapContextGetData(raster.bitmap.get()),
-                static_cast<size_t>(bytes));
-    show(pixels, width, height);
+    show(raster.width, raster.height);
+    keptMarkup_ = markup;
+    keptWidth_ = raster.width;
+    keptHeight_ = raster.height;
+    kept_ = true;
 }
 
-void CSimpleHTMLRender::show(aligned_res_keeper& pixels, unsigned width, unsigned height)
+void CSimpleHTMLRender::show(unsigned width, unsigned height)
 {
+    const uint64_t bytes = uint64_t{width} * height * kBytesPerPixel;  // within the limits
+    // New pixels are complete before the frame lets go of the old ones, so a failure leaves
+    // the previous picture in place; pixels much larger than the picture are given back.
+    const bool reuse = bytes <= pixels_.size() &&
+                       (pixels_.size() <= kAlwaysKeptBytes || bytes >= pixels_.size() / 4);
+    aligned_res_keeper fresh(kPixelAlignment);
+    if (!reuse)
+        fresh.allocate(static_cast<uint32_t>(bytes));
     frame_.SetSize(width, height);
+    if (!reuse)
+        pixels_.swap(fresh);  // the previous pixels go with `fresh`
+    std::memcpy(pixels_.get(), drawn_.Data(), static_cast<size_t>(bytes));
     CRawVideoFrame::FrameBuffer& plane = frame_.GetBuffer(0);
-    plane.data = pixels.get();
+    plane.data = pixels_.get();
     plane.pitch = width * kBytesPerPixel;
-    pixels_.swap(pixels);  // the previous buffer goes with `pixels`
 }
 
 } // namespace TavrinBased

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "av_interfaces.h"
+#include "bitmap_context.h"
 #include "res_keeper.h"
 #include "tavrin_crawvideoframe.h"
 
@@ -21,7 +22,8 @@ public:
     // The renderer's frame; it lives as long as the renderer.
     CRawVideoFrame* GetFrame() { return &frame_; }
 
-    // Parses the markup, draws its text and shows it in the frame, resized to the text. On any
+    // Parses the markup, draws its text and shows it in the frame, resized to the text; the
+    // markup of the picture shown again shows it without drawing. On any
     // failure the frame keeps its previous picture and the last-error object says why:
     // 10021017 for rejected markup, 10021010 for a size or text beyond the renderer's limits,
     // 10021007 when memory runs out, 10021015 for a null markup.
@@ -29,11 +31,19 @@ public:
 
 private:
     void draw(const std::string& markup);
-    // Shows `pixels` (width x height, rows of width x 4 bytes) in the frame and keeps them.
-    void show(aligned_res_keeper& pixels, unsigned width, unsigned height);
+    // Shows the kept picture (width x height) in the frame: resizes the frame and copies the
+    // picture into its pixels, which are reused when they have room.
+    void show(unsigned width, unsigned height);
 
     CRawVideoFrame frame_;
-    aligned_res_keeper pixels_;
+    aligned_res_keeper pixels_;  // the frame's pixels; the host may write into them
+    // The picture as drawn for keptMarkup_, kept so that the same markup again is shown by
+    // copying it back instead of drawing it again.
+    BitmapMemory drawn_;
+    std::string keptMarkup_;
+    unsigned keptWidth_ = 0;
+    unsigned keptHeight_ = 0;
+    bool kept_ = false;
 };
 
 } // namespace TavrinBased

@@ -3,49 +3,102 @@
 #include "platform_text.h"
 #include "render_limits.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace TavrinBased {
 
 namespace {
 
 constexpr uint64_t kBytesPerPixel = 4;
+// Reused pixel memory starts on a cache line.
+constexpr size_t kMemoryAlignment = 64;
+// A reused block up to this size is kept whatever the next picture needs; a larger one is
+// kept only while the picture needs at least a quarter of it.
+constexpr size_t kAlwaysKeptBytes = size_t{1} << 20;
 
-} // namespace
-
-BitmapContextRef CreateARGBBitmapContext(unsigned width, unsigned height)
+bool FitsCairoRows(unsigned width)
 {
-    if (width == 0 || height == 0 || !FitsBitmapLimits(width, height))
-        return nullptr;
     // CAIRO_FORMAT_ARGB32 keeps each pixel as one native 32-bit word A R G B, premultiplied:
     // on a little-endian machine the bytes B, G, R, A of pixel format 30. Rows are width x 4
     // bytes with no slack, which is also what cairo asks for this format.
-    const int cairoWidth = static_cast<int>(width);
-    const int cairoHeight = static_cast<int>(height);
-    const int stride = static_cast<int>(width * kBytesPerPixel);
-    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, cairoWidth) != stride)
-        return nullptr;
+    return cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(width)) ==
+           static_cast<int>(width * kBytesPerPixel);
+}
 
-    // One zero-filled (fully transparent) block from the C heap; calloc is malloc's zero-filled
-    // form, and the caller frees the block with free().
-    const size_t bytes = size_t{width} * kBytesPerPixel * height;
-    HeapBlockPtr pixels(static_cast<unsigned char*>(std::calloc(bytes, 1)));
-    if (!pixels)
-        return nullptr;
-
+// A context over `pixels`, which the caller keeps owning; null when cairo refuses.
+CairoContextPtr ContextOver(unsigned char* pixels, unsigned width, unsigned height)
+{
     CairoSurfacePtr surface(cairo_image_surface_create_for_data(
-        pixels.get(), CAIRO_FORMAT_ARGB32, cairoWidth, cairoHeight, stride));
+        pixels, CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height),
+        static_cast<int>(width * kBytesPerPixel)));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return nullptr;
     // The context holds its own reference to the surface; ours goes when `surface` does.
     CairoContextPtr context(cairo_create(surface.get()));
     if (cairo_status(context.get()) != CAIRO_STATUS_SUCCESS)
         return nullptr;
+    return context;
+}
 
+} // namespace
+
+BitmapContextRef CreateARGBBitmapContext(unsigned width, unsigned height)
+{
+    if (width == 0 || height == 0 || !FitsBitmapLimits(width, height) || !FitsCairoRows(width))
+        return nullptr;
+    // One zero-filled (fully transparent) block from the C heap; calloc is malloc's zero-filled
+    // form, and the caller frees the block with free().
+    const size_t bytes = size_t{width} * kBytesPerPixel * height;
+    HeapBlockPtr pixels(static_cast<unsigned char*>(std::calloc(bytes, 1)));
+    if (!pixels)
+        return nullptr;
+    CairoContextPtr context = ContextOver(pixels.get(), width, height);
+    if (!context)
+        return nullptr;
     // From here the caller owns both the context and the pixel block.
     pixels.release();
     return context.release();
+}
+
+BitmapContextRef CreateARGBBitmapContextOver(unsigned char* bytes, unsigned width,
+                                             unsigned height)
+{
+    if (bytes == nullptr || width == 0 || height == 0 || !FitsBitmapLimits(width, height) ||
+        !FitsCairoRows(width))
+        return nullptr;
+    return ContextOver(bytes, width, height).release();
+}
+
+BitmapMemory::~BitmapMemory()
+{
+    std::free(block_);
+}
+
+unsigned char* BitmapMemory::ZeroFilled(size_t bytes)
+{
+    const bool fits = bytes <= capacity_;
+    const bool wasteful = capacity_ > kAlwaysKeptBytes && bytes < capacity_ / 4;
+    if (fits && !wasteful) {
+        // Past dirty_ the block is still zero from when it was cleared; what an earlier, larger
+        // picture left past `bytes` stays dirty.
+        std::memset(block_, 0, std::min(dirty_, bytes));
+        dirty_ = std::max(dirty_, bytes);
+        return block_;
+    }
+    const size_t rounded = (std::max<size_t>(bytes, 1) + kMemoryAlignment - 1) /
+                           kMemoryAlignment * kMemoryAlignment;
+    auto* block = static_cast<unsigned char*>(std::aligned_alloc(kMemoryAlignment, rounded));
+    if (block == nullptr)
+        return nullptr;
+    std::memset(block, 0, rounded);
+    std::free(block_);
+    block_ = block;
+    capacity_ = rounded;
+    dirty_ = bytes;
+    return block_;
 }
 
 void* BitmapContextGetData(BitmapContextRef context)

@@ -5,6 +5,7 @@
 
 #include "owned.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct _cairo;
@@ -31,5 +32,39 @@ void FreeBitmapContext(BitmapContextRef context);
 // A bitmap context together with its pixel memory, both freed (FreeBitmapContext) when the
 // owner goes. Take a rasteriser's result into one at once.
 using OwnedBitmapContext = ZelkorBased::Owned<_cairo, FreeBitmapContext>;
+
+// Pixel memory that bitmaps drawn one after another reuse, so that each picture costs neither a
+// new block nor the page faults of one. Only its owner and the contexts it lends write to it,
+// so it knows which bytes may be other than zero: those of the largest picture lent since the
+// block was new.
+class BitmapMemory {
+public:
+    BitmapMemory() = default;
+    BitmapMemory(const BitmapMemory&) = delete;
+    BitmapMemory& operator=(const BitmapMemory&) = delete;
+    ~BitmapMemory();
+
+    // The first `bytes` bytes, all zero, for the next picture; null when memory runs out (the
+    // memory then holds what it held). A block much larger than asked for is given back first.
+    unsigned char* ZeroFilled(size_t bytes);
+
+    // The last picture's bytes, as ZeroFilled handed them out and the drawing left them.
+    const unsigned char* Data() const { return block_; }
+
+private:
+    unsigned char* block_ = nullptr;
+    size_t capacity_ = 0;
+    size_t dirty_ = 0;  // bytes from the start that may be other than zero; the rest are zero
+};
+
+// A context over `bytes`, width x height pixels of rows of width x 4 bytes, zero-filled by the
+// caller, who keeps the memory: releasing the context leaves it alone. Null when the size is
+// 0, passes the bitmap limits, or the context cannot be had.
+BitmapContextRef CreateARGBBitmapContextOver(unsigned char* bytes, unsigned width,
+                                             unsigned height);
+
+// A context that CreateARGBBitmapContextOver made, released (not its memory) when the owner
+// goes.
+using BorrowingBitmapContext = ZelkorBased::Owned<_cairo, BitmapContextRelease>;
 
 } // namespace TavrinBased

@@ -205,17 +205,26 @@ void DrawStrikeLine(cairo_t* context, unsigned width, unsigned height)
 }
 
 // Makes the bitmap of raster.width x raster.height (checked against the limits before anything
-// large is allocated) and draws the line, then the strike line when asked, into it. Returns why
-// there is no bitmap, or None.
-RasterRefusal DrawLineBitmap(TextRaster& raster, PangoLayoutLine* line, const LineMeasure& measure,
-                             unsigned flags, color_t color)
+// large is allocated), in new memory or in `memory` when it is given, and draws the line, then
+// the strike line when asked, into it. Returns why there is no bitmap, or None.
+RasterRefusal DrawLineBitmap(TextRaster& raster, BitmapMemory* memory, PangoLayoutLine* line,
+                             const LineMeasure& measure, unsigned flags, color_t color)
 {
     if (!FitsBitmapLimits(raster.width, raster.height))
         return RasterRefusal::BeyondBitmapLimits;
-    raster.bitmap.reset(CreateARGBBitmapContext(raster.width, raster.height));
-    if (!raster.bitmap)
-        return RasterRefusal::NoMemory;
-    cairo_t* context = raster.bitmap.get();
+    BorrowingBitmapContext borrowed;
+    if (memory != nullptr) {
+        const size_t bytes = size_t{raster.width} * 4 * raster.height;
+        borrowed.reset(
+            CreateARGBBitmapContextOver(memory->ZeroFilled(bytes), raster.width, raster.height));
+        if (!borrowed)
+            return RasterRefusal::NoMemory;
+    } else {
+        raster.bitmap.reset(CreateARGBBitmapContext(raster.width, raster.height));
+        if (!raster.bitmap)
+            return RasterRefusal::NoMemory;
+    }
+    cairo_t* context = memory != nullptr ? borrowed.get() : raster.bitmap.get();
     const Rgba colour = ColourOf(color);
     cairo_set_source_rgba(context, colour.red, colour.green, colour.blue, colour.alpha);
     DrawLine(context, line, measure.descent);
@@ -223,13 +232,14 @@ RasterRefusal DrawLineBitmap(TextRaster& raster, PangoLayoutLine* line, const Li
         cairo_set_source_rgba(context, colour.red, colour.green, colour.blue, colour.alpha);
         DrawStrikeLine(context, raster.width, raster.height);
     }
+    cairo_surface_flush(cairo_get_target(context));
     return RasterRefusal::None;
 }
 
 } // namespace
 
 TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::string& text,
-                             const std::string& faceName, color_t color)
+                             const std::string& faceName, color_t color, BitmapMemory* memory)
 {
     TextRaster raster;
     flags &= kReadFlags;
@@ -253,7 +263,7 @@ TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::strin
         const LineMeasure measure = MeasureLine(line);
         raster.width = BitmapWidth(measure.advance);
         raster.height = BitmapHeight(measure.verticalAdvance);
-        raster.refusal = DrawLineBitmap(raster, line, measure, flags, color);
+        raster.refusal = DrawLineBitmap(raster, memory, line, measure, flags, color);
         engine.NoteDrawn(line);
     }
     // The line is done with: the caches may be let go now.

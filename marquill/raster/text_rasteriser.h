@@ -36,8 +36,11 @@ struct TextRaster {
 
 // Draws `text` as CreateBitmapContextAndDrawText2 below says, and says why when there is no
 // bitmap. The font size is checked against its limit and a size of 0 made 12 here alone.
+// With `memory`, the picture is drawn into it (width x height x 4 bytes at memory->Data())
+// instead of a new bitmap, and the result's bitmap stays null; the refusal tells success.
 TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::string& text,
-                             const std::string& faceName, color_t color);
+                             const std::string& faceName, color_t color,
+                             BitmapMemory* memory = nullptr);
 
 // Draws `text` (UTF-8) in the face `faceName` at `fontSize` pixels (0 means 12), in `color`,
 // with the style `flags` (only italic, underline, strikeline and bold are read), as one line,

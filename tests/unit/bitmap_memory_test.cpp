@@ -1,0 +1,59 @@
+// Reused bitmap memory must hand out zero bytes whatever the pictures before it left, and the
+// rasteriser drawing into it must draw exactly what it draws into new memory.
+
+#include "bitmap_context.h"
+#include "text_rasteriser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace TavrinBased;
+
+TEST(BitmapMemory, HandsOutZeroBytesAfterAnyPicture)
+{
+    BitmapMemory memory;
+    // Growing, shrinking within the block, and shrinking far below a large block.
+    for (size_t bytes : {size_t{8192}, size_t{100}, size_t{4096}, size_t{64}, size_t{8192},
+                         size_t{8 << 20}, size_t{4096}, size_t{8192}}) {
+        SCOPED_TRACE(bytes);
+        unsigned char* block = memory.ZeroFilled(bytes);
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(std::all_of(block, block + bytes, [](unsigned char b) { return b == 0; }));
+        std::memset(block, 0xA5, bytes);  // the drawing
+    }
+}
+
+TEST(BitmapMemory, RasteriserDrawsIntoItWhatItDrawsIntoNewMemory)
+{
+    const struct {
+        const char* text;
+        unsigned size;
+        unsigned flags;
+    } kLines[] = {
+        {"A long line of text to start with, wider than what follows", 40, 0},
+        {"Short", 20, StyleUnderline},
+        {"g\xcc\xb0\xcc\xa4 \xf0\x9f\x8e\xac", 64, StyleStrikeline | StyleBold},
+        {"Tab\there", 12, StyleItalic},
+        {"x", 200, 0},
+        {"Short", 20, StyleUnderline},
+    };
+    BitmapMemory memory;
+    for (const auto& line : kLines) {
+        SCOPED_TRACE(line.text);
+        const color_t colour{200, 100, 50, 180};
+        const TextRaster fresh = RasteriseTextLine(line.flags, line.size, line.text, "DejaVu Sans", colour);
+        const TextRaster reused =
+            RasteriseTextLine(line.flags, line.size, line.text, "DejaVu Sans", colour, &memory);
+        ASSERT_EQ(fresh.refusal, RasterRefusal::None);
+        ASSERT_EQ(reused.refusal, RasterRefusal::None);
+        EXPECT_EQ(reused.bitmap, nullptr);
+        ASSERT_EQ(reused.width, fresh.width);
+        ASSERT_EQ(reused.height, fresh.height);
+        const auto* expected = static_cast<const unsigned char*>(BitmapContextGetData(fresh.bitmap.get()));
+        EXPECT_EQ(std::memcmp(memory.Data(), expected, size_t{fresh.width} * 4 * fresh.height), 0);
+    }
+}
