@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
     g++ cmake ninja-build pkg-config binutils
-    libpango1.0-dev libcairo2-dev libfontconfig-dev libtinyxml-dev
+    libpango1.0-dev libcairo2-dev libfontconfig-dev libtinyxml-dev uuid-dev
     googletest libgtest-dev libbenchmark-dev
     fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
     fonts-noto-color-emoji fonts-lohit-deva fonts-wqy-microhei
