@@ -31,12 +31,18 @@ constexpr std::array<Byte, 128> DecodeTable = [] {
     return table;
 }();
 
-// The value of a base64 character; bytes 0x80 to 0xFF lie outside the table and give 0, like
-// every other character outside the alphabet.
+// DecodeTable over every byte: 0x80 to 0xFF lie outside the alphabet and give 0, like every
+// other character outside it.
+constexpr std::array<Byte, 256> ByteValues = [] {
+    std::array<Byte, 256> values{};
+    for (size_t code = 0; code < DecodeTable.size(); ++code)
+        values[code] = DecodeTable[code];
+    return values;
+}();
+
 Byte valueOf(char character)
 {
-    const Byte code = static_cast<Byte>(character);
-    return code < DecodeTable.size() ? DecodeTable[code] : 0;
+    return ByteValues[static_cast<Byte>(character)];
 }
 
 // Writes the four characters of the three bytes at `in`.
@@ -113,6 +119,20 @@ std::string ZBase64::Decode(const char* text, int length, int& decodedLength)
         if (isLineBreak(text[at])) {
             ++at;
             ++consumed;
+            continue;
+        }
+        // A whole group of four alphabet characters, the common case, in one step.
+        if (size - at >= 4 && text[at + 2] != Padding && text[at + 3] != Padding) {
+            const uint32_t bits = static_cast<uint32_t>(valueOf(text[at])) << 18 |
+                                  static_cast<uint32_t>(valueOf(text[at + 1])) << 12 |
+                                  static_cast<uint32_t>(valueOf(text[at + 2])) << 6 |
+                                  valueOf(text[at + 3]);
+            out[0] = static_cast<Byte>(bits >> 16);
+            out[1] = static_cast<Byte>(bits >> 8);
+            out[2] = static_cast<Byte>(bits);
+            out += 3;
+            at += 4;
+            consumed += 4;
             continue;
         }
         char group[4];

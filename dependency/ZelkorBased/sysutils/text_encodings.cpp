@@ -1,12 +1,9 @@
 #include "sysutils/text_encodings.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
-
-#include <wchar.h>
 
 namespace ZelkorBased {
 
@@ -48,6 +45,19 @@ bool isAsciiBlock(const Byte* p)
     return ((a | b) & 0x8080808080808080u) == 0;
 }
 
+// Widens the `Block` ASCII bytes at `p` into as many wide characters at `out`, with vector
+// instructions where the machine has them.
+void widenBlock(wchar_t* out, const Byte* p)
+{
+    using Bytes = Byte __attribute__((vector_size(Block)));
+    using Words = uint32_t __attribute__((vector_size(Block * sizeof(uint32_t))));
+    Bytes narrow;
+    std::memcpy(&narrow, p, sizeof narrow);
+    const Words wide = __builtin_convertvector(narrow, Words);
+    static_assert(sizeof(wchar_t) == sizeof(uint32_t));
+    std::memcpy(out, &wide, sizeof wide);
+}
+
 // Decodes the sequence at `p` into `value`: its length 1 to 4, or -1 when the lead byte starts
 // none or a following byte is not 10xxxxxx. A NUL is not 10xxxxxx, so the walk never passes the
 // terminator. The lead byte gives 7 - n payload bits (5, 4 or 3), each follower 6.
@@ -86,12 +96,25 @@ void encodeSequence(char* out, uint32_t value, int length)
     out[0] = static_cast<char>(leadMarks[length] | value);
 }
 
-// The counting mode of the decoder over the `size` bytes of `text` (its terminator at
-// text[size]).
-size_t countWideCharacters(const Byte* text, size_t size)
+// How far the counting mode of the decoder steps from a byte, and how much it counts for it:
+// a sequence counts one and is stepped over by its lead byte's length, unread; a byte that
+// starts none counts six and is stepped over alone.
+struct CountStep {
+    uint8_t advance;
+    uint8_t count;
+};
+constexpr std::array<CountStep, 256> countSteps = [] {
+    std::array<CountStep, 256> steps{};
+    for (int b = 0; b < 256; ++b)
+        steps[b] = leadLengths[b] != 0 ? CountStep{leadLengths[b], 1}
+                                       : CountStep{1, static_cast<uint8_t>(badByteCount)};
+    return steps;
+}();
+
+// The counting mode of the decoder over the bytes [p, end) (a terminator at *end). A step that
+// passes the terminator ends the walk, so a sequence cut by it counts one.
+size_t countWideCharacters(const Byte* p, const Byte* end)
 {
-    const Byte* p = text;
-    const Byte* const end = text + size;
     size_t count = 0;
     while (p < end) {
         if (static_cast<size_t>(end - p) >= Block && isAsciiBlock(p)) {
@@ -99,16 +122,28 @@ size_t countWideCharacters(const Byte* text, size_t size)
             p += Block;
             continue;
         }
-        const size_t length = leadLengths[*p];
-        if (length == 0) {
-            count += badByteCount;
-            ++p;
-            continue;
-        }
-        // A sequence counts one, stepped over unread; one cut by the terminator ends the walk.
-        ++count;
-        p += std::min(length, static_cast<size_t>(end - p));
+        const CountStep step = countSteps[*p];
+        count += step.count;
+        p += step.advance;
     }
+    return count;
+}
+
+// The number of bytes in [p, end) that are not 10xxxxxx: the number of characters of a
+// well-formed text, and a size to reserve for any other (eight bytes at a time; a byte is
+// 10xxxxxx when its bit 7 is set and its bit 6, shifted up onto bit 7, is not).
+size_t countNonContinuationBytes(const Byte* p, const Byte* end)
+{
+    size_t count = 0;
+    for (; end - p >= 8; p += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        const uint64_t continuations = (word & ~(word << 1) & 0x8080808080808080u) >> 7;
+        // One 0 or 1 a byte, summed into the top byte by the multiplication.
+        count += 8 - static_cast<size_t>((continuations * 0x0101010101010101u) >> 56);
+    }
+    for (; p < end; ++p)
+        count += !isContinuation(*p);
     return count;
 }
 
@@ -130,25 +165,22 @@ struct Decoded {
     DecodeEnd end;
 };
 
-// Decodes the `size` bytes of `text` (not empty; its terminator at text[size]) into at most `max`
-// (at least 1) wide characters at `out`. A terminator is stored when the text ends with room left.
-Decoded decodeText(wchar_t* out, const Byte* text, size_t size, size_t max)
+// Decodes the bytes from `p` to `end` (at least one; a terminator at *end) into at most `max`
+// (at least 1) wide characters at `out`, and moves `p` past what was decoded. A terminator is
+// stored when the text ends with room left among the `max`.
+Decoded decodeText(wchar_t* out, const Byte*& p, const Byte* end, size_t max)
 {
-    const Byte* p = text;
-    const Byte* const end = text + size;
     size_t i = 0;
     for (;;) {
         // Runs of ASCII are widened a block at a time. Inside a block the text neither ends nor
         // reaches `max`, so only the checks after it are needed.
-        while (static_cast<size_t>(end - p) >= Block && max - i >= Block && isAsciiBlock(p)) {
-            for (size_t k = 0; k < Block; ++k)
-                out[i + k] = static_cast<wchar_t>(p[k]);
+        if (static_cast<size_t>(end - p) >= Block && max - i >= Block && isAsciiBlock(p)) {
+            widenBlock(out + i, p);
             i += Block;
             p += Block;
-            if (p == end || i == max)
-                break;
-        }
-        if (p < end && i < max) {
+        } else if (*p < 0x80) {
+            out[i++] = static_cast<wchar_t>(*p++);
+        } else {
             uint32_t value = 0;
             const int length = decodeSequence(p, value);
             if (length < 0)
@@ -168,30 +200,32 @@ Decoded decodeText(wchar_t* out, const Byte* text, size_t size, size_t max)
     }
 }
 
-// Encodes the `size` characters of `text` into at most `max` bytes at `out` (room for max + 1),
-// as wcstou8s describes. Returns the bytes written.
-size_t encodeText(char* out, const wchar_t* text, size_t size, size_t max)
+// Encodes the characters from `p` to `end` into at most `max` bytes at `out` (room for max + 1)
+// as wcstou8s describes, and moves `p` past what was encoded. Returns the bytes written.
+size_t encodeText(char* out, const wchar_t*& p, const wchar_t* end, size_t max)
 {
     size_t total = 0;
-    size_t i = 0;
-    while (i < size) {
-        // Runs of ASCII are narrowed eight characters at a time.
+    while (p < end) {
+        // Runs of ASCII are narrowed eight characters at a time: v | (v - 1) stays below 0x80
+        // exactly for the values 1 to 0x7F.
         constexpr size_t Run = 8;
-        while (size - i >= Run && max - total >= Run) {
-            uint32_t high = 0;
-            for (size_t k = 0; k < Run; ++k)
-                high |= static_cast<uint32_t>(text[i + k]);
-            if (high >= 0x80)
+        while (static_cast<size_t>(end - p) >= Run && max - total >= Run) {
+            uint32_t outside = 0;
+            for (size_t k = 0; k < Run; ++k) {
+                const uint32_t v = static_cast<uint32_t>(p[k]);
+                outside |= v | (v - 1);
+            }
+            if (outside >= 0x80)
                 break;
             for (size_t k = 0; k < Run; ++k)
-                out[total + k] = static_cast<char>(text[i + k]);
+                out[total + k] = static_cast<char>(p[k]);
             total += Run;
-            i += Run;
+            p += Run;
             out[total] = '\0';
         }
-        if (i == size)
+        if (p == end)
             break;
-        const uint32_t value = static_cast<uint32_t>(text[i]);
+        const uint32_t value = static_cast<uint32_t>(*p);
         const int length = encodedLength(value);
         if (length == 0) {
             if (max - total < replacementLength)
@@ -205,10 +239,14 @@ size_t encodeText(char* out, const wchar_t* text, size_t size, size_t max)
             total += static_cast<size_t>(length);
             out[total] = '\0';
         }
-        ++i;
+        ++p;
     }
     return total;
 }
+
+// The whole-text string conversions work through a buffer of this many characters on the stack,
+// appended to the result, so that the result is written once and never zero-filled first.
+constexpr size_t ChunkSize = 2048;
 
 const Byte* bytes(const char* text)
 {
@@ -260,7 +298,7 @@ int wctou8(char* out, wchar_t value)
 
 int u8swcslen(const char* text)
 {
-    return static_cast<int>(countWideCharacters(bytes(text), std::strlen(text)));
+    return static_cast<int>(countWideCharacters(bytes(text), bytes(text) + std::strlen(text)));
 }
 
 int wcsu8slen(const wchar_t* text)
@@ -279,7 +317,8 @@ int u8stowcs(wchar_t* out, const char* text, unsigned long max)
         out[0] = 0;
         return 1;
     }
-    const Decoded decoded = decodeText(out, bytes(text), size, max);
+    const Byte* p = bytes(text);
+    const Decoded decoded = decodeText(out, p, p + size, max);
     switch (decoded.end) {
     case DecodeEnd::Invalid:
         return -1;
@@ -295,32 +334,47 @@ unsigned int wcstou8s(char* out, const wchar_t* text, unsigned long max)
 {
     if (out == nullptr)
         return static_cast<unsigned int>(wcsu8slen(text));
-    return static_cast<unsigned int>(encodeText(out, text, std::wcslen(text), max));
+    const wchar_t* p = text;
+    return static_cast<unsigned int>(encodeText(out, p, text + std::wcslen(text), max));
 }
 
 // ---- Whole texts into strings ------------------------------------------------------------------
 
 std::wstring utf8_to_wide(const char* text)
 {
-    const size_t size = std::strlen(text);
-    const size_t count = countWideCharacters(bytes(text), size);
-    if (count == 0)
-        return std::wstring();
-    std::wstring result(count, L'\0');
-    const Decoded decoded = decodeText(result.data(), bytes(text), size, count);
-    // What was stored before an invalid sequence, and up to the first 0 (an over-long NUL).
-    result.resize(::wcsnlen(result.data(), decoded.stored));
+    const Byte* p = bytes(text);
+    const Byte* const end = p + std::strlen(text);
+    std::wstring result;
+    // Exact for well-formed text; the counting mode's own figure (six for a bad byte) would
+    // take a slower walk to reach and only ever reserve more.
+    result.reserve(countNonContinuationBytes(p, end));
+    wchar_t chunk[ChunkSize + 1];
+    while (p < end) {
+        const Decoded decoded = decodeText(chunk, p, end, ChunkSize);
+        // The result ends at the first 0 decoded (an over-long NUL), as a C text would.
+        const wchar_t* zero = std::wmemchr(chunk, 0, decoded.stored);
+        if (zero != nullptr) {
+            result.append(chunk, static_cast<size_t>(zero - chunk));
+            break;
+        }
+        result.append(chunk, decoded.stored);
+        // An invalid sequence ends the text: what was decoded before it is the result.
+        if (decoded.end != DecodeEnd::Cut)
+            break;
+    }
     return result;
 }
 
 std::string wide_to_utf8(const wchar_t* text)
 {
-    const size_t size = std::wcslen(text);
-    const size_t count = countUtf8Bytes(text, size);
-    std::string result(count, '\0');
-    // Every byte written is non-zero and all of them fit, so the result is exactly `count`
-    // bytes; the NUL behind the last character lands on the string's own terminator.
-    encodeText(result.data(), text, size, count);
+    const wchar_t* p = text;
+    const wchar_t* const end = text + std::wcslen(text);
+    std::string result;
+    // Exact for ASCII; other texts grow as they need.
+    result.reserve(static_cast<size_t>(end - p));
+    char chunk[ChunkSize + 1];
+    while (p < end)
+        result.append(chunk, encodeText(chunk, p, end, ChunkSize));
     return result;
 }
 

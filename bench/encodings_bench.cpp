@@ -1,0 +1,101 @@
+// Throughput of the text converters and base64 on 1 MB, against a memcpy of the same bytes in
+// the same process. Bytes per second count the 1 MB side: the binary data for base64, the UTF-8
+// text for the converters.
+
+#include "sysutils/binary_text_codecs.h"
+#include "sysutils/text_encodings.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ZelkorBased;
+
+constexpr size_t OneMegabyte = 1 << 20;
+
+// 1 MB of bytes that walk through every value.
+std::string binaryData()
+{
+    std::string bytes(OneMegabyte, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    return bytes;
+}
+
+// About 1 MB of UTF-8: titles in plain ASCII, or mixed with accented Latin, Cyrillic, CJK and
+// emoji (one, two, three and four bytes a character).
+std::string utf8Text(bool mixed)
+{
+    const std::string piece = mixed ? "Caf\xC3\xA9 \xD0\x9C\xD0\xB8\xD1\x80 \xE4\xB8\xAD\xE6\x96\x87 "
+                                      "\xF0\x9F\x98\x80 subtitle line, "
+                                    : "The quick brown fox jumps over the lazy dog. ";
+    std::string text;
+    while (text.size() + piece.size() <= OneMegabyte)
+        text += piece;
+    return text;
+}
+
+void BM_Memcpy(benchmark::State& state)
+{
+    const std::string source = binaryData();
+    std::vector<char> target(source.size());
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+}
+BENCHMARK(BM_Memcpy);
+
+void BM_Base64Encode(benchmark::State& state)
+{
+    const std::string data = binaryData();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZBase64::Encode(reinterpret_cast<const unsigned char*>(data.data()),
+                                                 static_cast<int>(data.size())));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(BM_Base64Encode);
+
+void BM_Base64Decode(benchmark::State& state)
+{
+    const std::string data = binaryData();
+    const std::string text = ZBase64::Encode(reinterpret_cast<const unsigned char*>(data.data()),
+                                             static_cast<int>(data.size()));
+    int decodedLength = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            ZBase64::Decode(text.c_str(), static_cast<int>(text.size()), decodedLength));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(BM_Base64Decode);
+
+void BM_Utf8ToWide(benchmark::State& state)
+{
+    const std::string text = utf8Text(state.range(0) != 0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(utf8_to_wide(text.c_str()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.SetLabel(state.range(0) != 0 ? "mixed" : "ascii");
+}
+BENCHMARK(BM_Utf8ToWide)->Arg(0)->Arg(1);
+
+void BM_WideToUtf8(benchmark::State& state)
+{
+    const std::string utf8 = utf8Text(state.range(0) != 0);
+    const std::wstring wide = utf8_to_wide(utf8.c_str());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(wide_to_utf8(wide.c_str()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
+    state.SetLabel(state.range(0) != 0 ? "mixed" : "ascii");
+}
+BENCHMARK(BM_WideToUtf8)->Arg(0)->Arg(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
