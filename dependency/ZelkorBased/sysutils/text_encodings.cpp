@@ -174,12 +174,14 @@ Decoded decodeText(wchar_t* out, const Byte*& p, const Byte* end, size_t max)
     for (;;) {
         // Runs of ASCII are widened a block at a time. Inside a block the text neither ends nor
         // reaches `max`, so only the checks after it are needed.
-        if (static_cast<size_t>(end - p) >= Block && max - i >= Block && isAsciiBlock(p)) {
-            widenBlock(out + i, p);
-            i += Block;
-            p += Block;
-        } else if (*p < 0x80) {
-            out[i++] = static_cast<wchar_t>(*p++);
+        if (*p < 0x80) {
+            if (static_cast<size_t>(end - p) >= Block && max - i >= Block && isAsciiBlock(p)) {
+                widenBlock(out + i, p);
+                i += Block;
+                p += Block;
+            } else {
+                out[i++] = static_cast<wchar_t>(*p++);
+            }
         } else {
             uint32_t value = 0;
             const int length = decodeSequence(p, value);
@@ -204,29 +206,36 @@ Decoded decodeText(wchar_t* out, const Byte*& p, const Byte* end, size_t max)
 // as wcstou8s describes, and moves `p` past what was encoded. Returns the bytes written.
 size_t encodeText(char* out, const wchar_t*& p, const wchar_t* end, size_t max)
 {
+    // Whether the `Run` characters at `p` are all ASCII: v | (v - 1) stays below 0x80 exactly
+    // for the values 1 to 0x7F.
+    constexpr size_t Run = 8;
+    const auto asciiRun = [](const wchar_t* at) {
+        uint32_t outside = 0;
+        for (size_t k = 0; k < Run; ++k) {
+            const uint32_t v = static_cast<uint32_t>(at[k]);
+            outside |= v | (v - 1);
+        }
+        return outside < 0x80;
+    };
+
     size_t total = 0;
     while (p < end) {
-        // Runs of ASCII are narrowed eight characters at a time: v | (v - 1) stays below 0x80
-        // exactly for the values 1 to 0x7F.
-        constexpr size_t Run = 8;
-        while (static_cast<size_t>(end - p) >= Run && max - total >= Run) {
-            uint32_t outside = 0;
-            for (size_t k = 0; k < Run; ++k) {
-                const uint32_t v = static_cast<uint32_t>(p[k]);
-                outside |= v | (v - 1);
-            }
-            if (outside >= 0x80)
-                break;
-            for (size_t k = 0; k < Run; ++k)
-                out[total + k] = static_cast<char>(p[k]);
-            total += Run;
-            p += Run;
-            out[total] = '\0';
-        }
-        if (p == end)
-            break;
         const uint32_t value = static_cast<uint32_t>(*p);
         const int length = encodedLength(value);
+        // Runs of ASCII are narrowed eight characters at a time.
+        const auto runFits = [&] {
+            return static_cast<size_t>(end - p) >= Run && max - total >= Run && asciiRun(p);
+        };
+        if (length == 1 && runFits()) {
+            do {
+                for (size_t k = 0; k < Run; ++k)
+                    out[total + k] = static_cast<char>(p[k]);
+                total += Run;
+                p += Run;
+            } while (runFits());
+            out[total] = '\0';
+            continue;
+        }
         if (length == 0) {
             if (max - total < replacementLength)
                 break;
