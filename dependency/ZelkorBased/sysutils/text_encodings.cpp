@@ -1,5 +1,6 @@
 #include "sysutils/text_encodings.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -124,7 +125,7 @@ size_t countWideCharacters(const Byte* p, const Byte* end)
         }
         const CountStep step = countSteps[*p];
         count += step.count;
-        p += step.advance;
+        p += std::min(static_cast<size_t>(step.advance), static_cast<size_t>(end - p));
     }
     return count;
 }
