@@ -1,7 +1,8 @@
 // Throughput of the text converters and base64 on 1 MB, against a memcpy of the same bytes in
 // the same process. Bytes per second count the 1 MB side: the binary data for base64, the UTF-8
-// text for the converters.
+// text for the converters; the ratios are times per iteration against the memcpy.
 
+#include "ratio_reporter.h"
 #include "sysutils/binary_text_codecs.h"
 #include "sysutils/text_encodings.h"
 
@@ -9,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,7 +52,6 @@ void BM_Memcpy(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
-BENCHMARK(BM_Memcpy);
 
 void BM_Base64Encode(benchmark::State& state)
 {
@@ -60,7 +61,6 @@ void BM_Base64Encode(benchmark::State& state)
                                                  static_cast<int>(data.size())));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
-BENCHMARK(BM_Base64Encode);
 
 void BM_Base64Decode(benchmark::State& state)
 {
@@ -73,29 +73,39 @@ void BM_Base64Decode(benchmark::State& state)
             ZBase64::Decode(text.c_str(), static_cast<int>(text.size()), decodedLength));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
-BENCHMARK(BM_Base64Decode);
 
-void BM_Utf8ToWide(benchmark::State& state)
+void BM_Utf8ToWide(benchmark::State& state, bool mixed)
 {
-    const std::string text = utf8Text(state.range(0) != 0);
+    const std::string text = utf8Text(mixed);
     for (auto _ : state)
         benchmark::DoNotOptimize(utf8_to_wide(text.c_str()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-    state.SetLabel(state.range(0) != 0 ? "mixed" : "ascii");
 }
-BENCHMARK(BM_Utf8ToWide)->Arg(0)->Arg(1);
 
-void BM_WideToUtf8(benchmark::State& state)
+void BM_WideToUtf8(benchmark::State& state, bool mixed)
 {
-    const std::string utf8 = utf8Text(state.range(0) != 0);
+    const std::string utf8 = utf8Text(mixed);
     const std::wstring wide = utf8_to_wide(utf8.c_str());
     for (auto _ : state)
         benchmark::DoNotOptimize(wide_to_utf8(wide.c_str()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * utf8.size()));
-    state.SetLabel(state.range(0) != 0 ? "mixed" : "ascii");
 }
-BENCHMARK(BM_WideToUtf8)->Arg(0)->Arg(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::RegisterBenchmark("Memcpy", BM_Memcpy);
+    benchmark::RegisterBenchmark("Base64Encode", BM_Base64Encode);
+    benchmark::RegisterBenchmark("Base64Decode", BM_Base64Decode);
+    std::vector<std::pair<std::string, std::string>> pairs = {{"Base64Encode", "Memcpy"},
+                                                              {"Base64Decode", "Memcpy"}};
+    for (const bool mixed : {false, true}) {
+        const std::string text = mixed ? "mixed" : "ascii";
+        benchmark::RegisterBenchmark(("Utf8ToWide/" + text).c_str(), BM_Utf8ToWide, mixed);
+        benchmark::RegisterBenchmark(("WideToUtf8/" + text).c_str(), BM_WideToUtf8, mixed);
+        pairs.emplace_back("Utf8ToWide/" + text, "Memcpy");
+        pairs.emplace_back("WideToUtf8/" + text, "Memcpy");
+    }
+    return marquill_bench::RunWithRatios(argc, argv, std::move(pairs));
+}
