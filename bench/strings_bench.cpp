@@ -1,11 +1,14 @@
 // Throughput of the string helpers on the inputs the module gives them: style lists, messages
 // built for errors, paths cut and matched.
 
+#include "ratio_reporter.h"
 #include "sysutils/string_utils.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,6 +30,39 @@ std::string separatedText(int64_t bytes)
         text += "segment/";
     return text;
 }
+
+// StrSplit of 1 MiB of words, in bytes a second, against copying the same bytes.
+constexpr size_t kSplitBytes = size_t{1} << 20;
+
+std::string wordsText(size_t bytes)
+{
+    std::string text;
+    while (text.size() < bytes)
+        text += "word, other, a longer word, x, ";
+    text.resize(bytes);
+    return text;
+}
+
+void BM_StrSplit1MiB(benchmark::State& state)
+{
+    const std::string text = wordsText(kSplitBytes);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StrSplit(text, ", "));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_StrSplit1MiB);
+
+void BM_Memcpy1MiB(benchmark::State& state)
+{
+    const std::string text = wordsText(kSplitBytes);
+    std::vector<char> copy(text.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), text.data(), text.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_Memcpy1MiB);
 
 void BM_StrReplace(benchmark::State& state)
 {
@@ -70,4 +106,7 @@ BENCHMARK(BM_StrMatchWildcard);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return marquill_bench::RunWithRatios(argc, argv, {{"BM_StrSplit1MiB", "BM_Memcpy1MiB"}});
+}

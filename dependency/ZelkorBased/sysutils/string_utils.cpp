@@ -35,23 +35,49 @@ int positionOrMinusOne(size_t position)
     return position == std::string::npos ? -1 : static_cast<int>(position);
 }
 
+// Whether a character is one of a set: a table for bytes, the set itself for wide characters.
+template <typename Char>
+class CharacterSet {
+public:
+    explicit CharacterSet(std::basic_string_view<Char> set) : set_(set) {}
+    bool holds(Char c) const { return set_.find(c) != set_.npos; }
+
+private:
+    std::basic_string_view<Char> set_;
+};
+
+template <>
+class CharacterSet<char> {
+public:
+    explicit CharacterSet(std::string_view set)
+    {
+        for (char c : set)
+            members_[static_cast<unsigned char>(c)] = true;
+    }
+    bool holds(char c) const { return members_[static_cast<unsigned char>(c)]; }
+
+private:
+    bool members_[256] = {};
+};
+
 template <typename Char>
 std::vector<std::basic_string<Char>> splitAtAny(const std::basic_string<Char>& text,
                                                 const std::basic_string<Char>& delimiters)
 {
-    const auto set = untilNul(delimiters);
+    const CharacterSet<Char> set(untilNul(delimiters));
+    const auto body = untilNul(text);
     std::vector<std::basic_string<Char>> pieces;
-    std::basic_string<Char> piece;
-    for (Char c : untilNul(text)) {
-        if (set.find(c) == set.npos) {
-            piece += c;
-        } else if (!piece.empty()) {
-            pieces.push_back(std::move(piece));
-            piece.clear();
+    const Char* const end = body.data() + body.size();
+    for (const Char* at = body.data(); at != end;) {
+        if (set.holds(*at)) {
+            ++at;
+            continue;
         }
+        const Char* const start = at;
+        while (at != end && !set.holds(*at))
+            ++at;
+        pieces.emplace_back(start, at);
     }
-    if (!piece.empty())
-        pieces.push_back(std::move(piece));
     return pieces;
 }
 
