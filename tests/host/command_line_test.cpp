@@ -1,0 +1,91 @@
+// The stream command's options: one input file and its format, the template, placement and
+// quiet; bad values are usage errors that name the option.
+
+#include "command_line.h"
+#include "errors.h"
+#include "markup_template.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace {
+
+using namespace marquill_host;
+
+Command Parse(std::vector<std::string> words)
+{
+    words.insert(words.begin(), "marquill-host");
+    std::vector<const char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(word.c_str());
+    return ParseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+StreamOptions ParseStream(std::vector<std::string> extra)
+{
+    std::vector<std::string> words = {"stream", "--fps", "25", "--size", "640x360"};
+    words.insert(words.end(), extra.begin(), extra.end());
+    return std::get<StreamOptions>(Parse(words));
+}
+
+TEST(StreamOptions, ReadsTheInputPlacementAndQuiet)
+{
+    const StreamOptions defaults = ParseStream({"--srt", "a.srt"});
+    EXPECT_EQ(defaults.input, InputKind::kSubRip);
+    EXPECT_EQ(defaults.inputFile, "a.srt");
+    EXPECT_EQ(defaults.markupTemplate, kDefaultTemplate);
+    EXPECT_EQ(defaults.position, Position::kBottom);
+    EXPECT_FALSE(defaults.margin);
+    EXPECT_FALSE(defaults.quiet);
+
+    const StreamOptions set = ParseStream({"--vtt=b.vtt", "--position", "top", "--margin=0",
+                                           "--quiet", "--template",
+                                           "<font size='20'>{text}</font>"});
+    EXPECT_EQ(set.input, InputKind::kWebVtt);
+    EXPECT_EQ(set.inputFile, "b.vtt");
+    EXPECT_EQ(set.position, Position::kTop);
+    EXPECT_EQ(set.margin, 0u);
+    EXPECT_TRUE(set.quiet);
+    EXPECT_EQ(set.markupTemplate, "<font size='20'>{text}</font>");
+
+    EXPECT_EQ(ParseStream({"--cues", "c.cues", "--position", "center"}).position,
+              Position::kCenter);
+    EXPECT_EQ(ParseStream({"--cues", "c.cues"}).input, InputKind::kCueFile);
+}
+
+TEST(StreamOptions, RefusesBadValuesNamingTheOption)
+{
+    const struct {
+        std::vector<std::string> extra;
+        const char* reason;
+    } cases[] = {
+        {{}, "missing --srt FILE, --vtt FILE or --cues FILE"},
+        {{"--srt", "a.srt", "--vtt", "b.vtt"}, "only one of"},
+        {{"--srt", "a.srt", "--position", "left"}, "--position"},
+        {{"--srt", "a.srt", "--position", "Bottom"}, "--position"},
+        {{"--srt", "a.srt", "--margin", "-3"}, "--margin"},
+        {{"--srt", "a.srt", "--margin", "16385"}, "--margin"},
+        {{"--srt", "a.srt", "--template", "<font>no placeholder</font>"}, "no {text}"},
+        {{"--cues", "c.cues", "--template", "<font>{text}</font>"}, "--template applies"},
+        {{"--srt", "a.srt", "--quiet=yes"}, "takes no value"},
+        {{"--srt"}, "needs a value"},
+    };
+    for (const auto& test : cases) {
+        std::string joined;
+        for (const std::string& word : test.extra)
+            joined += word + " ";
+        SCOPED_TRACE(joined);
+        try {
+            ParseStream(test.extra);
+            ADD_FAILURE() << "accepted";
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find(test.reason), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+} // namespace

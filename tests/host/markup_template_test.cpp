@@ -1,0 +1,138 @@
+// The markup template: subtitle text goes in escaped, so the markup reader gives back exactly
+// the text, and a line's own style adjusts the font tag's color and fontstyle.
+
+#include "markup_template.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace marquill_host;
+
+// What a markup reader makes of `markup`: its first font element's text and attributes.
+struct ReadBack {
+    bool found = false;
+    std::string text, color, fontstyle, face, size;
+};
+
+ReadBack ReadFontElement(const std::string& markup)
+{
+    TiXmlBase::SetCondenseWhiteSpace(false);
+    TiXmlDocument document;
+    document.Parse(markup.c_str());
+    const TiXmlElement* font = document.FirstChildElement("font");
+    ReadBack back;
+    if (font == nullptr)
+        return back;
+    const auto attribute = [&](const char* name) {
+        const char* value = font->Attribute(name);
+        return std::string(value != nullptr ? value : "");
+    };
+    back.found = true;
+    back.text = font->GetText() != nullptr ? font->GetText() : "";
+    back.color = attribute("color");
+    back.fontstyle = attribute("fontstyle");
+    back.face = attribute("face");
+    back.size = attribute("size");
+    return back;
+}
+
+MarkupTemplate ReadTemplate(const std::string& text)
+{
+    std::string why;
+    const std::optional<MarkupTemplate> markup = MarkupTemplate::Read(text, why);
+    EXPECT_TRUE(markup) << why;
+    return markup.value_or(*MarkupTemplate::Read(kDefaultTemplate, why));
+}
+
+StyledLine Line(std::string text, LineStyle style = {}) { return {std::move(text), style}; }
+
+TEST(EscapeMarkup, WritesTheFiveSpecialCharactersAsEntities)
+{
+    EXPECT_EQ(EscapeMarkup("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&apos;f");
+    EXPECT_EQ(EscapeMarkup("&amp;"), "&amp;amp;");
+    EXPECT_EQ(EscapeMarkup("plain, ünïcode"), "plain, ünïcode");
+    EXPECT_EQ(EscapeMarkup(""), "");
+}
+
+TEST(MarkupTemplate, TextComesBackFromTheMarkupExactlyAsWritten)
+{
+    const MarkupTemplate markup = ReadTemplate(kDefaultTemplate);
+    for (const char* text : {"Tom & Jerry", "<b>not a tag</b>", "x < y > z", "\"quoted\" 'too'",
+                             "&amp; stays &amp;", "</font><font>", "]]> <!-- -->", "Grüße"}) {
+        SCOPED_TRACE(text);
+        const ReadBack back = ReadFontElement(markup.Fill(Line(text)));
+        ASSERT_TRUE(back.found);
+        EXPECT_EQ(back.text, text);
+        EXPECT_EQ(back.face, "DejaVu Sans");
+        EXPECT_EQ(back.size, "48");
+        EXPECT_EQ(back.color, "#FFFFFF");
+        EXPECT_EQ(back.fontstyle, "");
+    }
+}
+
+TEST(MarkupTemplate, ALinesStyleSetsColorAndJoinsFontstyle)
+{
+    const struct {
+        const char* name;
+        const char* markup;
+        LineStyle style;
+        const char* color;
+        const char* fontstyle;
+    } cases[] = {
+        {"no style keeps the template", "<font color=\"#FFFFFF\">{text}</font>", {}, "#FFFFFF", ""},
+        {"colour replaces the template's", "<font color=\"#FFFFFF\">{text}</font>",
+         {false, false, false, "#FF0000"}, "#FF0000", ""},
+        {"colour added where the template has none", "<font size=\"30\">{text}</font>",
+         {false, false, false, "#00FF00"}, "#00FF00", ""},
+        {"styles make a fontstyle", "<font>{text}</font>", {true, true, true, ""}, "",
+         "bold italic underline"},
+        {"styles join the template's words once",
+         "<font fontstyle='strikeline bold'>{text}</font>", {true, true, false, ""}, "",
+         "strikeline bold italic"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const ReadBack back = ReadFontElement(ReadTemplate(test.markup).Fill(Line("x", test.style)));
+        ASSERT_TRUE(back.found);
+        EXPECT_EQ(back.text, "x");
+        EXPECT_EQ(back.color, test.color);
+        EXPECT_EQ(back.fontstyle, test.fontstyle);
+    }
+}
+
+TEST(MarkupTemplate, KeepsWhatSurroundsTheFontTagAndEveryPlaceholder)
+{
+    const MarkupTemplate markup =
+        ReadTemplate("<?xml version=\"1.0\"?><font\n size=\"20\">[{text}|{text}]</font>");
+    EXPECT_EQ(markup.Fill(Line("a&b")),
+              "<?xml version=\"1.0\"?><font size=\"20\">[a&amp;b|a&amp;b]</font>");
+}
+
+TEST(MarkupTemplate, RefusesATemplateItCannotFill)
+{
+    const struct {
+        const char* markup;
+        const char* why;
+    } cases[] = {
+        {"<font>no placeholder</font>", "no {text}"},
+        {"{text}", "no <font"},
+        {"<fontx>{text}</fontx>", "no <font"},
+        {"<font size=20>{text}</font>", "without quotes"},
+        {"<font size>{text}</font>", "name=\"value\""},
+        {"<font size=\"20>{text}</font>", "closing quote"},
+        {"<font size=\"20\" {text}</font>", "not closed"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.markup);
+        std::string why;
+        EXPECT_FALSE(MarkupTemplate::Read(test.markup, why));
+        EXPECT_NE(why.find(test.why), std::string::npos) << why;
+    }
+}
+
+} // namespace

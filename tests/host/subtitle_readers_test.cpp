@@ -1,0 +1,242 @@
+// The SubRip and WebVTT readers: what each takes as a cue, what it reports and skips, and the
+// clock times and timing lines they share.
+
+#include "cue_timing.h"
+#include "subrip_reader.h"
+#include "webvtt_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace marquill_host;
+
+struct ExpectedCue {
+    uint32_t start, end;
+    std::vector<std::string> lines;
+    size_t line;  // of the timing line
+};
+
+// The cues a reader gave, and the lines its problems were reported on.
+void ExpectFile(const SubtitleFile& file, const std::vector<ExpectedCue>& cues,
+                const std::vector<size_t>& problemLines)
+{
+    ASSERT_EQ(file.cues.size(), cues.size());
+    for (size_t i = 0; i < cues.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "cue " << i);
+        EXPECT_EQ(file.cues[i].start, cues[i].start);
+        EXPECT_EQ(file.cues[i].end, cues[i].end);
+        EXPECT_EQ(file.cues[i].lines, cues[i].lines);
+        EXPECT_EQ(file.cues[i].line, cues[i].line);
+    }
+    std::vector<size_t> lines;
+    std::string texts;
+    for (const SubtitleProblem& problem : file.problems) {
+        lines.push_back(problem.line);
+        texts += std::to_string(problem.line) + ": " + problem.what + "\n";
+    }
+    EXPECT_EQ(lines, problemLines) << texts;
+}
+
+TEST(ClockTime, ReadsEachFormatsTimesAndRefusesTheRest)
+{
+    const struct {
+        const char* text;
+        std::optional<uint32_t> subRip, webVtt;
+    } cases[] = {
+        {"00:00:00,000", 0, std::nullopt},
+        {"01:02:03,456", 3723456, std::nullopt},
+        {"01:02:03.456", 3723456, 3723456},
+        {"02:03.456", std::nullopt, 123456},
+        {"123:00:00.000", 442800000, 442800000},  // hours take any number of digits
+        {"1:02:03,456", 3723456, std::nullopt},
+        {"00:60:00,000", std::nullopt, std::nullopt},  // minutes and seconds stop at 59
+        {"00:00:60,000", std::nullopt, std::nullopt},
+        {"00:00:01,5", std::nullopt, std::nullopt},  // milliseconds take exactly 3 digits
+        {"00:00:01,5000", std::nullopt, std::nullopt},
+        {"00:0:01,500", std::nullopt, std::nullopt},
+        {"00:00:01:500", std::nullopt, std::nullopt},
+        {"-1:00:00,000", std::nullopt, std::nullopt},
+        {"00:00:0a,000", std::nullopt, std::nullopt},
+        {" 00:00:01,000", std::nullopt, std::nullopt},
+        {"1193:02:47,295", 4294967295u, std::nullopt},  // UINT32_MAX milliseconds
+        {"1193:02:47,296", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.text);
+        EXPECT_EQ(ParseClockTime(test.text, kSubRipClock), test.subRip);
+        EXPECT_EQ(ParseClockTime(test.text, kWebVttClock), test.webVtt);
+    }
+}
+
+TEST(CueTiming, ReadsTheSpanAndSaysWhyALineIsRefused)
+{
+    const struct {
+        const char* line;
+        std::optional<uint32_t> start, end;
+        const char* why;  // part of the reason, for a refused line
+    } cases[] = {
+        {"00:00:01,000 --> 00:00:02,500", 1000, 2500, ""},
+        {"00:00:01,000-->00:00:02,500", 1000, 2500, ""},
+        {"00:00:01,000   -->   00:00:02,500  X1:10 X2:20 Y1:5 Y2:9", 1000, 2500, ""},
+        {"00:00:01,000 -> 00:00:02,500", std::nullopt, std::nullopt, "expected START --> END"},
+        {"00:00:03,000 --> 00:00:02,000", std::nullopt, std::nullopt, "ends before it starts"},
+        {"00:00:02,000 --> 00:00:02,000", std::nullopt, std::nullopt, "ends as it starts"},
+        {"00:00:01 --> 00:00:02,000", std::nullopt, std::nullopt, "bad start time '00:00:01'"},
+        {"00:00:01,000 --> soon", std::nullopt, std::nullopt, "bad end time 'soon'"},
+        {"00:00:01,000 -->", std::nullopt, std::nullopt, "bad end time ''"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.line);
+        std::string why;
+        const std::optional<CueTiming> timing = ParseCueTiming(test.line, kSubRipClock, why);
+        ASSERT_EQ(timing.has_value(), test.start.has_value()) << why;
+        if (timing) {
+            EXPECT_EQ(timing->start, *test.start);
+            EXPECT_EQ(timing->end, *test.end);
+        } else {
+            EXPECT_NE(why.find(test.why), std::string::npos) << why;
+        }
+    }
+    std::string why;
+    EXPECT_FALSE(ParseCueTiming("00:01,000 --> 00:02,000", kWebVttClock, why));
+    EXPECT_NE(why.find("this format takes a dot"), std::string::npos) << why;
+}
+
+TEST(ReadSubRip, ReadsCuesAndReportsEachMalformationWithItsLine)
+{
+    const struct {
+        const char* name;
+        std::string content;
+        std::vector<ExpectedCue> cues;
+        std::vector<size_t> problemLines;
+    } cases[] = {
+        {"two cues, LF",
+         "1\n00:00:01,000 --> 00:00:02,000\nHello\nworld\n\n2\n00:00:03,000 --> 00:00:04,000\nBye\n\n",
+         {{1000, 2000, {"Hello", "world"}, 2}, {3000, 4000, {"Bye"}, 7}},
+         {}},
+        {"CR LF and a byte order mark",
+         "\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n\r\n",
+         {{1000, 2000, {"Hello"}, 2}},
+         {}},
+        {"lone CR line ends", "1\r00:00:01,000 --> 00:00:02,000\rHello\r", {{1000, 2000, {"Hello"}, 2}}, {}},
+        {"no blank line or line end at the end", "1\n00:00:01,000 --> 00:00:02,000\nHello",
+         {{1000, 2000, {"Hello"}, 2}},
+         {}},
+        {"blank lines before, between and after", "\n\n1\n00:00:01,000 --> 00:00:02,000\nA\n\n\n\n",
+         {{1000, 2000, {"A"}, 4}},
+         {}},
+        {"a dot before the milliseconds", "1\n00:00:01.250 --> 00:00:02.750\nDot\n",
+         {{1250, 2750, {"Dot"}, 2}},
+         {}},
+        {"tags and coordinates stay as written",
+         "1\n00:00:01,000 --> 00:00:02,000 X1:40 X2:600 Y1:20 Y2:50\n<i>Tag</i> & {\\an8}\n",
+         {{1000, 2000, {"<i>Tag</i> & {\\an8}"}, 2}},
+         {}},
+        {"a cue without text", "1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
+         {{1000, 2000, {}, 2}, {3000, 4000, {"B"}, 5}},
+         {}},
+        {"missing number line: kept, reported", "00:00:01,000 --> 00:00:02,000\nNo number\n",
+         {{1000, 2000, {"No number"}, 1}},
+         {1}},
+        {"end before start: skipped", "1\n00:00:05,000 --> 00:00:02,000\nBack\n\n2\n00:00:06,000 --> 00:00:07,000\nOK\n",
+         {{6000, 7000, {"OK"}, 6}},
+         {2}},
+        {"bad time: skipped", "1\n00:00:01 --> 00:00:02\nShort\n\n2\n00:00:06,000 --> 00:00:07,000\nOK\n",
+         {{6000, 7000, {"OK"}, 6}},
+         {2}},
+        {"number without times", "1\n\n2\n00:00:06,000 --> 00:00:07,000\nOK\n",
+         {{6000, 7000, {"OK"}, 4}},
+         {1}},
+        {"number then text, no timing line", "1\nJust text\n\n2\n00:00:06,000 --> 00:00:07,000\nOK\n",
+         {{6000, 7000, {"OK"}, 5}},
+         {2}},
+        {"stray text between cues: skipped up to the blank line",
+         "1\n00:00:01,000 --> 00:00:02,000\nA\n\nstray\nmore stray\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
+         {{1000, 2000, {"A"}, 2}, {3000, 4000, {"B"}, 9}},
+         {5}},
+        {"no blank line between cues: both read, reported",
+         "1\n00:00:01,000 --> 00:00:02,000\nA\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
+         {{1000, 2000, {"A"}, 2}, {3000, 4000, {"B"}, 5}},
+         {4}},
+        {"a digit line inside the text is text",
+         "1\n00:00:01,000 --> 00:00:02,000\nThe year\n1984\n",
+         {{1000, 2000, {"The year", "1984"}, 2}},
+         {}},
+        {"overlapping cues are both kept",
+         "1\n00:00:01,000 --> 00:00:05,000\nA\n\n2\n00:00:02,000 --> 00:00:03,000\nB\n",
+         {{1000, 5000, {"A"}, 2}, {2000, 3000, {"B"}, 6}},
+         {}},
+        {"empty file", "", {}, {}},
+        {"only a byte order mark and blanks", "\xEF\xBB\xBF\n  \n\t\n", {}, {}},
+        {"not a subtitle file", "hello\nworld\n", {}, {1}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ExpectFile(ReadSubRip(test.content), test.cues, test.problemLines);
+    }
+}
+
+TEST(ReadWebVtt, ReadsCuesAndReportsEachMalformationWithItsLine)
+{
+    const struct {
+        const char* name;
+        std::string content;
+        std::vector<ExpectedCue> cues;
+        std::vector<size_t> problemLines;
+    } cases[] = {
+        {"cues with and without identifiers, hours optional",
+         "WEBVTT\n\n00:01.000 --> 00:02.000\nHello\n\nintro\n00:00:03.000 --> 00:00:04.500\nTwo\nlines\n",
+         {{1000, 2000, {"Hello"}, 3}, {3000, 4500, {"Two", "lines"}, 7}},
+         {}},
+        {"header text, BOM, CR LF",
+         "\xEF\xBB\xBFWEBVTT - a title\r\nKind: captions\r\n\r\n00:01.000 --> 00:02.000\r\nA\r\n",
+         {{1000, 2000, {"A"}, 4}},
+         {}},
+        {"settings after the end time are ignored",
+         "WEBVTT\n\n00:01.000 --> 00:02.000 align:start position:10%\nA\n",
+         {{1000, 2000, {"A"}, 3}},
+         {}},
+        {"NOTE, STYLE and REGION blocks carry no cue",
+         "WEBVTT\n\nNOTE a comment\n00:09.000 --> 00:10.000 is not a cue\n\nSTYLE\n::cue { color: red }\n\n"
+         "REGION\nid:fred\n\n00:01.000 --> 00:02.000\nA\n",
+         {{1000, 2000, {"A"}, 12}},
+         {}},
+        {"tags and references stay as written",
+         "WEBVTT\n\n00:01.000 --> 00:02.000\n<v Bob>Hi &amp; bye</v>\n",
+         {{1000, 2000, {"<v Bob>Hi &amp; bye</v>"}, 3}},
+         {}},
+        {"no blank line after the header", "WEBVTT\n00:01.000 --> 00:02.000\nA\n",
+         {{1000, 2000, {"A"}, 2}},
+         {2}},
+        {"a comma before the milliseconds: skipped",
+         "WEBVTT\n\n00:01,000 --> 00:02,000\nComma\n\n00:03.000 --> 00:04.000\nOK\n",
+         {{3000, 4000, {"OK"}, 6}},
+         {3}},
+        {"end before start: skipped", "WEBVTT\n\n00:05.000 --> 00:02.000\nBack\n", {}, {3}},
+        {"a block that is not a cue: skipped", "WEBVTT\n\njust\ntext\n\n00:01.000 --> 00:02.000\nA\n",
+         {{1000, 2000, {"A"}, 6}},
+         {3}},
+        {"no blank line between cues",
+         "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n00:03.000 --> 00:04.000\nB\n",
+         {{1000, 2000, {"A"}, 3}, {3000, 4000, {"B"}, 5}},
+         {5}},
+        {"no blank line or line end at the end", "WEBVTT\n\n00:01.000 --> 00:02.000\nA",
+         {{1000, 2000, {"A"}, 3}},
+         {}},
+        {"no WEBVTT line", "1\n00:00:01,000 --> 00:00:02,000\nSubRip\n", {}, {1}},
+        {"WEBVTT glued to more text", "WEBVTTX\n\n00:01.000 --> 00:02.000\nA\n", {}, {1}},
+        {"empty file", "", {}, {1}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ExpectFile(ReadWebVtt(test.content), test.cues, test.problemLines);
+    }
+}
+
+} // namespace
