@@ -3,10 +3,12 @@
 
 #include <cairo.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -89,10 +91,53 @@ Ink InkOf(const FrameSet& frames, size_t frame)
     return ink;
 }
 
+// The ink of each text line of one frame: the runs of rows that hold visible pixels, with the
+// columns they span.
+std::vector<Ink> LinesOf(const FrameSet& frames, size_t frame)
+{
+    std::vector<Ink> lines;
+    bool inLine = false;
+    for (uint32_t y = 0; y < frames.height; ++y) {
+        Ink row;
+        for (uint32_t x = 0; x < frames.width; ++x) {
+            if (frames.Pixel(frame, x, y)[3] == 0)
+                continue;
+            ++row.count;
+            row.left = std::min(row.left, x);
+            row.right = std::max(row.right, x);
+        }
+        if (row.count == 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine) {
+            lines.push_back(Ink{});
+            lines.back().top = y;
+        }
+        inLine = true;
+        Ink& line = lines.back();
+        line.count += row.count;
+        line.left = std::min(line.left, row.left);
+        line.right = std::max(line.right, row.right);
+        line.bottom = y;
+    }
+    return lines;
+}
+
+// Twice the horizontal centre of an ink box, so that it stays a whole number.
+int DoubleCentre(const Ink& ink) { return int(ink.left + ink.right + 1); }
+
 struct DestroySurface {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };
 using SurfacePtr = std::unique_ptr<cairo_surface_t, DestroySurface>;
+
+const char kWhiteSmall[] = "<font face=\"DejaVu Sans\" size=\"24\" color=\"#FFFFFF\">{text}</font>";
+
+// Two SubRip cues, the second of two lines, in CR LF with a byte order mark.
+const char kTwoSubRipCues[] =
+    "\xEF\xBB\xBF" "1\r\n00:00:00,000 --> 00:00:00,400\r\nOne line\r\n\r\n"
+    "2\r\n00:00:00,600 --> 00:00:01,000\r\nA bold line\r\nthe bottom line\r\n";
 
 // Runs the host program named by MARQUILL_HOST in a fresh folder of its own.
 class HostProgram : public ::testing::Test {
@@ -119,7 +164,8 @@ protected:
     // Runs the host with `arguments`; standard output goes to `outputFd` when given, else to a
     // file that the result holds.
     RunResult Run(const std::vector<std::string>& arguments,
-                  std::optional<int> outputFd = std::nullopt) const
+                  std::optional<int> outputFd = std::nullopt,
+                  std::optional<int> errorFd = std::nullopt) const
     {
         const fs::path outPath = folder_ / "stdout";
         const fs::path errPath = folder_ / "stderr";
@@ -131,7 +177,7 @@ protected:
         if (child == 0) {
             constexpr int kCreate = O_WRONLY | O_CREAT | O_TRUNC;
             const int out = outputFd ? *outputFd : open(outPath.c_str(), kCreate, 0600);
-            const int err = open(errPath.c_str(), kCreate, 0600);
+            const int err = errorFd ? *errorFd : open(errPath.c_str(), kCreate, 0600);
             const int in = open("/dev/null", O_RDONLY);
             if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
                 dup2(in, 0) < 0)
@@ -145,7 +191,7 @@ protected:
             return result;
         result.status = StatusOf(waitStatus);
         result.out = outputFd ? "" : ReadFile(outPath);
-        result.err = ReadFile(errPath);
+        result.err = errorFd ? "" : ReadFile(errPath);
         return result;
     }
 
@@ -158,6 +204,28 @@ protected:
     }
 
     fs::path Path(const std::string& name) const { return folder_ / name; }
+
+    // The size of the picture `markup` draws, as render reports it.
+    std::pair<int, int> PictureSize(const std::string& markup) const
+    {
+        const RunResult result =
+            Run(WithModule({"render", markup, "-o", Path("size.png").string()}));
+        int width = 0;
+        int height = 0;
+        EXPECT_EQ(std::sscanf(result.out.c_str(), "%dx%d", &width, &height), 2) << result.err;
+        return {width, height};
+    }
+
+    // A stream of `file` in `format` ("--srt", "--vtt") at 10 fps on a 320x160 canvas with the
+    // small white template and `extra` options.
+    RunResult StreamSubtitles(const std::string& format, const std::string& file,
+                              std::vector<std::string> extra = {}) const
+    {
+        std::vector<std::string> arguments = {"stream", format, Path(file).string(), "--fps", "10",
+                                              "--size", "320x160", "--template", kWhiteSmall};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return Run(WithModule(arguments));
+    }
 
     std::string host_;
     std::string module_;
@@ -423,6 +491,161 @@ TEST_F(HostProgram, StreamReportsAnyOtherWriteError)
     EXPECT_NE(result.err.find("writing the video stream: No space left on device"),
               std::string::npos)
         << result.err;
+}
+
+// The canvas of the stream tests and the margin 5 % of its height gives.
+constexpr uint32_t kSubWidth = 320;
+constexpr uint32_t kSubHeight = 160;
+constexpr uint32_t kSubMargin = 8;
+// The rasteriser puts the baseline 10 rows above a picture's bottom edge.
+constexpr int kBaselineAboveBottom = 10;
+
+std::string Filled(const std::string& text)
+{
+    std::string markup = kWhiteSmall;
+    return markup.replace(markup.find("{text}"), 6, text);
+}
+
+TEST_F(HostProgram, StreamOfSubRipStacksTheLinesFromTheBottomCentredOnTheirText)
+{
+    WriteFile(Path("two.srt"), kTwoSubRipCues);
+    const RunResult result = StreamSubtitles("--srt", "two.srt");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    ASSERT_EQ(result.out.size(), 10u * kSubWidth * kSubHeight * 4);
+    const FrameSet frames{result.out, kSubWidth, kSubHeight};
+    const int bottomHeight = PictureSize(Filled("the bottom line")).second;
+
+    EXPECT_EQ(InkOf(frames, 4).count, 0u);
+    EXPECT_EQ(InkOf(frames, 5).count, 0u);
+    const std::vector<Ink> one = LinesOf(frames, 0);
+    const std::vector<Ink> two = LinesOf(frames, 6);
+    ASSERT_EQ(one.size(), 1u);
+    ASSERT_EQ(two.size(), 2u);
+    for (const Ink* line : {&one[0], &two[0], &two[1]}) {
+        // Centred on the text, not on the text and the picture's blank right margin.
+        EXPECT_NEAR(DoubleCentre(*line), int(kSubWidth), 6)
+            << "ink " << line->left << " to " << line->right;
+    }
+    // The bottom line's baseline sits the margin and the rasteriser's 10 rows above the
+    // canvas bottom; the line above it one picture height higher.
+    const int baseline = int(kSubHeight - kSubMargin) - kBaselineAboveBottom;
+    EXPECT_NEAR(int(two[1].bottom), baseline, 2);
+    EXPECT_NEAR(int(one[0].bottom), baseline, 2);
+    EXPECT_NEAR(int(two[1].bottom - two[0].bottom), bottomHeight, 1);
+    EXPECT_TRUE(InkOf(frames, 6).allWhite);
+}
+
+TEST_F(HostProgram, StreamPlacesTitlesAtTheTopOrCentreAndKeepsTheMarginAsked)
+{
+    WriteFile(Path("one.srt"), "1\n00:00:00,000 --> 00:00:01,000\nOne line\n");
+    const int height = PictureSize(Filled("One line")).second;
+    const struct {
+        std::vector<std::string> options;
+        int baseline;
+    } cases[] = {
+        {{"--position", "top"}, int(kSubMargin) + height - kBaselineAboveBottom},
+        {{"--position", "top", "--margin", "30"}, 30 + height - kBaselineAboveBottom},
+        {{"--position", "center", "--margin", "30"},
+         (int(kSubHeight) - height) / 2 + height - kBaselineAboveBottom},
+        {{"--margin", "0"}, int(kSubHeight) - kBaselineAboveBottom},
+        {{"--position", "bottom", "--margin", "40"}, int(kSubHeight) - 40 - kBaselineAboveBottom},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.options[0] << " " << test.options[1]);
+        const RunResult result = StreamSubtitles("--srt", "one.srt", test.options);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::vector<Ink> lines = LinesOf(FrameSet{result.out, kSubWidth, kSubHeight}, 0);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NEAR(int(lines[0].bottom), test.baseline, 2);
+        EXPECT_NEAR(DoubleCentre(lines[0]), int(kSubWidth), 6);
+    }
+}
+
+TEST_F(HostProgram, StreamOfWebVttDrawsItsCues)
+{
+    WriteFile(Path("cues.vtt"), "WEBVTT\n\nNOTE skipped\n\n00:00.200 --> 00:00.500 align:start\n"
+                                "<v Ann>Tom &amp; Jerry</v>\n");
+    const RunResult result = StreamSubtitles("--vtt", "cues.vtt");
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_EQ(result.out.size(), 5u * kSubWidth * kSubHeight * 4);
+    const FrameSet frames{result.out, kSubWidth, kSubHeight};
+    EXPECT_EQ(InkOf(frames, 1).count, 0u);
+    EXPECT_GT(InkOf(frames, 2).count, 50u);
+    EXPECT_GT(InkOf(frames, 4).count, 50u);
+}
+
+TEST_F(HostProgram, StreamDrawsMarkupCharactersOfASubtitleAsText)
+{
+    // Unescaped, these would end the font element or fail to parse.
+    WriteFile(Path("marks.srt"), "1\n00:00:00,000 --> 00:00:00,500\n</font> & \"<'x'>\" &amp;\n");
+    const RunResult result = StreamSubtitles("--srt", "marks.srt");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<Ink> lines = LinesOf(FrameSet{result.out, kSubWidth, kSubHeight}, 0);
+    ASSERT_EQ(lines.size(), 1u);
+    // Many characters wide, not the one blank an empty text draws.
+    EXPECT_GT(lines[0].right - lines[0].left, 100u);
+}
+
+TEST_F(HostProgram, StreamReportsMalformedCuesWithTheirLinesAndSkipsThem)
+{
+    WriteFile(Path("mixed.srt"), "1\n00:00:00,000 --> 00:00:00,300\nGood\n\n"
+                                 "2\n00:00:02,000 --> 00:00:01,000\nBackwards\n\n"
+                                 "3\n00:00:00,500 --> 00:00:00,800\nAlso good\n");
+    const RunResult result = StreamSubtitles("--srt", "mixed.srt");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("mixed.srt line 6: the cue ends before it starts; cue skipped"),
+              std::string::npos)
+        << result.err;
+    // The stream ends with the last good cue.
+    EXPECT_EQ(result.out.size(), 8u * kSubWidth * kSubHeight * 4);
+
+    WriteFile(Path("bad.srt"), "1\n00:00:02,000 --> 00:00:01,000\nBackwards\n");
+    const RunResult none = StreamSubtitles("--srt", "bad.srt");
+    EXPECT_EQ(none.status, kExitFailed);
+    EXPECT_NE(none.err.find("bad.srt line 2: "), std::string::npos) << none.err;
+    EXPECT_NE(none.err.find("holds no cue that can be shown"), std::string::npos) << none.err;
+    EXPECT_TRUE(none.out.empty());
+
+    const RunResult missing = StreamSubtitles("--vtt", "missing.vtt");
+    EXPECT_EQ(missing.status, kExitFailed);
+    EXPECT_NE(missing.err.find("missing.vtt: No such file or directory"), std::string::npos)
+        << missing.err;
+}
+
+TEST_F(HostProgram, StreamShowsProgressOnATerminalUnlessQuiet)
+{
+    WriteFile(Path("one.srt"), "1\n00:00:00,000 --> 00:00:01,000\nOne line\n");
+    for (const bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "--quiet" : "progress");
+        int terminal = -1;
+        int program = -1;
+        ASSERT_EQ(openpty(&terminal, &program, nullptr, nullptr, nullptr), 0);
+        std::vector<std::string> arguments = {"stream", "--srt", Path("one.srt").string(),
+                                              "--fps", "10", "--size", "64x32"};
+        if (quiet)
+            arguments.push_back("--quiet");
+        const int out = open("/dev/null", O_WRONLY);
+        const RunResult result = Run(WithModule(arguments), out, program);
+        close(out);
+        close(program);
+        std::string shown;
+        char buffer[4096];
+        for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;)
+            shown.append(buffer, static_cast<size_t>(got));
+        close(terminal);
+        EXPECT_EQ(result.status, 0) << shown;
+        if (quiet) {
+            EXPECT_EQ(shown, "");
+            continue;
+        }
+        EXPECT_NE(shown.find("\rmarquill-host: frame 10 of 10 (100 %), "), std::string::npos)
+            << shown;
+        // The line is wiped at the end: spaces, then the cursor back at the line's start.
+        ASSERT_GE(shown.size(), 2u);
+        EXPECT_EQ(shown.back(), '\r') << shown;
+        EXPECT_EQ(shown[shown.size() - 2], ' ') << shown;
+    }
 }
 
 } // namespace
