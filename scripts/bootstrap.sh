@@ -8,6 +8,7 @@ packages=(
     g++ cmake ninja-build pkg-config binutils
     libpango1.0-dev libcairo2-dev libfontconfig-dev libtinyxml-dev uuid-dev
     googletest libgtest-dev libbenchmark-dev
+    ffmpeg  # the test of the README's subtitle burn-in recipe runs it
     fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
     fonts-noto-color-emoji fonts-lohit-deva fonts-wqy-microhei
 )

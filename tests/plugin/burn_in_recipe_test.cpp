@@ -1,0 +1,208 @@
+// The README's ffmpeg recipe, run as a user runs it: marquill-host streams the titles of a
+// SubRip file into ffmpeg, which lays them over a generated test video. Reading the frames back
+// shows where the titles changed the video and where it stayed the same.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kWidth = 320;
+constexpr uint32_t kHeight = 180;
+constexpr uint32_t kFps = 10;
+constexpr size_t kFrames = 30;  // 3 s of test video
+
+// Cue 1 covers frames 5 to 11, cue 2 (two lines) frames 16 to 21; the stream ends after frame
+// 21, and the video goes on to frame 29.
+const char kSubtitles[] = "1\r\n00:00:00,500 --> 00:00:01,200\r\nHello & <b>bye</b>\r\n\r\n"
+                          "2\r\n00:00:01,600 --> 00:00:02,200\r\n<i>Two</i>\r\n<i>lines</i>\r\n";
+
+bool InCue(size_t frame) { return (frame >= 5 && frame <= 11) || (frame >= 16 && frame <= 21); }
+
+// `text` in single quotes for the shell.
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// Runs `command` with bash, failing when any command of a pipeline fails.
+int RunShell(const std::string& command)
+{
+    const std::string line = "bash -o pipefail -c " + Quoted(command);
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream input(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
+}
+
+// A rectangle of the picture, inclusive; empty when left > right.
+struct Box {
+    uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
+    bool empty() const { return left > right; }
+    bool Holds(uint32_t x, uint32_t y) const
+    {
+        return x >= left && x <= right && y >= top && y <= bottom;
+    }
+};
+
+// Where frame `frame` of a straight-alpha BGRA stream has visible pixels, widened to whole
+// 2 x 2 blocks: a 4:2:0 video carries one colour sample for each.
+Box TitleBox(const std::string& stream, size_t frame)
+{
+    Box box;
+    const size_t frameBytes = size_t{kWidth} * kHeight * 4;
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            if (static_cast<uint8_t>(stream[frame * frameBytes + (size_t{y} * kWidth + x) * 4 + 3]) == 0)
+                continue;
+            box.left = std::min(box.left, x);
+            box.top = std::min(box.top, y);
+            box.right = std::max(box.right, x);
+            box.bottom = std::max(box.bottom, y);
+        }
+    }
+    if (!box.empty()) {
+        box.left &= ~1u;
+        box.top &= ~1u;
+        box.right |= 1u;
+        box.bottom |= 1u;
+    }
+    return box;
+}
+
+// The differences between two 4:2:0 frames: how many samples differ, and how many of them lie
+// outside `box` (chroma samples scaled to the picture).
+struct Difference {
+    size_t count = 0;
+    size_t outside = 0;
+};
+
+Difference Compare(const uint8_t* plain, const uint8_t* burnt, const Box& box)
+{
+    Difference difference;
+    const auto compare = [&](const uint8_t* a, const uint8_t* b, uint32_t width, uint32_t height,
+                             uint32_t scale) {
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                if (a[size_t{y} * width + x] == b[size_t{y} * width + x])
+                    continue;
+                ++difference.count;
+                difference.outside += !box.Holds(x * scale, y * scale);
+            }
+        }
+    };
+    const size_t luma = size_t{kWidth} * kHeight;
+    const size_t chroma = luma / 4;
+    compare(plain, burnt, kWidth, kHeight, 1);
+    compare(plain + luma, burnt + luma, kWidth / 2, kHeight / 2, 2);
+    compare(plain + luma + chroma, burnt + luma + chroma, kWidth / 2, kHeight / 2, 2);
+    return difference;
+}
+
+class BurnInRecipe : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* host = std::getenv("MARQUILL_HOST");
+        const char* module = std::getenv("MARQUILL_MODULE");
+        ASSERT_NE(host, nullptr) << "MARQUILL_HOST names the host program";
+        ASSERT_NE(module, nullptr) << "MARQUILL_MODULE names the module";
+        host_ = host;
+        module_ = module;
+        ASSERT_EQ(RunShell("command -v ffmpeg >/dev/null"), 0)
+            << "ffmpeg is not installed; scripts/bootstrap.sh installs it";
+        std::string pattern = (fs::temp_directory_path() / "marquill-recipe-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    std::string File(const char* name) const { return Quoted((folder_ / name).string()); }
+
+    std::string host_;
+    std::string module_;
+    fs::path folder_;
+};
+
+TEST_F(BurnInRecipe, TitlesChangeTheVideoOnlyInsideTheirBoxAndOnlyDuringTheirCues)
+{
+    std::ofstream(folder_ / "subs.srt", std::ios::binary) << kSubtitles;
+    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    const std::string fps = std::to_string(kFps);
+    const std::string ffmpeg = "ffmpeg -nostdin -hide_banner -loglevel error -y ";
+    // A lossless 4:2:0 test video, as a camera or an encoder would give, stored losslessly.
+    ASSERT_EQ(RunShell(ffmpeg + "-f lavfi -i testsrc2=size=" + size + ":rate=" + fps +
+                       " -frames:v " + std::to_string(kFrames) +
+                       " -pix_fmt yuv420p -c:v ffv1 " + File("input.mkv")),
+              0);
+    const std::string stream = Quoted(host_) + " stream --srt " + File("subs.srt") + " --fps " +
+                               fps + " --size " + size + " --plugin " + Quoted(module_);
+    // The README's recipe, with a lossless encoder so that the frames can be compared.
+    ASSERT_EQ(RunShell(stream + " | " + ffmpeg + "-i " + File("input.mkv") +
+                       " -f rawvideo -pix_fmt bgra -s " + size + " -r " + fps +
+                       " -i - -filter_complex overlay=eof_action=pass -c:a copy -c:v ffv1 " +
+                       File("output.mkv")),
+              0);
+    // The titles alone, to know where each frame's title lies.
+    ASSERT_EQ(RunShell(stream + " > " + File("titles.bgra")), 0);
+    for (const char* name : {"input", "output"}) {
+        ASSERT_EQ(RunShell(ffmpeg + "-i " + File((std::string(name) + ".mkv").c_str()) +
+                           " -f rawvideo -pix_fmt yuv420p " +
+                           File((std::string(name) + ".yuv").c_str())),
+                  0);
+    }
+    const std::string plain = ReadFile(folder_ / "input.yuv");
+    const std::string burnt = ReadFile(folder_ / "output.yuv");
+    const std::string titles = ReadFile(folder_ / "titles.bgra");
+    const size_t frameBytes = size_t{kWidth} * kHeight * 3 / 2;
+    ASSERT_EQ(plain.size(), kFrames * frameBytes);
+    ASSERT_EQ(burnt.size(), plain.size()) << "the burnt video has every frame of the input";
+    ASSERT_EQ(titles.size(), 22u * kWidth * kHeight * 4);
+
+    for (size_t frame = 0; frame < kFrames; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        const Box box = frame < 22 ? TitleBox(titles, frame) : Box{};
+        EXPECT_EQ(!box.empty(), InCue(frame));
+        const auto* a = reinterpret_cast<const uint8_t*>(plain.data() + frame * frameBytes);
+        const auto* b = reinterpret_cast<const uint8_t*>(burnt.data() + frame * frameBytes);
+        const Difference difference = Compare(a, b, box);
+        EXPECT_EQ(difference.outside, 0u);
+        if (InCue(frame)) {
+            EXPECT_GT(difference.count, 200u) << "the title shows";
+            // The title ends in the lowest quarter of the picture, above its 5 % margin, and
+            // spans the middle.
+            EXPECT_GT(box.bottom, kHeight * 3 / 4);
+            EXPECT_LT(box.bottom, kHeight - kHeight / 20);
+            EXPECT_LT(box.left, kWidth / 2);
+            EXPECT_GT(box.right, kWidth / 2);
+        } else {
+            EXPECT_EQ(difference.count, 0u) << "the plain video, unchanged";
+        }
+    }
+}
+
+} // namespace
