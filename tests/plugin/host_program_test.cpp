@@ -1,6 +1,8 @@
 // Runs the marquill-host program the way a user does, with the module that was just built, and
 // checks its exit status, what it prints and the files and streams it writes.
 
+#include "marquill/clip_defaults.h"
+
 #include <cairo.h>
 #include <fcntl.h>
 #include <pty.h>
@@ -321,8 +323,13 @@ TEST_F(HostProgram, InfoDescribesTheHtmlClip)
 {
     const RunResult result = Run(WithModule({"info"}));
     ASSERT_EQ(result.status, 0) << result.err;
-    for (const char* expected : {"Importer: Marquill", "record size: ", "0x01000000 (16777216)",
-                                 "format html", "80 x 20", "pixel format 30"}) {
+    using namespace TavrinBased;
+    const std::string expectedLines[] = {
+        "Importer: Marquill", "record size: ", "0x01000000 (16777216)",
+        std::string("format ") + kClipFormatName,
+        std::to_string(kClipWidth) + " x " + std::to_string(kClipHeight),
+        "pixel format " + std::to_string(kClipPixelFormat)};
+    for (const std::string& expected : expectedLines) {
         EXPECT_NE(result.out.find(expected), std::string::npos) << expected << "\n" << result.out;
     }
 }

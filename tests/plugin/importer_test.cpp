@@ -1,6 +1,7 @@
 // The importer as a host sees it: information, movie description, states and the factory.
 
 #include "loaded_plugin.h"
+#include "marquill/clip_defaults.h"
 
 #include <cstring>
 #include <thread>
@@ -54,14 +55,14 @@ TEST(Importer, OpenDescribesOneHtmlStreamWhateverThePath)
         MovieInfo* movie = importer->GetMovieInfo(0);
         ASSERT_NE(movie, nullptr);
         EXPECT_EQ(movie->streamCount, 1u);
-        EXPECT_STREQ(movie->formatName, "html");
+        EXPECT_STREQ(movie->formatName, TavrinBased::kClipFormatName);
         ASSERT_NE(movie->streams, nullptr);
         const StreamInfo& stream = movie->streams[0];
         EXPECT_EQ(stream.kind, 1u);
-        EXPECT_EQ(stream.width, 80u);
-        EXPECT_EQ(stream.height, 20u);
+        EXPECT_EQ(stream.width, TavrinBased::kClipWidth);
+        EXPECT_EQ(stream.height, TavrinBased::kClipHeight);
         EXPECT_EQ(stream.frameRateBase, 1u);
-        EXPECT_EQ(stream.pixelFormat, 30u);
+        EXPECT_EQ(stream.pixelFormat, TavrinBased::kClipPixelFormat);
         EXPECT_EQ(stream.pixelAspect, 1.0);
         EXPECT_EQ(movie->extraData, nullptr);
         EXPECT_EQ(movie->tags, nullptr);
@@ -76,7 +77,7 @@ TEST(Importer, OpenFromStreamAcceptsANullStreamAndReopensAfterClose)
     importer->Close();
     ASSERT_TRUE(importer->OpenFromStream(nullptr));
     EXPECT_EQ(importer->GetMovieCount(), 1u);
-    EXPECT_STREQ(importer->GetMovieInfo(0)->formatName, "html");
+    EXPECT_STREQ(importer->GetMovieInfo(0)->formatName, TavrinBased::kClipFormatName);
 }
 
 TEST(Importer, MovieIndexAtOrAboveTheCountThrowsToTheHost)
@@ -113,7 +114,7 @@ TEST(Importer, GetInterfaceRefusesEveryName)
 {
     auto importer = MakeImporter();
     ASSERT_NE(importer, nullptr);
-    for (const char* name : {"IAVImporter", "ISimpleHTMLRender", static_cast<const char*>(nullptr)}) {
+    for (const char* name : {"IAVImporter", kInterfaceSimpleHTMLRender, static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(name != nullptr ? name : "(null)");
         marquill_test::ClearLastError();
         EXPECT_EQ(importer->GetInterface(name), nullptr);
@@ -173,7 +174,8 @@ TEST(Importer, MakesIndependentSourcesWhileItHasAMovie)
     marquill_test::SourcePtr second(importer->CreateRawSource(7, -1, -1));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    EXPECT_NE(first->GetInterface("ISimpleHTMLRender"), second->GetInterface("ISimpleHTMLRender"));
+    EXPECT_NE(first->GetInterface(kInterfaceSimpleHTMLRender),
+              second->GetInterface(kInterfaceSimpleHTMLRender));
 }
 
 TEST(Importer, MakesNoSourceAfterClose)
@@ -197,7 +199,7 @@ TEST(Importer, SourceOutlivesItsImporter)
     ASSERT_NE(source, nullptr);
     importer.reset();
 
-    auto* render = static_cast<ISimpleHTMLRender*>(source->GetInterface("ISimpleHTMLRender"));
+    auto* render = static_cast<ISimpleHTMLRender*>(source->GetInterface(kInterfaceSimpleHTMLRender));
     ASSERT_NE(render, nullptr);
     render->SetHTML("<font>still here</font>");
     ASSERT_TRUE(source->Seek(0));
@@ -218,7 +220,7 @@ TEST(Importer, ThreadsThatFailTogetherReadTheirOwnErrors)
     std::thread closed([&] {
         for (int i = 0; i < 200; ++i) {
             importer->CreateRawSource(0, 0, 0);
-            closedCode = GetZelkorException()->GetExceptionCode();
+            closedCode = ReadLastError().code;
             if (closedCode != 10021000)
                 break;
         }
@@ -227,7 +229,7 @@ TEST(Importer, ThreadsThatFailTogetherReadTheirOwnErrors)
     std::thread refused([&] {
         for (int i = 0; i < 200; ++i) {
             importer->GetInterface("x");
-            interfaceCode = GetZelkorException()->GetExceptionCode();
+            interfaceCode = ReadLastError().code;
             if (interfaceCode != 10021009)
                 break;
         }

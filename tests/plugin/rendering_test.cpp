@@ -2,6 +2,7 @@
 // styles and rejected markup, checked through the host interface.
 
 #include "frame_pixels.h"
+#include "image_parameters.h"
 #include "loaded_plugin.h"
 
 #include <string>
@@ -68,19 +69,13 @@ TEST(Rendering, FrameFollowsTheBitmapAndItsBufferIsAligned)
     ASSERT_TRUE(text.SetHTML(Font("size=\"40\"", "Aligned").c_str()));
     IRawVideoFrame* frame = text.Read();
     ASSERT_NE(frame, nullptr);
-    unsigned width = 0;
-    unsigned height = 0;
-    frame->GetDimension(&width, &height);
-    unsigned rowBytes = 0;
-    unsigned pitch = 0;
-    unsigned rows = 0;
-    unsigned char* data = frame->GetBuffer(0, &rowBytes, &pitch, &rows);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 128, 0u);
-    EXPECT_EQ(rowBytes, width * 4);
-    EXPECT_EQ(pitch, width * 4);
-    EXPECT_EQ(rows, height);
-    EXPECT_EQ(frame->GetPixelFormat(), 30u);
+    const marquill_host_side::PlaneView plane = marquill_host_side::ReadPlane(*frame);
+    ASSERT_NE(plane.pixels, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(plane.pixels) % 128, 0u);
+    EXPECT_EQ(plane.rowBytes, plane.width * 4);
+    EXPECT_EQ(plane.pitch, plane.width * 4);
+    EXPECT_EQ(plane.rows, plane.height);
+    EXPECT_EQ(frame->GetPixelFormat(), TavrinPixelFormatARGB32);
     EXPECT_TRUE(frame->IsTopDown());
     EXPECT_TRUE(frame->IsPacked());
 }

@@ -1,5 +1,6 @@
 // The text source's states, flags and interface lookup, through the host interface.
 
+#include "image_parameters.h"
 #include "loaded_plugin.h"
 
 #include <cstring>
@@ -104,9 +105,9 @@ TEST(TextSource, AnswersOnlyTheRendererInterface)
     TextSource text;
     ASSERT_TRUE(text.ok());
     IAVSource* source = text.source();
-    void* render = source->GetInterface("ISimpleHTMLRender");
+    void* render = source->GetInterface(kInterfaceSimpleHTMLRender);
     EXPECT_NE(render, nullptr);
-    EXPECT_EQ(render, source->GetInterface("ISimpleHTMLRender"));
+    EXPECT_EQ(render, source->GetInterface(kInterfaceSimpleHTMLRender));
 
     const struct {
         const char* name;
@@ -140,16 +141,11 @@ TEST(TextSource, NewMarkupResizesTheSameFrame)
     ASSERT_TRUE(text.SetHTML("<font size=\"30\">A longer title</font>"));
     IRawVideoFrame* after = text.Read();
     ASSERT_EQ(after, before);
-    unsigned width = 0;
-    unsigned height = 0;
-    after->GetDimension(&width, &height);
-    EXPECT_GT(width, blankWidth);
-    unsigned rowBytes = 0;
-    unsigned pitch = 0;
-    unsigned rows = 0;
-    ASSERT_NE(after->GetBuffer(0, &rowBytes, &pitch, &rows), nullptr);
-    EXPECT_EQ(pitch, width * 4);
-    EXPECT_EQ(rows, height);
+    const marquill_host_side::PlaneView plane = marquill_host_side::ReadPlane(*after);
+    EXPECT_GT(plane.width, blankWidth);
+    ASSERT_NE(plane.pixels, nullptr);
+    EXPECT_EQ(plane.pitch, plane.width * 4);
+    EXPECT_EQ(plane.rows, plane.height);
 }
 
 TEST(TextSource, FrameFreeLeavesTheFrameAlive)
@@ -159,7 +155,7 @@ TEST(TextSource, FrameFreeLeavesTheFrameAlive)
     IRawVideoFrame* frame = text.Read();
     ASSERT_NE(frame, nullptr);
     frame->Free();
-    EXPECT_EQ(frame->GetPixelFormat(), 30u);
+    EXPECT_EQ(frame->GetPixelFormat(), TavrinPixelFormatARGB32);
     EXPECT_NE(text.Read(), nullptr);
 }
 

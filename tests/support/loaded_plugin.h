@@ -77,7 +77,7 @@ public:
     {
         ClearLastError();
         render_->SetHTML(html);
-        return GetZelkorException()->GetExceptionCode() == 0;
+        return ReadLastError().code == 0;
     }
 
     // Seeks to 0 and reads the frame; null when the read fails.
