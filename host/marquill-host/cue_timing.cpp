@@ -1,6 +1,5 @@
 #include "cue_timing.h"
 
-
 namespace marquill_host {
 namespace {
 
@@ -69,6 +68,12 @@ std::optional<uint32_t> ParseClockTime(std::string_view text, const ClockFormat&
 }
 
 bool IsTimingLine(std::string_view line) { return line.find(kArrow) != std::string_view::npos; }
+
+bool IsGoodTimingLine(std::string_view line, const ClockFormat& format)
+{
+    std::string why;
+    return IsTimingLine(line) && ParseCueTiming(line, format, why).has_value();
+}
 
 std::optional<CueTiming> ParseCueTiming(std::string_view line, const ClockFormat& format,
                                         std::string& why)

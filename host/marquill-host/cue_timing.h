@@ -33,6 +33,10 @@ struct CueTiming {
 // True when `line` holds the "-->" arrow that marks a timing line.
 bool IsTimingLine(std::string_view line);
 
+// True when `line` is a timing line that ParseCueTiming reads: inside a cue's text, only such a
+// line starts the next cue.
+bool IsGoodTimingLine(std::string_view line, const ClockFormat& format);
+
 // Reads "START --> END" with blanks allowed around the arrow; what follows the end time after a
 // blank (SubRip's coordinates, WebVTT's cue settings) is ignored. Returns nothing, with the
 // reason in `why`, for a missing arrow, a bad time, or an end that is not after the start.

@@ -73,12 +73,13 @@ private:
         return text;
     }
 
-    // True when line `at` begins a cue: a timing line, or a number followed by one.
+    // True when line `at` of a cue's text begins the next cue: a good timing line, or a number
+    // followed by one. Any other line, "-->" in it or not, is text.
     bool StartsCue(size_t at) const
     {
-        return IsTimingLine(lines_[at]) ||
+        return IsGoodTimingLine(lines_[at], kSubRipClock) ||
                (IsCueNumber(lines_[at]) && at + 1 < lines_.size() &&
-                IsTimingLine(lines_[at + 1]));
+                IsGoodTimingLine(lines_[at + 1], kSubRipClock));
     }
 
     // The first blank line at or after `at`, or the end.

@@ -77,7 +77,7 @@ private:
         SubtitleCue cue{span->start, span->end, {}, timing + 1};
         size_t text = timing + 1;
         for (; text < lines_.size() && !IsBlankLine(lines_[text]); ++text) {
-            if (IsTimingLine(lines_[text])) {
+            if (IsGoodTimingLine(lines_[text], kWebVttClock)) {
                 Report(text, "no blank line before this cue; read as a new cue");
                 break;
             }
