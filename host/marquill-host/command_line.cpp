@@ -13,7 +13,8 @@
 namespace marquill_host {
 namespace {
 
-constexpr const char* kUsage =
+// The help text; DEFAULT_TEMPLATE marks where the default template goes.
+constexpr std::string_view kUsage =
     "Usage: marquill-host COMMAND [OPTIONS]\n"
     "\n"
     "Draws styled text through the Marquill importer plug-in, which it loads the way a host\n"
@@ -36,7 +37,7 @@ constexpr const char* kUsage =
     "      quietly. On a terminal, progress is shown on standard error.\n"
     "      --srt reads a SubRip file, --vtt a WebVTT file; each text line goes, escaped, into\n"
     "      the --template markup at {text}, by default\n"
-    "        '<font face=\"DejaVu Sans\" size=\"48\" color=\"#FFFFFF\">{text}</font>';\n"
+    "        'DEFAULT_TEMPLATE';\n"
     "      <b>, <i>, <u> and <font color> on a whole line set its fontstyle and color.\n"
     "      Malformed cues are reported with their line and skipped.\n"
     "      --cues reads one cue a line, start and end in milliseconds and then the markup:\n"
@@ -286,6 +287,14 @@ Command ParseCommandLine(int argc, const char* const* argv)
     return ReadStream(arguments);
 }
 
-const char* UsageText() { return kUsage; }
+const char* UsageText()
+{
+    static const std::string text = [] {
+        std::string usage(kUsage);
+        constexpr std::string_view kMark = "DEFAULT_TEMPLATE";
+        return usage.replace(usage.find(kMark), kMark.size(), kDefaultTemplate);
+    }();
+    return text.c_str();
+}
 
 } // namespace marquill_host
