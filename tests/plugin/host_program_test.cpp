@@ -646,12 +646,14 @@ TEST_F(HostProgram, StreamShowsProgressOnATerminalUnlessQuiet)
             EXPECT_EQ(shown, "");
             continue;
         }
-        EXPECT_NE(shown.find("\rmarquill-host: frame 10 of 10 (100 %), "), std::string::npos)
-            << shown;
-        // The line is wiped at the end: spaces, then the cursor back at the line's start.
-        ASSERT_GE(shown.size(), 2u);
-        EXPECT_EQ(shown.back(), '\r') << shown;
-        EXPECT_EQ(shown[shown.size() - 2], ' ') << shown;
+        const size_t last = shown.find("\rmarquill-host: frame 10 of 10 (100 %), ");
+        ASSERT_NE(last, std::string::npos) << shown;
+        // The line is wiped at the end: as many spaces as it had, then the cursor back at the
+        // line's start. (A sanitizer's exit report may follow.)
+        const size_t end = shown.find('\r', last + 1);
+        ASSERT_NE(end, std::string::npos) << shown;
+        const std::string wipe = "\r" + std::string(end - last - 1, ' ') + "\r";
+        EXPECT_EQ(shown.compare(end, wipe.size(), wipe), 0) << shown;
     }
 }
 
