@@ -5,6 +5,7 @@
 #include "tavrin_crawvideoframe.h"
 
 #include "image_parameters.h"
+#include "interface_names.h"
 #include "zelkor_exception.h"
 #include "zglobal.h"
 
@@ -165,7 +166,7 @@ TEST(RawVideoFrame, StartsWithTheDefaultAttributes)
     frame.GetBorderData(&border, &length);
     EXPECT_EQ(border, nullptr);
     EXPECT_EQ(length, 0);
-    EXPECT_EQ(frame.GetInterface("ISubSetRawFrame"), nullptr);
+    EXPECT_EQ(frame.GetInterface(kInterfaceSubsetFrame), nullptr);
 }
 
 TEST(RawVideoFrame, PlanarFormatHasOneRecordPerPlane)
@@ -508,10 +509,10 @@ TEST(RawVideoFrame, GetInterfaceMatchesWholeNamesExactly)
         const char* name;
         void* expected;
     } cases[] = {
-        {"RawVideoInterfaceRawVideo", asRaw}, {"RawVideoInterfaceMVC", asMVC},
+        {kInterfaceRawVideo, asRaw},          {kInterfaceMVC, asMVC},
         {"rawvideointerfacemvc", nullptr},    {"RAWVIDEOINTERFACERAWVIDEO", nullptr},
         {"RawVideoInterfaceMVC ", nullptr},   {"RawVideoInterface", nullptr},
-        {"ISubSetRawFrame", nullptr},         {"isubsetrawframe", nullptr},
+        {kInterfaceSubsetFrame, nullptr},    {"isubsetrawframe", nullptr},
         {"", nullptr},                        {nullptr, nullptr},
     };
     for (const auto& c : cases) {
@@ -523,7 +524,7 @@ TEST(RawVideoFrame, GetInterfaceMatchesWholeNamesExactly)
 TEST(RawVideoFrame, ViewIdIsSetThroughTheMultiViewInterface)
 {
     CRawVideoFrame frame(false, kARGB, 80, 20, true);
-    auto* mvc = static_cast<IMVCRawVideoFrame*>(frame.GetInterface("RawVideoInterfaceMVC"));
+    auto* mvc = static_cast<IMVCRawVideoFrame*>(frame.GetInterface(kInterfaceMVC));
     ASSERT_NE(mvc, nullptr);
     EXPECT_TRUE(mvc->SetViewID(3));
     EXPECT_EQ(mvc->GetViewID(), 3);
@@ -753,12 +754,12 @@ TEST(RawVideoFrameClone, SubsetFrameIsClonedToo)
 
     IRawVideoFrame* subset = frame.CopySubsetFrame(&subsetSource);
     ASSERT_NE(subset, nullptr);
-    EXPECT_EQ(frame.GetInterface("ISubSetRawFrame"), subset);
+    EXPECT_EQ(frame.GetInterface(kInterfaceSubsetFrame), subset);
     EXPECT_NE(planeOf(*subset, 0).data, subsetPixels.data());
 
     FramePtr clone(frame.Clone());
     ASSERT_NE(clone, nullptr);
-    auto* cloneSubset = static_cast<IRawVideoFrame*>(clone->GetInterface("ISubSetRawFrame"));
+    auto* cloneSubset = static_cast<IRawVideoFrame*>(clone->GetInterface(kInterfaceSubsetFrame));
     ASSERT_NE(cloneSubset, nullptr);
     EXPECT_NE(cloneSubset, subset);
     planeOf(*subset, 0).data[0] = 0x22;
@@ -779,7 +780,7 @@ TEST(RawVideoFrameSubset, SecondCopyReleasesTheFirstWithItsFree)
         ASSERT_NE(second, nullptr);
         EXPECT_NE(second, first);
         EXPECT_EQ(counters.frees, 1);
-        EXPECT_EQ(frame.GetInterface("ISubSetRawFrame"), second);
+        EXPECT_EQ(frame.GetInterface(kInterfaceSubsetFrame), second);
     }
     EXPECT_EQ(counters.clones, 2);
     EXPECT_EQ(counters.frees, 2);
@@ -793,7 +794,7 @@ TEST(RawVideoFrameSubset, CopyOfTheHeldSubsetFrameReplacesIt)
     ASSERT_NE(first, nullptr);
     IRawVideoFrame* second = frame.CopySubsetFrame(first);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(frame.GetInterface("ISubSetRawFrame"), second);
+    EXPECT_EQ(frame.GetInterface(kInterfaceSubsetFrame), second);
     EXPECT_EQ(second->GetPixelFormat(), kARGB);
 }
 
@@ -808,7 +809,7 @@ TEST(RawVideoFrameSubset, FailedCopyKeepsTheSubsetFrameHeld)
     counters.failClone = true;
     EXPECT_EQ(frame.CopySubsetFrame(&source), nullptr);
     EXPECT_EQ(frame.CopySubsetFrame(nullptr), nullptr);
-    EXPECT_EQ(frame.GetInterface("ISubSetRawFrame"), held);
+    EXPECT_EQ(frame.GetInterface(kInterfaceSubsetFrame), held);
     EXPECT_EQ(counters.frees, 0);
 }
 
