@@ -531,11 +531,27 @@ TEST(StrMatch, MatchesWholeTextAgainstWildcardsIgnoringCase)
         {"mississippi", "m*iss*x", false},
         {"a", "", false},
         {"report-2024.log", "report-????.LOG", true},
+        {"abab", "*ab", true},
+        {"aab", "*?b", true},
+        {"ab", "*?*?*", true},
+        {"a", "*?*?*", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << "\" against \"" << c.pattern << '"');
         EXPECT_EQ(StrMatch(c.text, c.pattern), c.expected);
     }
+}
+
+// Many stars against a long text that almost matches: a matcher that tries every way to share
+// the text among the stars would not finish; this one takes text length x pattern length.
+TEST(StrMatch, ManyStarsFinishWithTheRightAnswer)
+{
+    const std::string text(4000, 'a');
+    std::string pattern;
+    for (int i = 0; i < 200; ++i)
+        pattern += "*a";
+    EXPECT_FALSE(StrMatch(text.c_str(), (pattern + "*b").c_str()));
+    EXPECT_TRUE(StrMatch((text + "b").c_str(), (pattern + "*b").c_str()));
 }
 
 TEST(QueryInArray, LooksAtTheFirstCountElements)

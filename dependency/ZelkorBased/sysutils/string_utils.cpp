@@ -332,29 +332,32 @@ bool GetNameValue(std::string text, std::string separator, std::string& name,
 
 bool StrMatch(const char* text, const char* pattern)
 {
-    for (;; ++text, ++pattern) {
-        switch (*pattern) {
-        case '\0':
-            return *text == '\0';
-        case '*':
-            // The star first matches nothing, then one more text character at a time.
-            for (;; ++text) {
-                if (StrMatch(text, pattern + 1))
-                    return true;
-                if (*text == '\0')
-                    return false;
-            }
-        case '?':
-            if (*text == '\0')
-                return false;
-            break;
-        default:
-            if (std::toupper(static_cast<unsigned char>(*pattern)) !=
-                std::toupper(static_cast<unsigned char>(*text)))
-                return false;
-            break;
+    const auto same = [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) ==
+               std::toupper(static_cast<unsigned char>(b));
+    };
+    // Characters are matched one by one; at a mismatch the last star seen takes one more text
+    // character and matching starts again after it. An earlier star never needs to take more,
+    // so the time stays within text length x pattern length, whatever the pattern holds.
+    const char* afterStar = nullptr;  // the pattern just after the last star
+    const char* starText = nullptr;   // where the text stood when the star took its last one
+    while (*text != '\0') {
+        if (*pattern == '*') {
+            afterStar = ++pattern;
+            starText = text;
+        } else if (*pattern != '\0' && (*pattern == '?' || same(*pattern, *text))) {
+            ++pattern;
+            ++text;
+        } else if (afterStar != nullptr) {
+            pattern = afterStar;
+            text = ++starText;
+        } else {
+            return false;
         }
     }
+    while (*pattern == '*')
+        ++pattern;
+    return *pattern == '\0';
 }
 
 } // namespace ZelkorBased
