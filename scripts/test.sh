@@ -12,7 +12,8 @@ logs=build/logs
 mkdir -p "$logs"
 
 # step NAME COMMAND...: runs COMMAND with its output in build/logs/NAME.log and prints one line;
-# on a failure prints the log (without the lines of passing tests) and stops.
+# on a failure prints the log (without the progress lines of the build and the lines of passing
+# tests) and stops.
 step() {
     local name=$1 log=$logs/$1.log start=$SECONDS
     shift
@@ -23,7 +24,8 @@ step() {
         return 0
     fi
     printf '%-14s FAILED after %d s (full log: %s)\n' "$name" $((SECONDS - start)) "$log"
-    grep -v -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' "$log" | tail -n 300
+    grep -v -E '^\[[0-9]+/[0-9]+\] |^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed|^ +Start +[0-9]+: ' \
+        "$log" | tail -n 300
     exit 1
 }
 
