@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
-# Installs what the build needs (Debian packages) and builds one CMake preset.
-# Usage: scripts/bootstrap.sh [PRESET]   (default: "default")
+# Installs what the build needs (Debian packages) and builds one CMake preset: all of it, or
+# only the targets named. --test-tools also installs what the whole test run needs beyond the
+# build: clang with libFuzzer for the fuzz targets, dpkg-dev for Debian's default build flags.
+# Usage: scripts/bootstrap.sh [--test-tools] [PRESET [TARGET...]]   (default preset: "default")
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+test_tools=false
+if [[ ${1:-} == --test-tools ]]; then
+    test_tools=true
+    shift
+fi
 
 packages=(
     g++ cmake ninja-build pkg-config binutils
@@ -12,6 +20,9 @@ packages=(
     fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
     fonts-noto-color-emoji fonts-lohit-deva fonts-wqy-microhei
 )
+if $test_tools; then
+    packages+=(clang libclang-rt-14-dev dpkg-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -22,8 +33,8 @@ done
 
 if ((${#missing[@]} > 0)); then
     if [[ $(id -u) -ne 0 ]]; then
-        echo "These packages are missing. Install them, then run this again:" >&2
-        echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+        echo "These packages are missing. Install them as root, then run this again:" >&2
+        echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
         exit 1
     fi
     echo "Installing: ${missing[*]}"
@@ -34,4 +45,8 @@ fi
 
 preset=${1:-default}
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset"
+if (($# > 1)); then
+    cmake --build --preset "$preset" --target "${@:2}"
+else
+    cmake --build --preset "$preset"
+fi

@@ -3,7 +3,8 @@
 # loads the plug-in module as a host application does. The picture is written to out/title.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/bootstrap.sh default
+# Only what runs here: the module, the two host libraries and the host program.
+scripts/bootstrap.sh default marquill zglobal tavrin marquill-host
 
 # The build puts the module beside the host program, where the host looks for it first.
 host=build/default/bin/marquill-host

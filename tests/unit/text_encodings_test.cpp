@@ -290,8 +290,10 @@ TEST(WideToUtf8, TextsOfEveryValueClassRoundTrip)
     const std::wstring values = {0x1, 0x7F, 0x80, 0x7FF, 0x800, 0xD800, 0xDFFF, 0xFFFF,
                                  0x10000, 0x10FFFF, 0x110000, 0x1FFFFF};
     std::wstring text;
-    for (wchar_t value : values)
-        text += std::wstring(17, L'a') + value;
+    for (wchar_t value : values) {
+        text.append(17, L'a');
+        text += value;
+    }
     const std::string utf8 = wide_to_utf8(text.c_str());
     EXPECT_EQ(static_cast<int>(utf8.size()), wcsu8slen(text.c_str()));
     EXPECT_EQ(utf8_to_wide(utf8.c_str()), text);

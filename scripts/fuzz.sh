@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (the `fuzz` preset: clang, libFuzzer, AddressSanitizer +
+# UndefinedBehaviorSanitizer) and runs each for SECONDS from its seed corpus. Every target that
+# fuzz/CMakeLists.txt defines is run, or only the TARGETs named. A crash, a sanitizer report, a
+# timeout (one input running longer than 10 s), running out of memory (2 GiB) and a leak all
+# count as failures; the script prints one line per target and, for a failure, the end of its log.
+# New inputs, logs and the inputs that failed go to a scratch folder outside the checkout
+# (MARQUILL_FUZZ_DIR, default /tmp/marquill-fuzz): <target>/corpus, <target>/log,
+# <target>/crash-… (or leak-…, timeout-…, oom-…). MARQUILL_FUZZ_JOBS targets run at once (2).
+# Usage: scripts/fuzz.sh [SECONDS [TARGET...]]   (default: 20 seconds each)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source=$PWD
+
+seconds=${1:-20}
+shift || true
+work=${MARQUILL_FUZZ_DIR:-/tmp/marquill-fuzz}
+jobs=${MARQUILL_FUZZ_JOBS:-2}
+
+cmake --preset fuzz >/dev/null
+list=build/fuzz/fuzz/fuzz_targets.txt
+declare -A paths=()
+while read -r name path; do
+    paths[$name]=$path
+done <"$list"
+if (($# > 0)); then
+    targets=("$@")
+else
+    mapfile -t targets < <(cut -d' ' -f1 "$list")
+fi
+for target in "${targets[@]}"; do
+    [[ -n ${paths[$target]:-} ]] || { echo "fuzz.sh: no fuzz target $target" >&2; exit 2; }
+done
+# Only the targets: the module itself is not linked in this build.
+cmake --build --preset fuzz --target "${targets[@]}" >/dev/null
+
+# Leaks are checked (libFuzzer reports one as a failure), so the allocation stacks are unwound
+# fully: Pango and fontconfig are built without frame pointers, and the suppressions of the
+# libraries' own caches (tests/lsan.supp) match only frames that the fast unwinder would miss.
+# GLib's slice allocator is bypassed so that GLib objects are seen as the plain allocations
+# they are.
+export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$source/tests/lsan.supp
+export G_SLICE=always-malloc G_DEBUG=gc-friendly
+export FONTCONFIG_FILE=$source/tests/fonts/fonts.conf
+
+# run_target NAME: fuzzes NAME for $seconds in $work/NAME; its status is libFuzzer's.
+run_target() {
+    local name=$1 dir=$work/$1 seeds=$source/fuzz/corpus/${1%_fuzzer}
+    rm -rf "$dir"
+    mkdir -p "$dir/corpus"
+    local corpora=("$dir/corpus")
+    [[ -d $seeds ]] && corpora+=("$seeds")
+    "${paths[$name]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$dir/" "${corpora[@]}" >"$dir/log" 2>&1
+}
+
+# report NAME STATUS: one line, and the end of the log for a failure.
+report() {
+    local name=$1 status=$2 log=$work/$1/log runs
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+    if ((status == 0)); then
+        printf '  %-28s passed  %s runs in %s s\n' "$name" "${runs:-?}" "$seconds"
+        return 0
+    fi
+    printf '  %-28s FAILED  (status %d; log %s)\n' "$name" "$status" "$log"
+    tail -n 40 "$log" | sed 's/^/    /'
+    return 1
+}
+
+echo "fuzzing ${#targets[@]} targets for $seconds s each ($work)"
+failed=0
+declare -A running=()
+for target in "${targets[@]}"; do
+    while ((${#running[@]} >= jobs)); do
+        finished_pid=
+        status=0
+        wait -n -p finished_pid "${!running[@]}" || status=$?
+        report "${running[$finished_pid]}" "$status" || failed=$((failed + 1))
+        unset "running[$finished_pid]"
+    done
+    run_target "$target" &
+    running[$!]=$target
+done
+for pid in "${!running[@]}"; do
+    status=0
+    wait "$pid" || status=$?
+    report "${running[$pid]}" "$status" || failed=$((failed + 1))
+done
+
+if ((failed > 0)); then
+    echo "fuzzing: $failed of ${#targets[@]} targets failed"
+    exit 1
+fi
+echo "fuzzing: all ${#targets[@]} targets passed"
