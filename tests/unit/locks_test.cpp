@@ -106,6 +106,9 @@ TEST(CXMutex, TimedLockSucceedsWhenTheOwnerLetsGoInTime)
 
 TEST(CXMutex, UnlockOfAMutexNotHeldFails)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer reports the misuse this test makes on purpose";
+#endif
     CXMutex mutex;
     EXPECT_FALSE(mutex.Unlock());
 }
