@@ -150,6 +150,27 @@ TEST(CZelkorBasedThread, RecordsHowTheBodyEndedInTheExitCodeAndTheThreadExceptio
     EXPECT_EQ(GetZelkorException()->GetExceptionCode(), 0);
 }
 
+TEST(CZelkorBasedThread, ACancelledBodyEndsAsFailedWithoutEndingTheProcess)
+{
+    // The cancellation unwinds the thread through the code that catches the body's failures.
+    std::atomic<bool> inBody{false};
+    Worker worker([&]() -> unsigned int {
+        inBody = true;
+        for (;;) { // the only cancellation point is the explicit one
+            pthread_testcancel();
+            std::this_thread::yield();
+        }
+    });
+    worker.Resume();
+    while (!inBody.load())
+        std::this_thread::sleep_for(milliseconds(1));
+    ASSERT_EQ(pthread_cancel(worker.GetThreadHandle()), 0);
+    EXPECT_TRUE(worker.Wait(kWaitForever));
+    unsigned int exitCode = 0;
+    EXPECT_TRUE(worker.GetExitCode(exitCode));
+    EXPECT_EQ(exitCode, 0xFFFFFFFFu);
+}
+
 TEST(CZelkorBasedThread, ManyThreadsStartRunAndAreReclaimed)
 {
     // Finished and never-resumed threads alike are joined by their destructors; a leak of

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include <cxxabi.h>
+
 
 namespace ZelkorBased {
 
@@ -29,13 +31,27 @@ CZelkorBasedThread::~CZelkorBasedThread()
     pthread_join(thread_, nullptr);
 }
 
-void* CZelkorBasedThread::ThreadProc(void* self)
+// Both functions below catch the forced unwind of a cancellation by reference, as glibc asks;
+// that exception has no object, which the null-reference check of the undefined-behaviour
+// sanitizer would take for a fault.
+#define ZELKOR_CATCHES_FORCED_UNWIND __attribute__((no_sanitize("null")))
+
+ZELKOR_CATCHES_FORCED_UNWIND void* CZelkorBasedThread::ThreadProc(void* self)
 {
-    static_cast<CZelkorBasedThread*>(self)->runBody();
+    auto* thread = static_cast<CZelkorBasedThread*>(self);
+    try {
+        thread->runBody();
+    } catch (abi::__forced_unwind&) {
+        // Cancelled (pthread_cancel of the handle): the body counts as failed and finished,
+        // and the unwinding must go on, or the process aborts.
+        thread->exitCode_.store(kFailedExitCode);
+        thread->running_.store(false);
+        throw;
+    }
     pthread_exit(nullptr);
 }
 
-void CZelkorBasedThread::runBody()
+ZELKOR_CATCHES_FORCED_UNWIND void CZelkorBasedThread::runBody()
 {
     while (suspended_.load() && start_.load() == Start::Waiting)
         ZelkorBased_Sleep(kPollStepMs);
@@ -46,7 +62,14 @@ void CZelkorBasedThread::runBody()
     }
 
     unsigned int exitCode = kFailedExitCode;
-    Guarded([&] { exitCode = Execute(); });
+    try {
+        exitCode = Execute();
+    } catch (abi::__forced_unwind&) {
+        throw; // a cancellation is not a failure of the body to record
+    } catch (...) {
+        // Recorded in the last error as the entry guard records any failure.
+        Guarded([] { throw; });
+    }
 
     // The thread's last error, whether or not the body failed, becomes the thread exception.
     IZelkorException* lastError = GetZelkorException();

@@ -40,6 +40,8 @@ public:
     // The thread's last error as it stood when the body finished (code 0 when it recorded
     // none); meaningful once the body has finished.
     const CBaseException& GetThreadException() const;
+    // The platform thread. A thread cancelled through it (pthread_cancel) counts as finished
+    // with the exit code 0xFFFFFFFF.
     pthread_t GetThreadHandle();
 
 private:

@@ -1,18 +1,23 @@
-// What the lock, event and thread classes report when the platform refuses them. This test
-// program stands in front of the pthread functions they call: a call armed to fail returns the
-// error number it was given (as the pthread functions do, without touching errno); every other
-// call goes on to the real function.
+// What the lock, event, thread and process classes report when the platform refuses them. This
+// test program stands in front of the pthread functions they call: a call armed to fail returns
+// the error number it was given (as the pthread functions do, without touching errno); every
+// other call goes on to the real function. It also replaces the global operator new, which can
+// be made to refuse every request while a flag is up.
 
 #include "error_codes.h"
 #include "sysutils/locks.h"
+#include "sysutils/process.h"
 #include "sysutils/thread.h"
 #include "zelkor_exception.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 
 #include <dlfcn.h>
@@ -103,6 +108,30 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*
 } // extern "C"
 
 namespace {
+std::atomic<bool> gRefuseAllocations{false};
+}
+
+void* operator new(std::size_t size)
+{
+    if (gRefuseAllocations.load())
+        throw std::bad_alloc();
+    if (void* block = std::malloc(size > 0 ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+
+// Not inlined: the compiler would take the free inside for a mismatch with `new`.
+__attribute__((noinline)) void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+__attribute__((noinline)) void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+
+namespace {
 
 using namespace ZelkorBased;
 namespace ErrorCode = ZelkorBased::ErrorCode;
@@ -184,6 +213,30 @@ TEST(PlatformRefusals, AFailedEnterCriticalThrowsUnexpectedErrorAndHoldsNothing)
               0);
     pthread_join(other, nullptr);
     delete_critical(section);
+}
+
+TEST(PlatformRefusals, AChildThatCannotBePreparedReportsExitCode255WithoutAFork)
+{
+    CZelkorBasedProcess process("true");
+    // Only the launcher allocates while Run waits for it: for the arguments of the child.
+    gRefuseAllocations = true;
+    const bool started = process.Run(false);
+    gRefuseAllocations = false;
+    EXPECT_TRUE(started);
+    EXPECT_EQ(process.GetProcesspId(), -2); // no child
+    EXPECT_TRUE(process.Wait(kWaitForever));
+    unsigned int exitCode = 0;
+    EXPECT_TRUE(process.GetExitCode(exitCode));
+    EXPECT_EQ(exitCode, 255u);
+    EXPECT_EQ(process.Suspend(), -1); // nothing to signal
+    EXPECT_FALSE(process.Terminate(1));
+
+    // The object runs again once memory is there.
+    ASSERT_TRUE(process.Run(false));
+    EXPECT_GT(process.GetProcesspId(), 0);
+    EXPECT_TRUE(process.Wait(kWaitForever));
+    EXPECT_TRUE(process.GetExitCode(exitCode));
+    EXPECT_EQ(exitCode, 0u);
 }
 
 } // namespace
