@@ -34,6 +34,11 @@ private:
     void* handle_;
 };
 
+// A chunk's block until the queue holds it.
+struct FreeBlock {
+    void operator()(void* block) const noexcept { std::free(block); }
+};
+
 } // namespace
 
 CDataBuffer2::CDataBuffer2(bool locked)
@@ -65,7 +70,7 @@ void CDataBuffer2::insert(const void* data, unsigned long size, bool atFront)
         return;
     // The copy is made before the lock is taken; the block is owned here until the queue holds
     // it, so a failure to grow the queue loses nothing.
-    std::unique_ptr<void, decltype(&std::free)> block(std::malloc(size), &std::free);
+    std::unique_ptr<void, FreeBlock> block(std::malloc(size));
     if (!block)
         ThrowZelkor(ErrorCode::NoMemory, errmNoMemory);
     std::memcpy(block.get(), data, size);

@@ -18,7 +18,8 @@ public:
     // thread cannot be made.
     CZelkorBasedThread();
     // Waits for a running body to finish. A thread that was never let run ends without running
-    // Execute. Either way the thread is joined, so nothing of it is left behind.
+    // Execute. Either way the thread is joined, so nothing of it is left behind. The derived
+    // part is gone by then: a body that uses it must be waited for in the derived destructor.
     virtual ~CZelkorBasedThread();
     CZelkorBasedThread(const CZelkorBasedThread&) = delete;
     CZelkorBasedThread& operator=(const CZelkorBasedThread&) = delete;
