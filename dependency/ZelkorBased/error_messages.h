@@ -12,6 +12,9 @@ inline constexpr const char* errmNoMemory = "No enough memory";
 inline constexpr const char* errmBadPointer = "Bad pointer";
 // Something thrown that is neither CBaseException nor std::exception (ErrorCode::General).
 inline constexpr const char* errmUnknownException = "Unknown exception";
+// A platform call failed in a way that has no message of its own: a lock that cannot be taken, a
+// thread that cannot be made, no temporary name to be had (ErrorCode::General).
+inline constexpr const char* errmUnexpectedError = "Unexpected error";
 
 // ---- Importer and text source ------------------------------------------------------------------
 
@@ -84,8 +87,6 @@ inline constexpr const char* errmEmptyPath = "empty path";
 
 // ---- Temporary files ---------------------------------------------------------------------------
 
-// No temporary name could be made (ErrorCode::General).
-inline constexpr const char* errmUnexpectedError = "Unexpected error";
 // A temporary-file name holding '/', which would place the file outside the temporary folder;
 // the name follows (ErrorCode::InvalidArgument).
 inline constexpr const char* errmTmpFileNameHasFolder =
@@ -98,5 +99,22 @@ inline constexpr const char* errmGetEnvironmentVariableFailed =
     "get_environment_variable error, name = ";
 // A failed setenv; the errno tail follows (ErrorCode::General).
 inline constexpr const char* errmSetEnvironmentVariableFailed = "set_environment_variable error";
+
+// ---- Threads, locks and events -----------------------------------------------------------------
+
+// Prefixes of the messages of failed pthread set-up calls; the system-error tail of the number
+// the call returned follows them (ErrorCode::General).
+inline constexpr const char* errmMutexAttrInitFailed = "pthread_mutexattr_init: ";
+inline constexpr const char* errmMutexAttrSetTypeFailed = "pthread_mutexattr_settype: ";
+inline constexpr const char* errmMutexInitFailed = "pthread_mutex_init: ";
+inline constexpr const char* errmCondInitFailed = "pthread_cond_init: ";
+
+// ---- Child processes ---------------------------------------------------------------------------
+
+// Run while the previous child of the object is still running (ErrorCode::ProcessState).
+inline constexpr const char* errmProcessRunAlready = "The process has run already";
+// Waiting for, signalling or asking the exit code of an object that has no child
+// (ErrorCode::ProcessState).
+inline constexpr const char* errmProcessNotRun = "The process has not run";
 
 } // namespace ZelkorBased
