@@ -1,5 +1,6 @@
 #include "text_rasteriser.h"
 
+#include "line_ink.h"
 #include "platform_text.h"
 #include "render_limits.h"
 #include "sysutils/utf8_repair.h"
@@ -154,6 +155,13 @@ unsigned BitmapHeight(float verticalAdvance)
     return static_cast<unsigned>(height);
 }
 
+// A side of the picture with the growth before and after it, within 32 bits.
+unsigned GrownSide(unsigned size, unsigned before, unsigned after)
+{
+    const uint64_t grown = uint64_t{size} + before + after;
+    return static_cast<unsigned>(std::min<uint64_t>(grown, std::numeric_limits<unsigned>::max()));
+}
+
 // ---- Drawing.
 
 struct Rgba {
@@ -182,33 +190,70 @@ void LineTo(cairo_t* context, double x, double y)
     cairo_line_to(context, point.x, point.y);
 }
 
-// The baseline starts at the left edge, 10 pixels above the bottom edge, or at the fonts'
-// descent rounded up where that is deeper, so that the descenders fit; where the descent is 10
-// pixels or less the baseline is at 10. (A glyph whose ink goes below its own font's descent can
-// still reach the bottom edge.)
-void DrawLine(cairo_t* context, PangoLayoutLine* line, double descent)
+// The baseline of the rules: 10 pixels above the bottom edge, or at the fonts' descent rounded
+// up where that is deeper, so that the descenders fit; where the descent is 10 pixels or less
+// the baseline is at 10.
+double RuleBaseline(double descent)
 {
-    MoveTo(context, 0, std::max(kBaseline, std::ceil(descent)));
+    return std::max(kBaseline, std::ceil(descent));
+}
+
+// The line drawn with its pen at (x, baseline).
+void DrawLine(cairo_t* context, PangoLayoutLine* line, double x, double baseline)
+{
+    MoveTo(context, x, baseline);
     pango_cairo_show_layout_line(context, line);
 }
 
-// One segment from (0, height / 2) to (width - 16, height / 2), height / 2 the integer half:
-// across the text's advance, not the right margin. Line width 1.
-void DrawStrikeLine(cairo_t* context, unsigned width, unsigned height)
+// One segment of width 1 from (x, y) to (x + length, y).
+void DrawStrikeLine(cairo_t* context, double x, double y, double length)
 {
-    const double y = static_cast<double>(height / 2);
     cairo_new_path(context);
     cairo_set_line_width(context, 1);
-    MoveTo(context, 0, y);
-    LineTo(context, static_cast<double>(width) - kMargin, y);
+    MoveTo(context, x, y);
+    LineTo(context, x + length, y);
     cairo_stroke(context);
+}
+
+// Where the line goes in its picture, in drawing coordinates.
+struct LinePlacement {
+    unsigned ruleWidth = 0;   // the picture's size by the rules
+    unsigned ruleHeight = 0;
+    InkGrowth grown;          // what the picture grows by so that no ink is cut
+    double penX = 0;          // the line's origin
+    double baseline = 0;
+    double strikeY = 0;       // the strike line's height and length
+    double strikeLength = 0;
+};
+
+// The rules' picture for `measure`, grown where the ink would be cut, with the pen, the
+// baseline and the strike line moved by the growth at the left and at the bottom. A picture
+// that the rules already make too large for the bitmap limits is refused as it is, unmeasured
+// for ink.
+LinePlacement PlaceLine(PangoLayoutLine* line, const LineMeasure& measure)
+{
+    LinePlacement placement;
+    placement.ruleWidth = BitmapWidth(measure.advance);
+    placement.ruleHeight = BitmapHeight(measure.verticalAdvance);
+    const double ruleBaseline = RuleBaseline(measure.descent);
+    if (FitsBitmapLimits(placement.ruleWidth, placement.ruleHeight))
+        placement.grown = GrowthForInk(line, 0, placement.ruleHeight - ruleBaseline,
+                                       placement.ruleWidth, placement.ruleHeight);
+    placement.penX = placement.grown.left;
+    placement.baseline = ruleBaseline + placement.grown.bottom;
+    // By the rules the strike line runs at height / 2 (the integer half) from x = 0 across the
+    // text's advance (width - 16), not the right margin; it keeps that place relative to the
+    // text when the picture grows.
+    placement.strikeY = static_cast<double>(placement.ruleHeight / 2) + placement.grown.bottom;
+    placement.strikeLength = static_cast<double>(placement.ruleWidth) - kMargin;
+    return placement;
 }
 
 // Makes the bitmap of raster.width x raster.height (checked against the limits before anything
 // large is allocated), in new memory or in `memory` when it is given, and draws the line, then
 // the strike line when asked, into it. Returns why there is no bitmap, or None.
 RasterRefusal DrawLineBitmap(TextRaster& raster, BitmapMemory* memory, PangoLayoutLine* line,
-                             const LineMeasure& measure, unsigned flags, color_t color)
+                             const LinePlacement& placement, unsigned flags, color_t color)
 {
     if (!FitsBitmapLimits(raster.width, raster.height))
         return RasterRefusal::BeyondBitmapLimits;
@@ -227,10 +272,10 @@ RasterRefusal DrawLineBitmap(TextRaster& raster, BitmapMemory* memory, PangoLayo
     cairo_t* context = memory != nullptr ? borrowed.get() : raster.bitmap.get();
     const Rgba colour = ColourOf(color);
     cairo_set_source_rgba(context, colour.red, colour.green, colour.blue, colour.alpha);
-    DrawLine(context, line, measure.descent);
+    DrawLine(context, line, placement.penX, placement.baseline);
     if ((flags & StyleStrikeline) != 0) {
         cairo_set_source_rgba(context, colour.red, colour.green, colour.blue, colour.alpha);
-        DrawStrikeLine(context, raster.width, raster.height);
+        DrawStrikeLine(context, placement.penX, placement.strikeY, placement.strikeLength);
     }
     cairo_surface_flush(cairo_get_target(context));
     return RasterRefusal::None;
@@ -260,10 +305,11 @@ TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::strin
         const FontDescriptionPtr font = engine.TextFont(
             faceName, fontSize, (flags & StyleBold) != 0, (flags & StyleItalic) != 0);
         PangoLayoutLine* line = LayOutLine(engine, text, *font, (flags & StyleUnderline) != 0);
-        const LineMeasure measure = MeasureLine(line);
-        raster.width = BitmapWidth(measure.advance);
-        raster.height = BitmapHeight(measure.verticalAdvance);
-        raster.refusal = DrawLineBitmap(raster, memory, line, measure, flags, color);
+        const LinePlacement placement = PlaceLine(line, MeasureLine(line));
+        raster.grown = placement.grown;
+        raster.width = GrownSide(placement.ruleWidth, raster.grown.left, raster.grown.right);
+        raster.height = GrownSide(placement.ruleHeight, raster.grown.top, raster.grown.bottom);
+        raster.refusal = DrawLineBitmap(raster, memory, line, placement, flags, color);
         engine.NoteDrawn(line);
     }
     // The line is done with: the caches may be let go now.

@@ -1,7 +1,11 @@
 // The single-line rasteriser: one run of styled text into a new bitmap just large enough for
-// it (bitmap_context.h). The text starts at x = 0; the bitmap is the total advance + 16 pixels
-// wide and the largest vertical advance + 16 pixels high; the baseline lies 10 pixels above the
-// bottom edge, or as high as the fonts' descent (rounded up) where that is deeper.
+// it (bitmap_context.h). By the size rules the text starts at x = 0; the bitmap is the total
+// advance + 16 pixels wide and the largest vertical advance + 16 pixels high; the baseline lies
+// 10 pixels above the bottom edge, or as high as the fonts' descent (rounded up) where that is
+// deeper. Where the text's ink (as the layout reports it) would pass an edge of that picture,
+// the picture grows on that side by the pixels the ink needs and one clear pixel, and the text,
+// its underline and its strike line move with it, so no ink is cut; elsewhere the picture is
+// exactly the rules' own.
 #pragma once
 
 #include "bitmap_context.h"
@@ -25,12 +29,25 @@ enum class RasterRefusal {
     NoMemory,
 };
 
+// The pixels a picture grew by on each side beyond the size its rules give, so that no ink is
+// cut: 0 on each side where the ink lies inside.
+struct InkGrowth {
+    unsigned left = 0;
+    unsigned top = 0;
+    unsigned right = 0;
+    unsigned bottom = 0;
+
+    bool Any() const { return left != 0 || top != 0 || right != 0 || bottom != 0; }
+};
+
 // A rasteriser's result: the bitmap with its pixel memory (null when refused), the measured
-// size (0 x 0 when nothing was measured), and why there is no bitmap.
+// size with any growth (0 x 0 when nothing was measured), the growth, and why there is no
+// bitmap.
 struct TextRaster {
     OwnedBitmapContext bitmap;
     unsigned width = 0;
     unsigned height = 0;
+    InkGrowth grown;
     RasterRefusal refusal = RasterRefusal::None;
 };
 
@@ -44,12 +61,12 @@ TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::strin
 
 // Draws `text` (UTF-8) in the face `faceName` at `fontSize` pixels (0 means 12), in `color`,
 // with the style `flags` (only italic, underline, strikeline and bold are read), as one line,
-// and returns the new context. Line breaks in `text` draw as blanks; NUL and each byte outside
-// a well-formed UTF-8 sequence draw as U+FFFD. `width` and `height` receive the measured size
-// even when the result is null, which it is when no bitmap could be made (too large for the
-// bitmap limits, or no memory). A font size beyond kMaxFontSize (render_limits.h) is not
-// measured: both receive 0 and the result is null. The caller owns the result: take it into an
-// OwnedBitmapContext (bitmap_context.h).
+// and returns the new context, sized as the top of this file says. Line breaks in `text` draw
+// as blanks; NUL and each byte outside a well-formed UTF-8 sequence draw as U+FFFD. `width`
+// and `height` receive the measured size (growth included) even when the result is null, which
+// it is when no bitmap could be made (too large for the bitmap limits, or no memory). A font
+// size beyond kMaxFontSize (render_limits.h) is not measured: both receive 0 and the result is
+// null. The caller owns the result: take it into an OwnedBitmapContext (bitmap_context.h).
 BitmapContextRef CreateBitmapContextAndDrawText2(unsigned flags, unsigned fontSize,
                                                  const std::string& text,
                                                  const std::string& faceName, color_t color,

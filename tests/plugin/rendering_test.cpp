@@ -168,8 +168,10 @@ TEST(Rendering, WidthGrowsByTheAdvanceOfWhatIsAdded)
 
 TEST(Rendering, StrikeLineCrossesTheAdvanceAtHalfHeight)
 {
-    const Picture plain = Render(Font("size=\"30\"", "_ _"));
-    const Picture struck = Render(Font("size=\"30\" fontstyle=\"strikeline\"", "_ _"));
+    // Full stops: ink low on the line and inside the picture of the rules (an underscore reaches
+    // left of its origin, so its picture grows and the line starts two pixels in).
+    const Picture plain = Render(Font("size=\"30\"", ". ."));
+    const Picture struck = Render(Font("size=\"30\" fontstyle=\"strikeline\"", ". ."));
     ASSERT_EQ(plain.width, struck.width);
     ASSERT_EQ(plain.height, struck.height);
     // A one-pixel line at y = floor(height / 2) from the bottom straddles the two rows around

@@ -1,10 +1,11 @@
 // The single-line rasteriser, checked by properties of its pictures: the size rule, the bitmap
 // format, transparency outside the text, premultiplied colour, the baseline, the underline and
-// the strike line, real styled faces, font resolution, fallback text, limits and threads.
-// Fonts: DejaVu Sans by name, through the test fonts.conf.
+// the strike line, real styled faces, font resolution, fallback text, ink that is never cut,
+// limits and threads. Fonts: DejaVu Sans by name, through the test fonts.conf.
 
 #include "bitmap_context.h"
 #include "render_limits.h"
+#include "text_engine.h"
 #include "text_rasteriser.h"
 
 #include <gtest/gtest.h>
@@ -554,11 +555,16 @@ TEST(CreateBitmapContextAndDrawText2, MeasuresEveryFontTheLineIsDrawnWith)
         const Picture alone = Render(0, 48, other);
         const Picture a = Render(0, 48, "a");
         ASSERT_TRUE(InkOf(alone).any);
+        // The heights by the size rule, before any growth for ink below the bottom edge.
+        const auto ruleHeight = [](const std::string& text) {
+            const TextRaster raster = RasteriseTextLine(0, 48, text, kFace, kBlack);
+            return raster.height - raster.grown.top - raster.grown.bottom;
+        };
         for (const std::string& text : {"a" + std::string(other), std::string(other) + "a"}) {
             const Picture mixed = Render(0, 48, text);
             // Each width is trunc(advance + 16): the sum may lose one pixel to truncation.
             EXPECT_NEAR(mixed.width, alone.width + a.width - kMargin, 1);
-            EXPECT_EQ(mixed.height, std::max(alone.height, a.height));
+            EXPECT_EQ(ruleHeight(text), std::max(ruleHeight(other), ruleHeight("a")));
             EXPECT_LT(InkOf(mixed).right, mixed.width - kMargin + 1);
         }
     }
@@ -569,6 +575,208 @@ TEST(CreateBitmapContextAndDrawText2, DrawsBytesThatAreNotUtf8AsReplacementChara
     const Picture replaced = Render(0, 24, "a\ufffd\ufffd z\ufffdb");
     ASSERT_TRUE(InkOf(replaced).any);
     EXPECT_EQ(Render(0, 24, std::string("a\xff\xfe z\0b", 7)), replaced);
+}
+
+// ---- Ink that is never cut.
+
+namespace {
+
+struct InkCase {
+    unsigned flags, size;
+    std::string text, face;
+};
+
+std::string Describe(const InkCase& c)
+{
+    return c.face + " " + std::to_string(c.size) + " px, flags " + std::to_string(c.flags) +
+           ": " + c.text;
+}
+
+// The line of `c` drawn by the layout itself, with the rasteriser's font and options, into a
+// picture with room to spare on every side: all of its ink.
+Picture DrawWithRoom(const InkCase& c)
+{
+    TextEngine& engine = TextEngine::ForThisThread();
+    const FontDescriptionPtr font = engine.TextFont(c.face, c.size, (c.flags & StyleBold) != 0,
+                                                    (c.flags & StyleItalic) != 0);
+    const PangoLayoutPtr layout(pango_layout_new(engine.Context()));
+    pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
+    pango_layout_set_font_description(layout.get(), font.get());
+    if ((c.flags & StyleUnderline) != 0) {
+        const AttrListPtr attributes(pango_attr_list_new());
+        pango_attr_list_insert(attributes.get(), pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        pango_layout_set_attributes(layout.get(), attributes.get());
+    }
+    pango_layout_set_text(layout.get(), c.text.data(), static_cast<int>(c.text.size()));
+    PangoRectangle logical{};
+    pango_layout_get_pixel_extents(layout.get(), nullptr, &logical);
+    const unsigned room = 2 * c.size + 32;
+    Picture picture;
+    picture.width = static_cast<unsigned>(logical.width) + 2 * room;
+    picture.height = static_cast<unsigned>(logical.height) + 2 * room;
+    const OwnedBitmapContext context(CreateARGBBitmapContext(picture.width, picture.height));
+    if (!context)
+        return picture;
+    // Whole-pixel pen positions, as the rasteriser's, so that every glyph lands on the same
+    // sub-pixel phase and the two pictures differ by a translation alone.
+    cairo_set_source_rgba(context.get(), 0, 0, 0, 1);
+    cairo_move_to(context.get(), room, room + static_cast<double>(logical.height));
+    pango_cairo_show_layout_line(context.get(), pango_layout_get_line_readonly(layout.get(), 0));
+    picture.made = true;
+    const auto* data = static_cast<const uint8_t*>(BitmapContextGetData(context.get()));
+    picture.bytes.assign(data, data + size_t{picture.width} * picture.height * 4);
+    return picture;
+}
+
+// The pixels inside the ink's box (rows from the top), empty when there is no ink.
+std::vector<uint8_t> InkCrop(const Picture& picture)
+{
+    const Ink ink = InkOf(picture);
+    std::vector<uint8_t> crop;
+    if (!ink.any)
+        return crop;
+    for (unsigned k = ink.top + 1; k-- > ink.bottom;) {
+        const uint8_t* row = picture.Pixel(ink.left, picture.RowFromBottom(k));
+        crop.insert(crop.end(), row, row + (ink.right - ink.left + 1) * 4);
+    }
+    crop.push_back(static_cast<uint8_t>(ink.right - ink.left));  // the crop's width counts too
+    return crop;
+}
+
+// Whether column `x` (or row `k` from the bottom) of the picture holds any ink.
+bool ColumnHasInk(const Picture& picture, unsigned x)
+{
+    for (unsigned row = 0; row < picture.height; ++row) {
+        if (picture.Alpha(x, row) != 0)
+            return true;
+    }
+    return false;
+}
+
+bool RowHasInk(const Picture& picture, unsigned k)
+{
+    for (unsigned x = 0; x < picture.width; ++x) {
+        if (picture.Alpha(x, picture.RowFromBottom(k)) != 0)
+            return true;
+    }
+    return false;
+}
+
+Picture PictureOf(const TextRaster& raster)
+{
+    Picture picture;
+    picture.width = raster.width;
+    picture.height = raster.height;
+    if (!raster.bitmap)
+        return picture;
+    picture.made = true;
+    const auto* data = static_cast<const uint8_t*>(BitmapContextGetData(raster.bitmap.get()));
+    picture.bytes.assign(data, data + size_t{picture.width} * picture.height * 4);
+    return picture;
+}
+
+} // namespace
+
+// Every text x size x face x style: the picture holds all of the ink the layout draws, pixel
+// for pixel; a side grows only where ink would be cut, and then by no more than the ink needs
+// and one clear pixel (its outermost row or column is clear, the next one has ink).
+TEST(RasteriseTextLine, KeepsAllTheInkAndGrowsOnlyWhereItWouldBeCut)
+{
+    const char* kTexts[] = {
+        "Hello",
+        "gjpqy",
+        "ÅÉÎ",                     // capitals with marks above
+        "g̰̤",                          // marks below a descender
+        "ǟ́",                    // marks stacked above
+        "fj_",                                    // glyphs that reach past their advance
+        "🎬👍🏽",         // colour emoji, one with a skin tone
+        "ℊ⤀",                           // fallback fonts
+    };
+    const unsigned kSizes[] = {12, 24, 48, 100, 200, 500};
+    const char* kFaces[] = {"DejaVu Sans", "DejaVu Serif", "Liberation Serif"};
+    const unsigned kFlags[] = {0, StyleItalic, StyleBold | StyleItalic | StyleUnderline};
+    unsigned cases = 0;
+    unsigned grown = 0;
+    for (const char* text : kTexts) {
+        for (unsigned size : kSizes) {
+            for (const char* face : kFaces) {
+                for (unsigned flags : kFlags) {
+                    const InkCase c{flags, size, text, face};
+                    SCOPED_TRACE(Describe(c));
+                    const TextRaster raster = RasteriseTextLine(flags, size, text, face, kBlack);
+                    const Picture picture = PictureOf(raster);
+                    ASSERT_TRUE(picture.made);
+                    ++cases;
+                    EXPECT_EQ(InkCrop(picture), InkCrop(DrawWithRoom(c))) << "ink was cut";
+                    if (!raster.grown.Any())
+                        continue;
+                    ++grown;
+                    // One clear pixel, then ink.
+                    const unsigned right = picture.width - 1;
+                    const unsigned top = picture.height - 1;
+                    EXPECT_TRUE(raster.grown.left == 0 ||
+                                (!ColumnHasInk(picture, 0) && ColumnHasInk(picture, 1)));
+                    EXPECT_TRUE(raster.grown.right == 0 || (!ColumnHasInk(picture, right) &&
+                                                            ColumnHasInk(picture, right - 1)));
+                    EXPECT_TRUE(raster.grown.bottom == 0 ||
+                                (!RowHasInk(picture, 0) && RowHasInk(picture, 1)));
+                    EXPECT_TRUE(raster.grown.top == 0 ||
+                                (!RowHasInk(picture, top) && RowHasInk(picture, top - 1)));
+                }
+            }
+        }
+    }
+    RecordProperty("cases", static_cast<int>(cases));
+    RecordProperty("cases_that_grew", static_cast<int>(grown));
+    std::printf("%u of %u cases grew\n", grown, cases);
+}
+
+// The cases that lost ink to the size rules: each grows on the side named, and a picture the
+// rules make taller than its ink keeps the rules' size.
+TEST(RasteriseTextLine, GrowsOnTheSideWhereInkWasCut)
+{
+    const struct {
+        InkCase c;
+        bool left, top, bottom;
+    } kCases[] = {
+        {{StyleItalic, 48, "ÅÉÎ", "DejaVu Serif"}, true, false, false},
+        {{0, 48, "g̰̤", "DejaVu Sans"}, false, false, true},
+        {{0, 48, "🎬👍🏽", "DejaVu Sans"}, false, true, true},
+        {{0, 200, "🎬👍🏽", "DejaVu Sans"}, false, false, false},
+        {{0, 48, "Hello gjpqy", "DejaVu Sans"}, false, false, false},
+    };
+    for (const auto& [c, left, top, bottom] : kCases) {
+        SCOPED_TRACE(Describe(c));
+        const TextRaster raster = RasteriseTextLine(c.flags, c.size, c.text, c.face, kBlack);
+        EXPECT_EQ(raster.grown.left != 0, left);
+        EXPECT_EQ(raster.grown.top != 0, top);
+        EXPECT_EQ(raster.grown.bottom != 0, bottom);
+        EXPECT_EQ(raster.grown.right, 0u);
+    }
+}
+
+// The strike line keeps its place relative to the text: height / 2 of the rules' picture above
+// the rules' bottom edge, from the pen across the advance.
+TEST(RasteriseTextLine, MovesTheStrikeLineWithGrownText)
+{
+    const InkCase kCases[] = {
+        {StyleItalic, 48, "ÅÉÎ", "DejaVu Serif"},
+        {0, 48, "g̰̤", "DejaVu Sans"},
+    };
+    for (const InkCase& c : kCases) {
+        SCOPED_TRACE(Describe(c));
+        const TextRaster plain = RasteriseTextLine(c.flags, c.size, c.text, c.face, kBlack);
+        const TextRaster struck =
+            RasteriseTextLine(c.flags | StyleStrikeline, c.size, c.text, c.face, kBlack);
+        ASSERT_TRUE(plain.grown.Any());
+        const unsigned ruleWidth = struck.width - struck.grown.left - struck.grown.right;
+        const unsigned ruleHeight = struck.height - struck.grown.top - struck.grown.bottom;
+        const Ink line = DifferenceOf(PictureOf(plain), PictureOf(struck));
+        EXPECT_EQ(line.top, ruleHeight / 2 + struck.grown.bottom);
+        EXPECT_EQ(line.bottom, ruleHeight / 2 + struck.grown.bottom - 1);
+        EXPECT_EQ(line.left, struck.grown.left);
+        EXPECT_EQ(line.right, struck.grown.left + ruleWidth - kMargin - 1);
+    }
 }
 
 // ---- Limits.
