@@ -1,6 +1,7 @@
 #include "font_tag.h"
 
 #include "error_messages.h"
+#include "markup_shape.h"
 #include "plain_font_tag.h"
 #include "sysutils/string_utils.h"
 #include "sysutils/utf8_repair.h"
@@ -9,7 +10,6 @@
 #include <tinyxml.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -20,29 +20,6 @@ namespace TavrinBased {
 namespace {
 
 constexpr color_t kOpaqueBlack = {0, 0, 0, 255};
-
-bool startsName(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return std::isalpha(u) || c == '_' || c == ':' || u >= 0x80;
-}
-
-// The deepest element nesting of `markup`, counted without parsing: every "<name" opens a
-// level, every "</" and "/>" closes one. It never counts less than the parser would see.
-int nestingDepth(const std::string& markup)
-{
-    int depth = 0;
-    int deepest = 0;
-    for (size_t i = 0; i + 1 < markup.size(); ++i) {
-        if (markup[i] == '<' && startsName(markup[i + 1])) {
-            deepest = std::max(deepest, ++depth);
-        } else if ((markup[i] == '<' && markup[i + 1] == '/') ||
-                   (markup[i] == '/' && markup[i + 1] == '>')) {
-            depth = std::max(0, depth - 1);
-        }
-    }
-    return deepest;
-}
 
 // The values of the font element, whichever reader found them; null where one is missing.
 struct FontElement {
@@ -141,11 +118,6 @@ unsigned int ReadFontStyle(const std::string& value)
 unsigned int ParseFontTag(const std::string& markup, std::string& face, std::string& text,
                           color_t& color, unsigned int& flags)
 {
-    if (nestingDepth(markup) > kMaxMarkupDepth)
-        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadMarkup,
-                                 std::string(ZelkorBased::errmBadFontTagFormat) + ": nested deeper than " +
-                                     std::to_string(kMaxMarkupDepth) + " levels");
-
     KeepTinyXmlWhiteSpace();
     // TinyXML reading UTF-8 steps over a whole sequence by its lead byte alone, so a sequence
     // cut short would carry it past the end of the text: both readers read a repaired copy.
@@ -155,6 +127,21 @@ unsigned int ParseFontTag(const std::string& markup, std::string& face, std::str
     PlainFontTag plain;
     if (ReadPlainFontTag(wellFormed, plain))
         return readFontElement(PlainValues(plain).element(), face, text, color, flags);
+
+    // Any other markup is measured, on the very bytes the parser will read, before the parser
+    // is let at it; the plain form above has one level and at most 12 attributes.
+    const MarkupShape shape =
+        MeasureMarkup(wellFormed.c_str(), kMaxMarkupDepth, kMaxElementAttributes);
+    if (shape.depth > kMaxMarkupDepth)
+        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadMarkup,
+                                 std::string(ZelkorBased::errmBadFontTagFormat) +
+                                     ": nested deeper than " + std::to_string(kMaxMarkupDepth) +
+                                     " levels");
+    if (shape.attributes > kMaxElementAttributes)
+        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
+                                 "An element of more than " +
+                                     std::to_string(kMaxElementAttributes) +
+                                     " attributes is beyond the limit");
 
     TiXmlDocument document;
     // The markup is UTF-8 by definition, so character references such as &#x4E2D; decode to

@@ -6,12 +6,17 @@
 
 #include "text_style.h"
 
+#include <cstddef>
 #include <string>
 
 namespace TavrinBased {
 
-// Markup nested deeper than this is refused before it is parsed.
+// Markup nested deeper than this is refused before it is parsed: the parser recurses once per
+// level on the caller's stack, which may be a host thread's small one.
 inline constexpr int kMaxMarkupDepth = 256;
+// An element with more attributes than this is refused before it is parsed: the parser checks
+// every new attribute against all the earlier ones of its element.
+inline constexpr size_t kMaxElementAttributes = 64;
 
 // Reads the first top-level "font" element of `markup` (bytes that are not well-formed UTF-8
 // read as U+FFFD) into its outputs and returns its size
@@ -23,8 +28,9 @@ inline constexpr int kMaxMarkupDepth = 256;
 //          bits 24-31 alpha when exactly 8 characters follow the "#" (else alpha 255); opaque
 //          black when missing or when no hexadecimal number begins the text;
 //   flags  the "fontstyle" words "italic", "underline", "strikeline", "bold" (exact case).
-// Throws 10021017 "Bad font tag" when there is no such element, or when the markup nests
-// deeper than kMaxMarkupDepth.
+// Throws 10021017 "Bad font tag" when there is no such element, or when the parser would nest
+// elements deeper than kMaxMarkupDepth; 10021010 when it would read more than
+// kMaxElementAttributes attributes on one element.
 unsigned int ParseFontTag(const std::string& markup, std::string& face, std::string& text,
                           color_t& color, unsigned int& flags);
 
