@@ -3,6 +3,7 @@
 #include "clip_defaults.h"
 #include "entry_guard.h"
 #include "font_tag.h"
+#include "mark_runs.h"
 #include "render_limits.h"
 #include "text_rasteriser.h"
 
@@ -29,10 +30,31 @@ constexpr const char* kNullStringText = "basic_string: construction from null is
                                  std::to_string(kMaxTextBytes));
 }
 
-void checkTextLimit(const std::string& text)
+void checkMarkupLimit(const std::string& markup)
+{
+    if (markup.size() > kMaxMarkupBytes)
+        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
+                                 "Markup of " + std::to_string(markup.size()) +
+                                     " bytes is beyond the limit of " +
+                                     std::to_string(kMaxMarkupBytes));
+}
+
+// The limits of the text and face as read from the markup, checked before anything is drawn.
+void checkTextLimits(const std::string& text, const std::string& face)
 {
     if (text.size() > kMaxTextBytes)
         throwTextBeyondLimit(text.size());
+    // The face is looked up as written, and every name looked up stays in the thread's font
+    // map until the map is let go.
+    if (face.size() > kMaxFaceBytes)
+        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
+                                 "Face name of " + std::to_string(face.size()) +
+                                     " bytes is beyond the limit of " +
+                                     std::to_string(kMaxFaceBytes));
+    if (LongestMarkRun(text) > kMaxClusterMarks)
+        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
+                                 "Text with more than " + std::to_string(kMaxClusterMarks) +
+                                     " combining marks in a row is beyond the limit");
 }
 
 // Throws why the rasteriser made no bitmap for `text` at `fontSize`.
@@ -91,6 +113,7 @@ void CSimpleHTMLRender::draw(const std::string& markup)
         return;
     }
 
+    checkMarkupLimit(markup);
     std::string face;
     std::string text;
     color_t color{};
@@ -98,7 +121,7 @@ void CSimpleHTMLRender::draw(const std::string& markup)
     const unsigned int fontSize = ParseFontTag(markup, face, text, color, flags);
     if (text.empty())
         text = " ";
-    checkTextLimit(text);
+    checkTextLimits(text, face);
 
     // The kept picture is drawn over from here on. The rasteriser checks the font size and
     // makes 0 into 12.

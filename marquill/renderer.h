@@ -25,7 +25,8 @@ public:
     // Parses the markup, draws its text and shows it in the frame, resized to the text; the
     // markup of the picture shown again shows it without drawing. On any
     // failure the frame keeps its previous picture and the last-error object says why:
-    // 10021017 for rejected markup, 10021010 for a size or text beyond the renderer's limits,
+    // 10021017 for rejected markup, 10021010 for a markup, size, text, face name or picture
+    // beyond the renderer's limits (render_limits.h),
     // 10021007 when memory runs out, 10021015 for a null markup.
     void SetHTML(const char* html) override;
 

@@ -43,6 +43,10 @@ public:
 };
 
 // A source of frames. No virtual destructor.
+// Threads: a source, its renderer and the frames it hands out belong to one thread at a time.
+// They take no locks; a host that moves a source to another thread must first finish every call
+// on it and every use of its frame (the frame's pixels go when the next markup is shown). Each
+// thread may drive sources of its own at the same time, and keeps its own last error.
 class IAVSource : public IAVInterface {
 public:
     // Moves to `time`; the next read delivers the frame there.
@@ -60,7 +64,8 @@ public:
     virtual void HasAV(int* video, int* audio) = 0;
 };
 
-// The markup renderer of a text source, reached by the name "ISimpleHTMLRender".
+// The markup renderer of a text source, reached by the name "ISimpleHTMLRender". It belongs to
+// the thread that owns its source (see IAVSource).
 class ISimpleHTMLRender {
 public:
     // Draws the markup into the source's frame; failures go to the last-error object and leave

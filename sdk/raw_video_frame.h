@@ -1,5 +1,7 @@
 // The host's raw video frame interfaces. A frame is one picture: its pixel format, size, planes
 // and the attributes the host reads with it. The host ends its use of a frame with Free.
+// A frame takes no locks: it belongs to one thread at a time, the thread of the source that
+// made it.
 #pragma once
 
 namespace TavrinBased {

@@ -9,8 +9,18 @@ namespace TavrinBased {
 
 // A font size in pixels beyond which not even a single blank fits the byte budget.
 inline constexpr uint32_t kMaxFontSize = 10000;
+// Bytes of one markup, before it is parsed: room for the largest text written entirely in
+// character references. A longer markup costs the parser time and memory for nothing drawn.
+inline constexpr uint32_t kMaxMarkupBytes = 256 * 1024;
 // Bytes of text in one markup.
 inline constexpr uint32_t kMaxTextBytes = 64 * 1024;
+// Bytes of a face name, a list of families included: each name looked up costs the font
+// lookup memory for as long as the thread keeps its fonts, and each family of a list a
+// walk over the ones before it.
+inline constexpr uint32_t kMaxFaceBytes = 1024;
+// Combining marks on one letter: the Unicode stream-safe limit. Drawing a cluster costs the
+// square of its marks.
+inline constexpr uint32_t kMaxClusterMarks = 30;
 // A frame row of pixel format 30 is described in 16 bits of row bytes: 16383 pixels of 4 bytes.
 inline constexpr uint64_t kMaxBitmapWidth = 16383;
 // The drawing surface stops at 32767 pixels a side.

@@ -14,6 +14,7 @@ using marquill_test::InkBox;
 using marquill_test::Picture;
 using marquill_test::ReadLastError;
 using marquill_test::ReadPicture;
+using marquill_test::SamePicture;
 using marquill_test::TextSource;
 
 namespace {
@@ -31,12 +32,6 @@ Picture Render(const std::string& markup)
 std::string Font(const std::string& attributes, const std::string& text)
 {
     return "<font face=\"DejaVu Sans\" " + attributes + ">" + text + "</font>";
-}
-
-bool SamePicture(const Picture& a, const Picture& b)
-{
-    return a.width == b.width && a.height == b.height &&
-           std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * 4) == 0;
 }
 
 } // namespace

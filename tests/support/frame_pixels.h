@@ -60,6 +60,13 @@ inline Box InkBox(const Picture& picture)
     return box;
 }
 
+// True when both pictures have the same size and the same bytes.
+inline bool SamePicture(const Picture& a, const Picture& b)
+{
+    return a.width == b.width && a.height == b.height &&
+           std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(Pixel)) == 0;
+}
+
 // True when no colour byte is above its pixel's alpha.
 inline bool IsPremultiplied(const Picture& picture)
 {
