@@ -1,0 +1,99 @@
+// The whole road a host takes, 100,000 times over: importer, source, markup, read, clone, free.
+// The process must not grow once the first rounds have warmed the fonts up. Labelled "soak";
+// the sanitizer builds run fewer rounds, since their allocators hold freed memory back on
+// purpose and would hide a leak in their own growth (they report leaks themselves).
+
+#include "loaded_plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+using marquill_test::MakeImporter;
+using marquill_test::SourcePtr;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+constexpr int kRounds = kSanitized ? 2000 : 100000;
+constexpr int kWarmUpRounds = kSanitized ? 200 : 2000;
+constexpr long kAllowedGrowth = 4L * 1024 * 1024;
+
+long ResidentBytes()
+{
+    long size = 0;
+    long resident = 0;
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr)
+        return -1;
+    const int read = std::fscanf(statm, "%ld %ld", &size, &resident);
+    std::fclose(statm);
+    return read == 2 ? resident * sysconf(_SC_PAGESIZE) : -1;
+}
+
+// One round of the road; false when any step fails.
+bool Round(int round)
+{
+    marquill_test::ImporterPtr importer = MakeImporter();
+    if (importer == nullptr)
+        return false;
+    SourcePtr source(importer->CreateRawSource(0, 0, 0));
+    if (source == nullptr)
+        return false;
+    auto* render =
+        static_cast<TavrinBased::ISimpleHTMLRender*>(source->GetInterface("ISimpleHTMLRender"));
+    if (render == nullptr)
+        return false;
+    const std::string markup = "<font face=\"DejaVu Sans\" size=\"18\" color=\"#C0FFFFFF\">Soak " +
+                               std::to_string(round) + "</font>";
+    render->SetHTML(markup.c_str());
+    if (GetZelkorException()->GetExceptionCode() != 0)
+        return false;
+    source->Seek(0);
+    TavrinBased::FrameInfo info{};
+    if (!source->ReadFrame(&info, TavrinBased::DesireType{}, 0) || info.frame == nullptr)
+        return false;
+    TavrinBased::IRawVideoFrame* copy = info.frame->Clone();
+    if (copy == nullptr)
+        return false;
+    unsigned rowBytes = 0;
+    unsigned pitch = 0;
+    unsigned rows = 0;
+    const unsigned char* pixels = copy->GetBuffer(0, &rowBytes, &pitch, &rows);
+    const bool readable = pixels != nullptr && rows > 0 && rowBytes > 0;
+    if (readable) {
+        // The copy's last byte is inside its buffer.
+        volatile unsigned char last = pixels[size_t{pitch} * (rows - 1) + rowBytes - 1];
+        (void)last;
+    }
+    copy->Free();
+    return readable;
+}
+
+} // namespace
+
+TEST(Soak, TheWholeRoadDoesNotGrow)
+{
+    int failures = 0;
+    for (int round = 0; round < kWarmUpRounds; ++round)
+        failures += Round(round) ? 0 : 1;
+    const long warm = ResidentBytes();
+    ASSERT_GT(warm, 0);
+    for (int round = kWarmUpRounds; round < kRounds; ++round)
+        failures += Round(round) ? 0 : 1;
+    const long grown = ResidentBytes() - warm;
+    EXPECT_EQ(failures, 0);
+    std::printf("%d rounds; resident memory after the warm-up %ld KiB, grown by %ld KiB\n",
+                kRounds, warm / 1024, grown / 1024);
+    if (!kSanitized) {
+        EXPECT_LE(grown, kAllowedGrowth);
+    }
+}
