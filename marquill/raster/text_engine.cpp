@@ -90,6 +90,10 @@ TextEngine& TextEngine::ForThisThread()
 
 TextEngine::TextEngine()
 {
+    // fontconfig's configuration is loaded here, before the first font map exists: a font map
+    // loads it on a start-up thread of Pango's, which this engine's own lookups do not wait
+    // for, so both would load it at once and one copy be thrown away.
+    FcInit();
     MakeFontMap();
 }
 
