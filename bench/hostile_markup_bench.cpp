@@ -1,0 +1,121 @@
+// What markup at the renderer's limits costs, and what refusing markup beyond them costs, each
+// against a plain title through the same SetHTML; and the nesting walk that runs before the XML
+// reader, against the reader alone on the same markup. Every case alternates two markups that
+// differ in one byte, so no case is served by the renderer's kept picture.
+
+#include "font_tag.h"
+#include "markup_shape.h"
+#include "ratio_reporter.h"
+#include "renderer.h"
+
+#include <benchmark/benchmark.h>
+#include <tinyxml.h>
+
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+std::string Repeat(const std::string& piece, size_t times)
+{
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+std::string Attributes(int count)
+{
+    std::string attributes;
+    for (int i = 0; i < count; ++i)
+        attributes += " a" + std::to_string(i) + "=\"1\"";
+    return attributes;
+}
+
+// Two markups that differ in their text's first letter.
+std::pair<std::string, std::string> Pair(const std::string& before, const std::string& after)
+{
+    return {before + "A" + after, before + "B" + after};
+}
+
+void SetHTML(benchmark::State& state, const std::pair<std::string, std::string>& markups)
+{
+    TavrinBased::CSimpleHTMLRender render;
+    bool second = false;
+    for (auto _ : state) {
+        render.SetHTML((second ? markups.second : markups.first).c_str());
+        benchmark::DoNotOptimize(render.GetFrame());
+        second = !second;
+    }
+}
+
+// Many sibling elements: the walk reads them all, the reader builds them all.
+const std::string kSiblings = "<font>x</font>" + Repeat("<p a='1' b='2'>text<i/></p>", 4000);
+
+void ReadFontTag(benchmark::State& state)
+{
+    std::string face;
+    std::string text;
+    TavrinBased::color_t color{};
+    unsigned int flags = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TavrinBased::ParseFontTag(kSiblings, face, text, color, flags));
+}
+
+void TinyXmlAlone(benchmark::State& state)
+{
+    TiXmlBase::SetCondenseWhiteSpace(false);
+    for (auto _ : state) {
+        TiXmlDocument document;
+        document.Parse(kSiblings.c_str(), nullptr, TIXML_ENCODING_UTF8);
+        benchmark::DoNotOptimize(document.FirstChildElement("font"));
+    }
+}
+
+void MeasureAlone(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TavrinBased::MeasureMarkup(kSiblings.c_str(), INT_MAX, SIZE_MAX));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string acute = "\xCC\x81";
+    const struct {
+        const char* name;
+        std::pair<std::string, std::string> markups;
+    } cases[] = {
+        {"plainTitle", Pair("<font face=\"DejaVu Sans\" size=\"24\">", "Chapter one</font>")},
+        // Drawn, at the limits.
+        {"depth256", Pair("<font face=\"DejaVu Sans\" size=\"24\">", "x" + Repeat("<b>", 255))},
+        {"attributes64", Pair("<font face=\"DejaVu Sans\" size=\"24\"" + Attributes(62) + ">",
+                              "Chapter one</font>")},
+        {"faceList1KiB", Pair("<font face=\"" + Repeat("a,", 500) + "DejaVu Sans\" size=\"24\">",
+                              "Chapter one</font>")},
+        {"marks30", Pair("<font face=\"DejaVu Sans\" size=\"24\">", Repeat(acute, 30) + "</font>")},
+        // Refused.
+        {"slashText250KB", Pair("<font>", Repeat("<a>/>", 50000))},
+        {"attributes20000", Pair("<font" + Attributes(20000) + ">", "</font>")},
+        {"marks32000", Pair("<font>", Repeat(acute, 32000) + "</font>")},
+        {"markup300KB", Pair("<font>", "</font><!--" + std::string(300 * 1024, '-'))},
+    };
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const auto& c : cases) {
+        const std::string name = std::string("SetHTML/") + c.name;
+        benchmark::RegisterBenchmark(name.c_str(), SetHTML, c.markups);
+        if (name != "SetHTML/plainTitle")
+            pairs.emplace_back(name, "SetHTML/plainTitle");
+    }
+    benchmark::RegisterBenchmark("ReadFontTag/siblings", ReadFontTag);
+    benchmark::RegisterBenchmark("TinyXmlAlone/siblings", TinyXmlAlone);
+    benchmark::RegisterBenchmark("MeasureAlone/siblings", MeasureAlone);
+    pairs.emplace_back("ReadFontTag/siblings", "TinyXmlAlone/siblings");
+    pairs.emplace_back("MeasureAlone/siblings", "TinyXmlAlone/siblings");
+    return marquill_bench::RunWithRatios(argc, argv, std::move(pairs));
+}
