@@ -3,12 +3,28 @@
 // describe. Sizes are checked in 64-bit arithmetic before they are narrowed.
 #pragma once
 
+#include "text_style.h"
+
 #include <cstdint>
 
 namespace TavrinBased {
 
 // A font size in pixels beyond which not even a single blank fits the byte budget.
 inline constexpr uint32_t kMaxFontSize = 10000;
+// Whether a rasteriser lays text out at `fontSize` at all: above kMaxFontSize it refuses
+// before measuring anything.
+constexpr bool FontSizeWithinLimit(uint64_t fontSize)
+{
+    return fontSize <= kMaxFontSize;
+}
+
+// The size in pixels a rasteriser lays text out at when `fontSize` is asked for: 0 stands for
+// kDefaultFontSize (12), any other size is itself.
+constexpr unsigned LaidOutFontSize(unsigned fontSize)
+{
+    return fontSize == 0 ? kDefaultFontSize : fontSize;
+}
+
 // Bytes of text in one markup.
 inline constexpr uint32_t kMaxTextBytes = 64 * 1024;
 // A frame row of pixel format 30 is described in 16 bits of row bytes: 16383 pixels of 4 bytes.
