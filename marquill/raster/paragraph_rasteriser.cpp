@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace TavrinBased {
@@ -26,6 +27,10 @@ constexpr int64_t kMinimumSide = 16;
 constexpr float kNarrowestLine = 1.0f;
 // The face used when no installed face has the full name asked for.
 constexpr const char* kFallbackFullName = "Times New Roman";
+// How far, in pixels, the drawn ink may lie from the ink extents the layout reports.
+constexpr int64_t kInkSlack = 3;
+// The clear pixels a grown side keeps past its outermost ink.
+constexpr int64_t kEdgeClearance = 1;
 // The largest value either size output takes: what a 16-bit signed box side can hold.
 constexpr int64_t kLargestReportedSide = 32767;
 
@@ -176,20 +181,91 @@ void InteralCalcTextSizeOrDraw(cairo_t* context, const ParagraphLayouts& layouts
     }
 }
 
-// What the picture must add on each side of `width` x `height` so that `ink` stays inside: the
-// ink's overhang past that edge rounded up to whole pixels, 0 where it lies inside.
-Growth GrowthFor(const BlockInk& ink, int64_t width, int64_t height)
+// ---- Growth where ink would be cut.
+
+// A box of whole pixels from the box's top-left corner, right and bottom exclusive.
+struct PixelWindow {
+    int64_t left = 0;
+    int64_t top = 0;
+    int64_t right = 0;
+    int64_t bottom = 0;
+
+    bool Empty() const { return right <= left || bottom <= top; }
+};
+
+// The pixels with ink inside `window` when the lines are drawn in `box` as the drawing pass
+// draws them: the lines go, opaque, into a scratch bitmap that covers just the window, so the
+// pixels are exactly those the picture would get. An empty window when no pixel there has ink;
+// std::nullopt when the scratch bitmap cannot be had.
+std::optional<PixelWindow> DrawnInkIn(const ParagraphLayouts& layouts, TextBox box,
+                                      const PixelWindow& window)
+{
+    if (window.Empty())
+        return PixelWindow{};
+    const auto width = static_cast<uint64_t>(window.right - window.left);
+    const auto height = static_cast<uint64_t>(window.bottom - window.top);
+    if (!FitsBitmapLimits(width, height))
+        return std::nullopt;
+    const OwnedBitmapContext scratch(
+        CreateARGBBitmapContext(static_cast<unsigned>(width), static_cast<unsigned>(height)));
+    if (!scratch)
+        return std::nullopt;
+    cairo_set_source_rgb(scratch.get(), 0, 0, 0);
+    // The pen that puts the box's point (x, y) at the scratch bitmap's (x - left, y - top).
+    const Growth pen{-window.left, 0, 0, window.bottom - box.bottom};
+    InteralCalcTextSizeOrDraw(scratch.get(), layouts, true, &box, nullptr, pen);
+
+    const auto* pixels = static_cast<const uint8_t*>(BitmapContextGetData(scratch.get()));
+    PixelWindow ink{window.right, window.bottom, window.left, window.top};
+    for (uint64_t row = 0; row < height; ++row) {
+        for (uint64_t x = 0; x < width; ++x) {
+            if (pixels[(row * width + x) * 4 + 3] == 0)
+                continue;
+            const int64_t boxX = window.left + static_cast<int64_t>(x);
+            const int64_t boxY = window.top + static_cast<int64_t>(row);
+            ink.left = std::min(ink.left, boxX);
+            ink.right = std::max(ink.right, boxX + 1);
+            ink.top = std::min(ink.top, boxY);
+            ink.bottom = std::max(ink.bottom, boxY + 1);
+        }
+    }
+    return ink.Empty() ? PixelWindow{} : ink;
+}
+
+// What the picture must add on each side of `width` x `height` so that no ink of the lines
+// drawn in `box` is cut, 0 on each side where the ink lies inside. The ink extents the layout
+// reports (`ink`) say whether ink may pass an edge at all; they add up unrounded glyph
+// positions and outlines while the drawn pixels are hinted and anti-aliased, so they may be a
+// pixel or so off. Where they come within that slack of an edge, the lines are drawn into a
+// scratch bitmap that holds all of their ink, and the pixels count. The scratch bitmap covers
+// the whole block rather than the strips beyond its edges: the drawing library (cairo 1.16)
+// can lose a row of a glyph whose image a bitmap's edge cuts, which a strip's inner edge would
+// do. Where the scratch bitmap cannot be had, the extents' overhang and the slack count.
+Growth GrowthFor(const ParagraphLayouts& layouts, const TextBox& box, const BlockInk& ink,
+                 int64_t width, int64_t height)
 {
     Growth growth;
     if (!ink.any)
         return growth;
-    const auto outside = [](double overhang) {
-        return overhang > 0 ? static_cast<int64_t>(std::ceil(overhang)) : int64_t{0};
-    };
-    growth.left = outside(-ink.left);
-    growth.top = outside(-ink.top);
-    growth.right = outside(ink.right - static_cast<double>(width));
-    growth.bottom = outside(ink.bottom - static_cast<double>(height));
+    // Where the drawn ink can be at all.
+    const PixelWindow reach{static_cast<int64_t>(std::floor(ink.left)) - kInkSlack,
+                            static_cast<int64_t>(std::floor(ink.top)) - kInkSlack,
+                            static_cast<int64_t>(std::ceil(ink.right)) + kInkSlack,
+                            static_cast<int64_t>(std::ceil(ink.bottom)) + kInkSlack};
+    if (reach.left >= 0 && reach.top >= 0 && reach.right <= width && reach.bottom <= height)
+        return growth;
+    const PixelWindow window{std::min<int64_t>(reach.left, 0), std::min<int64_t>(reach.top, 0),
+                             std::max(reach.right, width), std::max(reach.bottom, height)};
+    const PixelWindow drawn = DrawnInkIn(layouts, box, window).value_or(reach);
+    if (drawn.Empty())
+        return growth;
+    // A side that grows keeps one clear pixel past its outermost ink, for the same loss of a
+    // row at an edge that cuts a glyph's image.
+    const auto grown = [](int64_t pixels) { return pixels > 0 ? pixels + kEdgeClearance : 0; };
+    growth.left = grown(-drawn.left);
+    growth.top = grown(-drawn.top);
+    growth.right = grown(drawn.right - width);
+    growth.bottom = grown(drawn.bottom - height);
     return growth;
 }
 
@@ -213,8 +289,10 @@ unsigned Reported(int64_t side)
 
 // Measures the block, grows it where ink would be cut, makes its bitmap (checked against the
 // limits before anything large is allocated), draws the lines opaque in the colour and applies
-// the colour's alpha. Returns why there is no bitmap, or None.
-RasterRefusal DrawBlock(TextRaster& raster, const ParagraphLayouts& layouts, color_t color)
+// the colour's alpha; `padding` clear pixels more go on every side. Returns why there is no
+// bitmap, or None.
+RasterRefusal DrawBlock(TextRaster& raster, ParagraphPlacement& placement,
+                        const ParagraphLayouts& layouts, color_t color, unsigned padding)
 {
     TextBox box{0, 0, kMeasuringSide, kMeasuringSide};
     InteralCalcTextSizeOrDraw(nullptr, layouts, false, &box);
@@ -225,7 +303,15 @@ RasterRefusal DrawBlock(TextRaster& raster, const ParagraphLayouts& layouts, col
     // ink needs.
     BlockInk ink;
     InteralCalcTextSizeOrDraw(nullptr, layouts, true, &box, &ink);
-    const Growth growth = GrowthFor(ink, blockWidth, blockHeight);
+    // A block that the rules already make too large is refused as it is.
+    Growth growth;
+    if (FitsBitmapLimits(static_cast<uint64_t>(blockWidth), static_cast<uint64_t>(blockHeight)))
+        growth = GrowthFor(layouts, box, ink, blockWidth, blockHeight);
+    placement = {Reported(blockWidth),     Reported(blockHeight),
+                 Reported(growth.left),    Reported(growth.top),
+                 Reported(growth.right),   Reported(growth.bottom)};
+    growth.left += padding, growth.top += padding;
+    growth.right += padding, growth.bottom += padding;
     const int64_t pictureWidth = blockWidth + growth.left + growth.right;
     const int64_t pictureHeight = blockHeight + growth.top + growth.bottom;
     raster.width = Reported(pictureWidth);
@@ -262,9 +348,13 @@ void NoteLaidOut(TextEngine& engine, const ParagraphLayouts& layouts)
 } // namespace
 
 TextRaster RasteriseParagraphs(unsigned flags, unsigned fontSize, const std::string& text,
-                               const std::string& faceName, color_t color)
+                               const std::string& faceName, color_t color,
+                               ParagraphPlacement* placement, unsigned padding)
 {
     TextRaster raster;
+    ParagraphPlacement scratchPlacement;
+    ParagraphPlacement& placed = placement != nullptr ? *placement : scratchPlacement;
+    placed = {};
     if (!FontSizeWithinLimit(fontSize)) {
         raster.refusal = RasterRefusal::FontSizeBeyondLimit;
         return raster;
@@ -284,7 +374,7 @@ TextRaster RasteriseParagraphs(unsigned flags, unsigned fontSize, const std::str
             engine.FullNameFont(faceName, kFallbackFullName, fontSize);
         const AttrListPtr attributes = StyleAttributes(flags);
         const ParagraphLayouts layouts = MakeLayouts(engine, laidOut, *font, attributes.get());
-        raster.refusal = DrawBlock(raster, layouts, color);
+        raster.refusal = DrawBlock(raster, placed, layouts, color, padding);
         NoteLaidOut(engine, layouts);
     }
     // The layouts are gone: the caches may be let go now.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -303,4 +304,110 @@ TEST(ParagraphRasteriser, NulAndBrokenUtf8DrawAsReplacementCharacters)
         ASSERT_TRUE(picture.made);
         EXPECT_EQ(picture.bytes, replaced.bytes);
     }
+}
+
+namespace {
+
+struct PaddedCase {
+    const char* face;
+    unsigned flags;
+    const char* text;
+};
+
+// The picture of `c` at `size` as the rasteriser makes it, with where its block sits.
+struct Placed {
+    Picture picture;
+    ParagraphPlacement placement;
+};
+
+Placed DrawPlaced(const PaddedCase& c, unsigned size, unsigned padding)
+{
+    Placed placed;
+    const TextRaster raster = RasteriseParagraphs(c.flags, size, c.text, c.face, kBlack,
+                                                  &placed.placement, padding);
+    if (!raster.bitmap)
+        return placed;
+    placed.picture.made = true;
+    placed.picture.width = raster.width;
+    placed.picture.height = raster.height;
+    const auto* data = static_cast<const uint8_t*>(BitmapContextGetData(raster.bitmap.get()));
+    placed.picture.bytes.assign(data, data + size_t{raster.width} * raster.height * 4);
+    return placed;
+}
+
+} // namespace
+
+// Each case is drawn twice: as the rasteriser draws it, and with an em of clear room on every
+// side. The second picture shows all the ink the lines have; the first must hold every pixel
+// of it, at the same place, and must keep the size its rules give unless ink would be cut.
+TEST(ParagraphRasteriser, NoInkIsCutAtAnyEdgeAndUncutPicturesKeepTheirRulesSize)
+{
+    const PaddedCase cases[] = {
+        {"DejaVu Serif", StyleItalic, "\xC3\x85\xC3\x89\xC3\x8E"},          // ÅÉÎ
+        {"DejaVu Serif", StyleItalic, "fjord gjpqy\nWAVE\xC3\x85"},
+        {"DejaVu Serif Italic", 0, "gjpqy"},
+        {"DejaVu Sans", 0, "\xF0\x9F\x8E\xAC\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"},  // 🎬👍🏽
+        {"DejaVu Sans", 0, "g\xCC\xB0\xCC\xA4"},                              // g̰̤
+        {"DejaVu Sans", 0, "\xCC\x8A\xCC\x8A\xCC\x8A" "A\nb\xCC\xB0\xCC\xA4\xCC\xB0"},
+        {"DejaVu Sans", StyleUnderline | StyleStrikeline, "Hello\nWorld"},
+        {"DejaVu Sans Bold", StyleItalic, "Two lines\nof text"},
+        {"DejaVu Sans", StyleItalic, "H\nHH"},
+    };
+    int changed = 0;
+    int total = 0;
+    for (unsigned size : {12u, 17u, 24u, 48u, 100u, 200u, 500u}) {
+        for (const PaddedCase& c : cases) {
+            SCOPED_TRACE(std::string(c.face) + " flags " + std::to_string(c.flags) + " " +
+                         testing::PrintToString(std::string(c.text)) + " at " +
+                         std::to_string(size));
+            const Placed tight = DrawPlaced(c, size, 0);
+            const unsigned pad = size;
+            const Placed roomy = DrawPlaced(c, size, pad);
+            ASSERT_TRUE(tight.picture.made);
+            ASSERT_TRUE(roomy.picture.made);
+            const ParagraphPlacement& at = tight.placement;
+            ++total;
+            changed += at.Grown() ? 1 : 0;
+            ASSERT_EQ(tight.picture.width, at.ruleWidth + at.left + at.right);
+            ASSERT_EQ(tight.picture.height, at.ruleHeight + at.top + at.bottom);
+            ASSERT_EQ(roomy.picture.width, tight.picture.width + 2 * pad);
+            ASSERT_EQ(roomy.picture.height, tight.picture.height + 2 * pad);
+
+            // Every pixel of the roomy picture outside the tight one's place is clear, and
+            // inside it the two are the same.
+            const Ink all = InkOf(roomy.picture);
+            ASSERT_TRUE(all.any);
+            EXPECT_GE(all.left, pad);
+            EXPECT_GE(all.top, pad);
+            EXPECT_LT(all.right, pad + tight.picture.width);
+            EXPECT_LT(all.bottom, pad + tight.picture.height);
+            uint64_t mismatched = 0;
+            for (unsigned row = 0; row < tight.picture.height; ++row) {
+                for (unsigned x = 0; x < tight.picture.width * 4; ++x) {
+                    const size_t inTight = size_t{row} * tight.picture.width * 4 + x;
+                    const size_t inRoomy =
+                        (size_t{row + pad} * roomy.picture.width + pad) * 4 + x;
+                    mismatched += tight.picture.bytes[inTight] != roomy.picture.bytes[inRoomy];
+                }
+            }
+            EXPECT_EQ(mismatched, 0u);
+
+            // A side grows only as far as its ink needs: its outermost column or row, or the
+            // one next to it, holds ink.
+            const Ink ink = InkOf(tight.picture);
+            if (at.left != 0) {
+                EXPECT_LE(ink.left, 1u);
+            }
+            if (at.top != 0) {
+                EXPECT_LE(ink.top, 1u);
+            }
+            if (at.right != 0) {
+                EXPECT_GE(ink.right + 2, tight.picture.width);
+            }
+            if (at.bottom != 0) {
+                EXPECT_GE(ink.bottom + 2, tight.picture.height);
+            }
+        }
+    }
+    std::printf("%d of %d pictures grew beyond their rules' size\n", changed, total);
 }
