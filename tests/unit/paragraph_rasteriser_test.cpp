@@ -223,14 +223,17 @@ TEST(ParagraphRasteriser, FaceIsFoundByItsExactFullNameElseTimesNewRoman)
 {
     const Picture fallback = Draw("Face", 32, 0, "Times New Roman");
     ASSERT_TRUE(fallback.made);
-    for (const char* missing : {"No Such Face", "dejavu sans", "DejaVuSans", "DejaVu Sans "}) {
+    // Full names of real faces draw in those faces, and nothing else finds them: names that
+    // fontconfig takes for the same (case and blanks aside) and family names fall back.
+    const Picture serif = Draw("Face", 32, 0, "DejaVu Serif");
+    ASSERT_NE(serif.bytes, fallback.bytes);
+    for (const char* missing :
+         {"No Such Face", "dejavu serif", "DejaVuSerif", "DejaVu Serif ", "DejaVu Serif,Book", ""}) {
         SCOPED_TRACE(missing);
         const Picture picture = Draw("Face", 32, 0, missing);
         EXPECT_EQ(picture.bytes, fallback.bytes);
     }
-    // Full names of real faces draw in those faces.
     const Picture bold = Draw("Face", 32, 0, "DejaVu Sans Bold");
-    const Picture serif = Draw("Face", 32, 0, "DejaVu Serif");
     EXPECT_NE(bold.bytes, serif.bytes);
     EXPECT_GT(InkOf(bold).total, InkOf(Draw("Face", 32, 0, "DejaVu Sans")).total);
 }
