@@ -193,21 +193,23 @@ struct PixelWindow {
     bool Empty() const { return right <= left || bottom <= top; }
 };
 
-// The pixels with ink inside `window` when the lines are drawn in `box` as the drawing pass
-// draws them: the lines go, opaque, into a scratch bitmap that covers just the window, so the
-// pixels are exactly those the picture would get. An empty window when no pixel there has ink;
-// std::nullopt when the scratch bitmap cannot be had.
-std::optional<PixelWindow> DrawnInkIn(const ParagraphLayouts& layouts, TextBox box,
-                                      const PixelWindow& window)
+// The pixels with ink that the lines, drawn in `box` as the drawing pass draws them, put
+// inside `window` but outside the `width` x `height` picture at the box's corner: the lines go,
+// opaque, into a scratch bitmap that covers the window, so the pixels are exactly those the
+// picture would get; only those outside the picture are looked at. An empty window when there
+// are none; std::nullopt when the scratch bitmap cannot be had.
+std::optional<PixelWindow> DrawnInkOutside(const ParagraphLayouts& layouts, TextBox box,
+                                           const PixelWindow& window, int64_t width,
+                                           int64_t height)
 {
     if (window.Empty())
         return PixelWindow{};
-    const auto width = static_cast<uint64_t>(window.right - window.left);
-    const auto height = static_cast<uint64_t>(window.bottom - window.top);
-    if (!FitsBitmapLimits(width, height))
+    const auto scratchWidth = static_cast<uint64_t>(window.right - window.left);
+    const auto scratchHeight = static_cast<uint64_t>(window.bottom - window.top);
+    if (!FitsBitmapLimits(scratchWidth, scratchHeight))
         return std::nullopt;
-    const OwnedBitmapContext scratch(
-        CreateARGBBitmapContext(static_cast<unsigned>(width), static_cast<unsigned>(height)));
+    const OwnedBitmapContext scratch(CreateARGBBitmapContext(
+        static_cast<unsigned>(scratchWidth), static_cast<unsigned>(scratchHeight)));
     if (!scratch)
         return std::nullopt;
     cairo_set_source_rgb(scratch.get(), 0, 0, 0);
@@ -217,16 +219,23 @@ std::optional<PixelWindow> DrawnInkIn(const ParagraphLayouts& layouts, TextBox b
 
     const auto* pixels = static_cast<const uint8_t*>(BitmapContextGetData(scratch.get()));
     PixelWindow ink{window.right, window.bottom, window.left, window.top};
-    for (uint64_t row = 0; row < height; ++row) {
-        for (uint64_t x = 0; x < width; ++x) {
-            if (pixels[(row * width + x) * 4 + 3] == 0)
+    const auto look = [&](int64_t y, int64_t fromX, int64_t toX) {
+        const uint8_t* row = pixels + static_cast<uint64_t>(y - window.top) * scratchWidth * 4;
+        for (int64_t x = fromX; x < toX; ++x) {
+            if (row[static_cast<uint64_t>(x - window.left) * 4 + 3] == 0)
                 continue;
-            const int64_t boxX = window.left + static_cast<int64_t>(x);
-            const int64_t boxY = window.top + static_cast<int64_t>(row);
-            ink.left = std::min(ink.left, boxX);
-            ink.right = std::max(ink.right, boxX + 1);
-            ink.top = std::min(ink.top, boxY);
-            ink.bottom = std::max(ink.bottom, boxY + 1);
+            ink.left = std::min(ink.left, x);
+            ink.right = std::max(ink.right, x + 1);
+            ink.top = std::min(ink.top, y);
+            ink.bottom = std::max(ink.bottom, y + 1);
+        }
+    };
+    for (int64_t y = window.top; y < window.bottom; ++y) {
+        if (y < 0 || y >= height) {
+            look(y, window.left, window.right);
+        } else {
+            look(y, window.left, std::min<int64_t>(0, window.right));
+            look(y, std::max(width, window.left), window.right);
         }
     }
     return ink.Empty() ? PixelWindow{} : ink;
@@ -237,7 +246,7 @@ std::optional<PixelWindow> DrawnInkIn(const ParagraphLayouts& layouts, TextBox b
 // reports (`ink`) say whether ink may pass an edge at all; they add up unrounded glyph
 // positions and outlines while the drawn pixels are hinted and anti-aliased, so they may be a
 // pixel or so off. Where they come within that slack of an edge, the lines are drawn into a
-// scratch bitmap that holds all of their ink, and the pixels count. The scratch bitmap covers
+// scratch bitmap that holds all of their ink, and the pixels outside the picture count. The scratch bitmap covers
 // the whole block rather than the strips beyond its edges: the drawing library (cairo 1.16)
 // can lose a row of a glyph whose image a bitmap's edge cuts, which a strip's inner edge would
 // do. Where the scratch bitmap cannot be had, the extents' overhang and the slack count.
@@ -256,7 +265,8 @@ Growth GrowthFor(const ParagraphLayouts& layouts, const TextBox& box, const Bloc
         return growth;
     const PixelWindow window{std::min<int64_t>(reach.left, 0), std::min<int64_t>(reach.top, 0),
                              std::max(reach.right, width), std::max(reach.bottom, height)};
-    const PixelWindow drawn = DrawnInkIn(layouts, box, window).value_or(reach);
+    const PixelWindow drawn =
+        DrawnInkOutside(layouts, box, window, width, height).value_or(reach);
     if (drawn.Empty())
         return growth;
     // A side that grows keeps one clear pixel past its outermost ink, for the same loss of a
