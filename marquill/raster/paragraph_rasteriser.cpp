@@ -301,8 +301,8 @@ unsigned Reported(int64_t side)
 // limits before anything large is allocated), draws the lines opaque in the colour and applies
 // the colour's alpha; `padding` clear pixels more go on every side. Returns why there is no
 // bitmap, or None.
-RasterRefusal DrawBlock(TextRaster& raster, ParagraphPlacement& placement,
-                        const ParagraphLayouts& layouts, color_t color, unsigned padding)
+RasterRefusal DrawBlock(TextRaster& raster, const ParagraphLayouts& layouts, color_t color,
+                        unsigned padding)
 {
     TextBox box{0, 0, kMeasuringSide, kMeasuringSide};
     InteralCalcTextSizeOrDraw(nullptr, layouts, false, &box);
@@ -317,9 +317,8 @@ RasterRefusal DrawBlock(TextRaster& raster, ParagraphPlacement& placement,
     Growth growth;
     if (FitsBitmapLimits(static_cast<uint64_t>(blockWidth), static_cast<uint64_t>(blockHeight)))
         growth = GrowthFor(layouts, box, ink, blockWidth, blockHeight);
-    placement = {Reported(blockWidth),     Reported(blockHeight),
-                 Reported(growth.left),    Reported(growth.top),
-                 Reported(growth.right),   Reported(growth.bottom)};
+    raster.grown = {Reported(growth.left), Reported(growth.top), Reported(growth.right),
+                    Reported(growth.bottom)};
     growth.left += padding, growth.top += padding;
     growth.right += padding, growth.bottom += padding;
     const int64_t pictureWidth = blockWidth + growth.left + growth.right;
@@ -359,12 +358,9 @@ void NoteLaidOut(TextEngine& engine, const ParagraphLayouts& layouts)
 
 TextRaster RasteriseParagraphs(unsigned flags, unsigned fontSize, const std::string& text,
                                const std::string& faceName, color_t color,
-                               ParagraphPlacement* placement, unsigned padding)
+                               unsigned padding)
 {
     TextRaster raster;
-    ParagraphPlacement scratchPlacement;
-    ParagraphPlacement& placed = placement != nullptr ? *placement : scratchPlacement;
-    placed = {};
     if (!FontSizeWithinLimit(fontSize)) {
         raster.refusal = RasterRefusal::FontSizeBeyondLimit;
         return raster;
@@ -384,7 +380,7 @@ TextRaster RasteriseParagraphs(unsigned flags, unsigned fontSize, const std::str
             engine.FullNameFont(faceName, kFallbackFullName, fontSize);
         const AttrListPtr attributes = StyleAttributes(flags);
         const ParagraphLayouts layouts = MakeLayouts(engine, laidOut, *font, attributes.get());
-        raster.refusal = DrawBlock(raster, placed, layouts, color, padding);
+        raster.refusal = DrawBlock(raster, layouts, color, padding);
         NoteLaidOut(engine, layouts);
     }
     // The layouts are gone: the caches may be let go now.

@@ -16,31 +16,17 @@
 
 namespace TavrinBased {
 
-// Where the block sits in its picture: the size the rules give it, and the pixels the picture
-// grew by on each side beyond that so that no ink is cut (0 on each side where the ink lies
-// inside).
-struct ParagraphPlacement {
-    unsigned ruleWidth = 0;
-    unsigned ruleHeight = 0;
-    unsigned left = 0;
-    unsigned top = 0;
-    unsigned right = 0;
-    unsigned bottom = 0;
-
-    bool Grown() const { return left != 0 || top != 0 || right != 0 || bottom != 0; }
-};
-
 // Draws `text` as CreateBitmapContextAndDrawText below says, and says why when there is no
 // bitmap (RasterRefusal, text_rasteriser.h). The font size is checked against its limit and a
 // size of 0 made 12 as the single-line rasteriser does. The result's width and height are the
-// measured size, each clamped to 32767, also when the bitmap is refused for the bitmap limits.
-// `placement`, when given, receives where the block sits (zeros when nothing was measured).
-// `padding` puts that many more clear pixels on every side of the picture, the lines moved by
-// as many, so that a check can see the same pixels with room round them; the rasteriser's own
-// pictures have none.
+// measured size, growth included, each clamped to 32767, also when the bitmap is refused for
+// the bitmap limits; `grown` is the growth beyond the rules' size. `padding` puts that many more
+// clear pixels on every side of the picture (in the width and height, not in `grown`), the
+// lines moved by as many, so that a check can see the same pixels with room round them; the
+// rasteriser's own pictures have none.
 TextRaster RasteriseParagraphs(unsigned flags, unsigned fontSize, const std::string& text,
                                const std::string& faceName, color_t color,
-                               ParagraphPlacement* placement = nullptr, unsigned padding = 0);
+                               unsigned padding = 0);
 
 // Draws `text` (UTF-8) in the face whose full name is exactly `faceName` ("Times New Roman"
 // when no installed face has that full name) at `fontSize` pixels (0 means 12), in `color`, with

@@ -317,17 +317,17 @@ struct PaddedCase {
     const char* text;
 };
 
-// The picture of `c` at `size` as the rasteriser makes it, with where its block sits.
+// The picture of `c` at `size` as the rasteriser makes it, with what it grew by.
 struct Placed {
     Picture picture;
-    ParagraphPlacement placement;
+    InkGrowth grown;
 };
 
 Placed DrawPlaced(const PaddedCase& c, unsigned size, unsigned padding)
 {
     Placed placed;
-    const TextRaster raster = RasteriseParagraphs(c.flags, size, c.text, c.face, kBlack,
-                                                  &placed.placement, padding);
+    const TextRaster raster = RasteriseParagraphs(c.flags, size, c.text, c.face, kBlack, padding);
+    placed.grown = raster.grown;
     if (!raster.bitmap)
         return placed;
     placed.picture.made = true;
@@ -368,11 +368,11 @@ TEST(ParagraphRasteriser, NoInkIsCutAtAnyEdgeAndUncutPicturesKeepTheirRulesSize)
             const Placed roomy = DrawPlaced(c, size, pad);
             ASSERT_TRUE(tight.picture.made);
             ASSERT_TRUE(roomy.picture.made);
-            const ParagraphPlacement& at = tight.placement;
+            const InkGrowth& at = tight.grown;
             ++total;
-            changed += at.Grown() ? 1 : 0;
-            ASSERT_EQ(tight.picture.width, at.ruleWidth + at.left + at.right);
-            ASSERT_EQ(tight.picture.height, at.ruleHeight + at.top + at.bottom);
+            changed += at.Any() ? 1 : 0;
+            EXPECT_EQ(roomy.grown.left, at.left);
+            EXPECT_EQ(roomy.grown.top, at.top);
             ASSERT_EQ(roomy.picture.width, tight.picture.width + 2 * pad);
             ASSERT_EQ(roomy.picture.height, tight.picture.height + 2 * pad);
 
@@ -396,7 +396,9 @@ TEST(ParagraphRasteriser, NoInkIsCutAtAnyEdgeAndUncutPicturesKeepTheirRulesSize)
             EXPECT_EQ(mismatched, 0u);
 
             // A side grows only as far as its ink needs: its outermost column or row, or the
-            // one next to it, holds ink.
+            // one next to it, holds ink. Without growth the rules' right margin of 16 pixels
+            // (less one for anti-aliasing) follows the ink: more where a colour glyph's image
+            // box is wider than its drawn pixels.
             const Ink ink = InkOf(tight.picture);
             if (at.left != 0) {
                 EXPECT_LE(ink.left, 1u);
@@ -406,6 +408,8 @@ TEST(ParagraphRasteriser, NoInkIsCutAtAnyEdgeAndUncutPicturesKeepTheirRulesSize)
             }
             if (at.right != 0) {
                 EXPECT_GE(ink.right + 2, tight.picture.width);
+            } else {
+                EXPECT_LE(ink.right + 1 + kMargin, tight.picture.width + 1);
             }
             if (at.bottom != 0) {
                 EXPECT_GE(ink.bottom + 2, tight.picture.height);
