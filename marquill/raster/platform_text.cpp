@@ -113,6 +113,30 @@ FontDescriptionPtr DescribeFace(const FcPattern* face)
     return font;
 }
 
+// The description of the installed face whose full name is exactly `fullName`; null when none
+// has it. fontconfig lists the faces whose name matches as it compares names; each listed full
+// name (a face may have one per language) is then compared byte for byte.
+FontDescriptionPtr DescribeFaceWithExactFullName(const std::string& fullName)
+{
+    FcPatternPtr query(FcPatternCreate());
+    FcObjectSetPtr properties(FcObjectSetBuild(FC_FAMILY, FC_WEIGHT, FC_SLANT, FC_WIDTH,
+                                               FC_FULLNAME, static_cast<char*>(nullptr)));
+    if (fullName.empty() || !query || !properties ||
+        !FcPatternAddString(query.get(), FC_FULLNAME,
+                            reinterpret_cast<const FcChar8*>(fullName.c_str())))
+        return nullptr;
+    FcFontSetPtr faces(FcFontList(nullptr, query.get(), properties.get()));
+    for (int i = 0; faces && i < faces->nfont; ++i) {
+        FcChar8* name = nullptr;
+        for (int n = 0; FcPatternGetString(faces->fonts[i], FC_FULLNAME, n, &name) == FcResultMatch;
+             ++n) {
+            if (std::string_view(reinterpret_cast<const char*>(name)) == fullName)
+                return DescribeFace(faces->fonts[i]);
+        }
+    }
+    return nullptr;
+}
+
 FontDescriptionPtr DescribeFamily(const char* family)
 {
     FontDescriptionPtr font(pango_font_description_new());
@@ -183,6 +207,16 @@ FontDescriptionPtr ResolveFontFace(const std::string& faceName)
     }
     // A family name, or a name no face has: fontconfig picks the family or its substitute.
     return DescribeFamily(faceName.c_str());
+}
+
+FontDescriptionPtr ResolveFullNameFont(const std::string& fullName,
+                                       const std::string& fallbackFullName)
+{
+    for (const std::string* name : {&fullName, &fallbackFullName}) {
+        if (FontDescriptionPtr font = DescribeFaceWithExactFullName(*name))
+            return font;
+    }
+    return DescribeFamily(fallbackFullName.c_str());
 }
 
 FontDescriptionPtr CreateStyleFont(const PangoFontDescription& font, unsigned char bold,

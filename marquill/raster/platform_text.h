@@ -72,4 +72,12 @@ FontDescriptionPtr CreateStyleFont(const PangoFontDescription& font, unsigned ch
 // the style looked at. Never null.
 FontDescriptionPtr ResolveTextFont(const std::string& faceName, bool bold, bool italic);
 
+// The size-less description of the face whose full name is exactly `fullName`, byte for byte
+// (fontconfig's own comparison ignores case and blanks, so "dejavu sans" would find "DejaVu
+// Sans"); else that of the face whose full name is exactly `fallbackFullName`; else
+// `fallbackFullName` taken as a family, which fontconfig resolves to the family or to its
+// configured substitute, as fontconfig always answers with some face. Never null.
+FontDescriptionPtr ResolveFullNameFont(const std::string& fullName,
+                                       const std::string& fallbackFullName);
+
 } // namespace TavrinBased

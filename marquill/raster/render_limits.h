@@ -3,6 +3,8 @@
 // describe. Sizes are checked in 64-bit arithmetic before they are narrowed.
 #pragma once
 
+#include "text_style.h"
+
 #include <cstdint>
 
 namespace TavrinBased {
@@ -12,6 +14,20 @@ inline constexpr uint32_t kMaxFontSize = 10000;
 // Bytes of one markup, before it is parsed: room for the largest text written entirely in
 // character references. A longer markup costs the parser time and memory for nothing drawn.
 inline constexpr uint32_t kMaxMarkupBytes = 256 * 1024;
+// Whether a rasteriser lays text out at `fontSize` at all: above kMaxFontSize it refuses
+// before measuring anything.
+constexpr bool FontSizeWithinLimit(uint64_t fontSize)
+{
+    return fontSize <= kMaxFontSize;
+}
+
+// The size in pixels a rasteriser lays text out at when `fontSize` is asked for: 0 stands for
+// kDefaultFontSize (12), any other size is itself.
+constexpr unsigned LaidOutFontSize(unsigned fontSize)
+{
+    return fontSize == 0 ? kDefaultFontSize : fontSize;
+}
+
 // Bytes of text in one markup.
 inline constexpr uint32_t kMaxTextBytes = 64 * 1024;
 // Bytes of a face name, a list of families included: each name looked up costs the font

@@ -148,17 +148,15 @@ void TextEngine::KeepCachesBounded()
     MakeFontMap();
 }
 
-FontDescriptionPtr TextEngine::TextFont(const std::string& faceName, unsigned pixelSize,
-                                        bool bold, bool italic)
+template <typename Resolve>
+FontDescriptionPtr TextEngine::SizedResolution(std::string key, unsigned pixelSize,
+                                               Resolve resolve)
 {
-    std::string key = faceName;
-    key.push_back('\0');
-    key.push_back(static_cast<char>('0' + (bold ? 2 : 0) + (italic ? 1 : 0)));
     auto cached = resolved_.find(key);
     if (cached == resolved_.end()) {
         if (resolved_.size() >= kMaxResolvedFaces)
             resolved_.clear();
-        cached = resolved_.emplace(std::move(key), ResolveTextFont(faceName, bold, italic)).first;
+        cached = resolved_.emplace(std::move(key), resolve()).first;
     }
     FontDescriptionPtr font(pango_font_description_copy(cached->second.get()));
     // The absolute size is in device units, the bitmap's pixels: the font's em size.
@@ -166,6 +164,30 @@ FontDescriptionPtr TextEngine::TextFont(const std::string& faceName, unsigned pi
                                               static_cast<double>(pixelSize) * PANGO_SCALE);
     NoteFamily(*font);
     return font;
+}
+
+// Keys: the face name, a NUL, then how it is looked up: '0' to '3' for the traits TextFont asks
+// (bold 2, italic 1), 'F' and the fallback name for FullNameFont.
+FontDescriptionPtr TextEngine::TextFont(const std::string& faceName, unsigned pixelSize,
+                                        bool bold, bool italic)
+{
+    std::string key = faceName;
+    key.push_back('\0');
+    key.push_back(static_cast<char>('0' + (bold ? 2 : 0) + (italic ? 1 : 0)));
+    return SizedResolution(std::move(key), pixelSize,
+                           [&] { return ResolveTextFont(faceName, bold, italic); });
+}
+
+FontDescriptionPtr TextEngine::FullNameFont(const std::string& fullName,
+                                            const std::string& fallbackFullName,
+                                            unsigned pixelSize)
+{
+    std::string key = fullName;
+    key.push_back('\0');
+    key.push_back('F');
+    key.append(fallbackFullName);
+    return SizedResolution(std::move(key), pixelSize,
+                           [&] { return ResolveFullNameFont(fullName, fallbackFullName); });
 }
 
 // A family the font map has not been asked for keeps its font sets there for good.

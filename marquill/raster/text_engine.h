@@ -48,6 +48,13 @@ public:
     FontDescriptionPtr TextFont(const std::string& faceName, unsigned pixelSize, bool bold,
                                 bool italic);
 
+    // The font of the face whose full name is exactly `fullName` at `pixelSize` pixels, else of
+    // the face whose full name is exactly `fallbackFullName`, else of what fontconfig makes of
+    // `fallbackFullName` as a family (ResolveFullNameFont). Resolutions are kept with
+    // TextFont's. Never null.
+    FontDescriptionPtr FullNameFont(const std::string& fullName,
+                                    const std::string& fallbackFullName, unsigned pixelSize);
+
     // Adds to the cache estimate what drawing `line` has put in the font map: each font (a face
     // at a size) and each glyph image not seen since the font map was made.
     void NoteDrawn(PangoLayoutLine* line);
@@ -68,6 +75,10 @@ private:
     void MakeFontMap();
     void DropFontMap();
     void NoteFamily(const PangoFontDescription& font);
+    // A copy of the resolution kept under `key` (made by `resolve` when there is none) at
+    // `pixelSize` pixels.
+    template <typename Resolve>
+    FontDescriptionPtr SizedResolution(std::string key, unsigned pixelSize, Resolve resolve);
 
     GObjectPtr<PangoFontMap> fontMap_;
     PangoContextPtr context_;
@@ -80,7 +91,7 @@ private:
     std::unordered_map<const PangoFont*, uint64_t> fonts_;  // font -> its number
     std::unordered_set<uint64_t> glyphs_;                    // font number << 32 | glyph
 
-    // Face name + style -> the resolved size-less description; fontconfig's answers do not
+    // Face name + how it is looked up -> the resolved size-less description; fontconfig's answers do not
     // depend on the font map, so they outlive a drop.
     std::unordered_map<std::string, FontDescriptionPtr> resolved_;
 };

@@ -288,7 +288,7 @@ TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::strin
 {
     TextRaster raster;
     flags &= kReadFlags;
-    if (fontSize > kMaxFontSize) {
+    if (!FontSizeWithinLimit(fontSize)) {
         raster.refusal = RasterRefusal::FontSizeBeyondLimit;
         return raster;
     }
@@ -297,8 +297,7 @@ TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::strin
         raster.refusal = RasterRefusal::TextTooLong;
         return raster;
     }
-    if (fontSize == 0)
-        fontSize = kDefaultFontSize;
+    fontSize = LaidOutFontSize(fontSize);
 
     TextEngine& engine = TextEngine::ForThisThread();
     {

@@ -2,6 +2,7 @@
 // runs on a thread of its own so that it starts from a fresh engine.
 
 #include "bitmap_context.h"
+#include "paragraph_rasteriser.h"
 #include "text_engine.h"
 #include "text_rasteriser.h"
 
@@ -30,13 +31,16 @@ void OnFreshThread(const std::function<void()>& body)
     thread.join();
 }
 
+using Rasteriser = BitmapContextRef (*)(unsigned, unsigned, const std::string&,
+                                        const std::string&, color_t, unsigned&, unsigned&);
+
 std::vector<uint8_t> Render(unsigned size, const std::string& text,
-                            const std::string& face = kFace)
+                            const std::string& face = kFace,
+                            Rasteriser rasterise = CreateBitmapContextAndDrawText2)
 {
     unsigned width = 0;
     unsigned height = 0;
-    const OwnedBitmapContext bitmap(
-        CreateBitmapContextAndDrawText2(0, size, text, face, kBlack, width, height));
+    const OwnedBitmapContext bitmap(rasterise(0, size, text, face, kBlack, width, height));
     if (!bitmap)
         return {};
     const auto* bytes = static_cast<const uint8_t*>(BitmapContextGetData(bitmap.get()));
@@ -70,21 +74,33 @@ TEST(TextEngine, IsOnePerThread)
 
 TEST(TextEngine, DropsTheFontMapWhenItsCachesPassTheBudgetAndDrawsTheSameAfter)
 {
-    OnFreshThread([] {
-        const TextEngine& engine = TextEngine::ForThisThread();
-        const std::string text = "Hamburgefonts";
-        const std::vector<uint8_t> first = Render(100, text);
-        ASSERT_FALSE(first.empty());
-        ASSERT_EQ(engine.FontMapGeneration(), 1u);
-        // Distinct sizes keep glyph images of their own: large ones pass the budget quickly.
-        for (unsigned size = 200; size <= 1500 && engine.FontMapGeneration() < 3; size += 50) {
-            SCOPED_TRACE(size);
-            ASSERT_FALSE(Render(size, text).empty());
-            EXPECT_LE(engine.CacheEstimate(), kCacheEstimateBudget);
-        }
-        EXPECT_EQ(engine.FontMapGeneration(), 3u);
-        EXPECT_EQ(Render(100, text), first) << "a new font map draws as the old one did";
-    });
+    const struct {
+        const char* name;
+        Rasteriser rasterise;
+        const char* text;
+    } rasterisers[] = {
+        {"single line", CreateBitmapContextAndDrawText2, "Hamburgefonts"},
+        {"paragraphs", CreateBitmapContextAndDrawText, "Hamburg\nefonts"},
+    };
+    for (const auto& r : rasterisers) {
+        SCOPED_TRACE(r.name);
+        OnFreshThread([&] {
+            const TextEngine& engine = TextEngine::ForThisThread();
+            const std::vector<uint8_t> first = Render(100, r.text, kFace, r.rasterise);
+            ASSERT_FALSE(first.empty());
+            ASSERT_EQ(engine.FontMapGeneration(), 1u);
+            // Distinct sizes keep glyph images of their own: large ones pass the budget quickly.
+            for (unsigned size = 200; size <= 1500 && engine.FontMapGeneration() < 3;
+                 size += 50) {
+                SCOPED_TRACE(size);
+                ASSERT_FALSE(Render(size, r.text, kFace, r.rasterise).empty());
+                EXPECT_LE(engine.CacheEstimate(), kCacheEstimateBudget);
+            }
+            EXPECT_EQ(engine.FontMapGeneration(), 3u);
+            EXPECT_EQ(Render(100, r.text, kFace, r.rasterise), first)
+                << "a new font map draws as the old one did";
+        });
+    }
 }
 
 TEST(TextEngine, CountsEveryDistinctFaceNameTowardsTheBudget)
