@@ -393,10 +393,7 @@ BitmapContextRef CreateBitmapContextAndDrawText(unsigned flags, unsigned fontSiz
                                                 const std::string& faceName, color_t color,
                                                 unsigned& width, unsigned& height)
 {
-    TextRaster raster = RasteriseParagraphs(flags, fontSize, text, faceName, color);
-    width = raster.width;
-    height = raster.height;
-    return raster.bitmap.release();
+    return RasteriseParagraphs(flags, fontSize, text, faceName, color).HandOver(width, height);
 }
 
 } // namespace TavrinBased

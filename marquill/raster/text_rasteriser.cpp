@@ -321,10 +321,7 @@ BitmapContextRef CreateBitmapContextAndDrawText2(unsigned flags, unsigned fontSi
                                                  const std::string& faceName, color_t color,
                                                  unsigned& width, unsigned& height)
 {
-    TextRaster raster = RasteriseTextLine(flags, fontSize, text, faceName, color);
-    width = raster.width;
-    height = raster.height;
-    return raster.bitmap.release();
+    return RasteriseTextLine(flags, fontSize, text, faceName, color).HandOver(width, height);
 }
 
 } // namespace TavrinBased

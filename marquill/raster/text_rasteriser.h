@@ -49,6 +49,15 @@ struct TextRaster {
     unsigned height = 0;
     InkGrowth grown;
     RasterRefusal refusal = RasterRefusal::None;
+
+    // What the rasterisers' fixed entry points return: the measured size through `outWidth`
+    // and `outHeight`, and the bitmap (null when refused), which the caller then owns.
+    BitmapContextRef HandOver(unsigned& outWidth, unsigned& outHeight)
+    {
+        outWidth = width;
+        outHeight = height;
+        return bitmap.release();
+    }
 };
 
 // Draws `text` as CreateBitmapContextAndDrawText2 below says, and says why when there is no
