@@ -4,6 +4,7 @@
 // Fonts: DejaVu by name, through the test fonts.conf.
 
 #include "bitmap_context.h"
+#include "bitmap_picture.h"
 #include "paragraph_rasteriser.h"
 #include "paragraph_split.h"
 #include "render_limits.h"
@@ -19,38 +20,19 @@
 #include <vector>
 
 using namespace TavrinBased;
+using namespace marquill_test;
 
 namespace {
 
-constexpr color_t kBlack{0, 0, 0, 255};
-constexpr unsigned kMargin = 16;
-const std::string kFace = "DejaVu Sans";
-
-// DejaVu Sans's vertical metrics (hhea) in units of an em of 2048.
-constexpr double kDejaVuAscent = 1901.0 / 2048;
-constexpr double kDejaVuDescent = 483.0 / 2048;
-
-struct Picture {
-    bool made = false;
-    unsigned width = 0;
-    unsigned height = 0;
-    std::vector<uint8_t> bytes;
-
-    uint8_t Alpha(unsigned x, unsigned row) const { return bytes[(size_t{row} * width + x) * 4 + 3]; }
-};
 
 Picture Draw(const std::string& text, unsigned size = 24, unsigned flags = 0,
              const std::string& face = kFace, color_t colour = kBlack)
 {
-    Picture picture;
-    const OwnedBitmapContext bitmap(CreateBitmapContextAndDrawText(
-        flags, size, text, face, colour, picture.width, picture.height));
-    if (!bitmap)
-        return picture;
-    picture.made = true;
-    const auto* data = static_cast<const uint8_t*>(BitmapContextGetData(bitmap.get()));
-    picture.bytes.assign(data, data + size_t{picture.width} * picture.height * 4);
-    return picture;
+    unsigned width = 0;
+    unsigned height = 0;
+    const OwnedBitmapContext bitmap(
+        CreateBitmapContextAndDrawText(flags, size, text, face, colour, width, height));
+    return PictureOf(bitmap, width, height);
 }
 
 struct Ink {
@@ -328,13 +310,7 @@ Placed DrawPlaced(const PaddedCase& c, unsigned size, unsigned padding)
     Placed placed;
     const TextRaster raster = RasteriseParagraphs(c.flags, size, c.text, c.face, kBlack, padding);
     placed.grown = raster.grown;
-    if (!raster.bitmap)
-        return placed;
-    placed.picture.made = true;
-    placed.picture.width = raster.width;
-    placed.picture.height = raster.height;
-    const auto* data = static_cast<const uint8_t*>(BitmapContextGetData(raster.bitmap.get()));
-    placed.picture.bytes.assign(data, data + size_t{raster.width} * raster.height * 4);
+    placed.picture = PictureOf(raster.bitmap, raster.width, raster.height);
     return placed;
 }
 

@@ -4,6 +4,7 @@
 // limits and threads. Fonts: DejaVu Sans by name, through the test fonts.conf.
 
 #include "bitmap_context.h"
+#include "bitmap_picture.h"
 #include "render_limits.h"
 #include "text_engine.h"
 #include "text_rasteriser.h"
@@ -22,52 +23,20 @@
 #include <unistd.h>
 
 using namespace TavrinBased;
+using namespace marquill_test;
 
 namespace {
 
-constexpr color_t kBlack{0, 0, 0, 255};
-constexpr unsigned kMargin = 16;
 constexpr unsigned kBaseline = 10;
-const std::string kFace = "DejaVu Sans";
-
-// DejaVu Sans 2.37's vertical metrics (hhea), in font units of an em of 2048: the fonts' own
-// numbers, not the rasteriser's, so the sizes below are checked against the font file.
-constexpr double kDejaVuAscent = 1901.0 / 2048;
-constexpr double kDejaVuDescent = 483.0 / 2048;
-
-// A copy of a rasteriser's picture; rows are counted from the top as in memory.
-struct Picture {
-    bool made = false;
-    unsigned width = 0;
-    unsigned height = 0;
-    std::vector<uint8_t> bytes;
-
-    const uint8_t* Pixel(unsigned x, unsigned row) const
-    {
-        return &bytes[(size_t{row} * width + x) * 4];
-    }
-    uint8_t Alpha(unsigned x, unsigned row) const { return Pixel(x, row)[3]; }
-    // Row `k` counted from the bottom edge, as the drawing coordinates count.
-    unsigned RowFromBottom(unsigned k) const { return height - 1 - k; }
-    bool operator==(const Picture& other) const
-    {
-        return made == other.made && width == other.width && height == other.height &&
-               bytes == other.bytes;
-    }
-};
 
 Picture Render(unsigned flags, unsigned size, const std::string& text,
                const std::string& face = kFace, color_t colour = kBlack)
 {
-    Picture picture;
-    const OwnedBitmapContext context(CreateBitmapContextAndDrawText2(
-        flags, size, text, face, colour, picture.width, picture.height));
-    if (!context)
-        return picture;
-    picture.made = true;
-    const auto* data = static_cast<const uint8_t*>(BitmapContextGetData(context.get()));
-    picture.bytes.assign(data, data + size_t{picture.width} * picture.height * 4);
-    return picture;
+    unsigned width = 0;
+    unsigned height = 0;
+    const OwnedBitmapContext context(
+        CreateBitmapContextAndDrawText2(flags, size, text, face, colour, width, height));
+    return PictureOf(context, width, height);
 }
 
 // The ink's extent: columns and rows (counted from the bottom) of the pixels with alpha.
