@@ -4,6 +4,7 @@
 // differ in one byte, so no case is served by the renderer's kept picture.
 
 #include "font_tag.h"
+#include "markup_builders.h"
 #include "markup_shape.h"
 #include "ratio_reporter.h"
 #include "renderer.h"
@@ -19,22 +20,8 @@
 
 namespace {
 
-std::string Repeat(const std::string& piece, size_t times)
-{
-    std::string text;
-    text.reserve(piece.size() * times);
-    for (size_t i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
-
-std::string Attributes(int count)
-{
-    std::string attributes;
-    for (int i = 0; i < count; ++i)
-        attributes += " a" + std::to_string(i) + "=\"1\"";
-    return attributes;
-}
+using marquill_test::Attributes;
+using marquill_test::Repeat;
 
 // Two markups that differ in their text's first letter.
 std::pair<std::string, std::string> Pair(const std::string& before, const std::string& after)

@@ -4,6 +4,7 @@
 
 #include "frame_pixels.h"
 #include "loaded_plugin.h"
+#include "markup_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -19,22 +20,8 @@ namespace {
 
 constexpr size_t kLargestRow = 512 * 1024;
 
-std::string Repeat(const std::string& piece, size_t times)
-{
-    std::string text;
-    text.reserve(piece.size() * times);
-    for (size_t i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
-
-std::string Attributes(int count)
-{
-    std::string attributes;
-    for (int i = 0; i < count; ++i)
-        attributes += " a" + std::to_string(i) + "=\"1\"";
-    return attributes;
-}
+using marquill_test::Attributes;
+using marquill_test::Repeat;
 
 const std::string kAcute = "\xCC\x81";
 const std::string kZwnj = "\xE2\x80\x8C";
