@@ -51,4 +51,13 @@ constexpr bool FitsBitmapLimits(uint64_t width, uint64_t height)
            width * height * 4 <= kMaxBitmapBytes;
 }
 
+// The memory a rendering thread's text caches may hold above what its first rasterisation left:
+// font sets per face name, fonts per face and size, and glyph images. The thread's text engine
+// keeps a running estimate of what its font map has cached and, when that passes its budget at
+// the end of a rasterisation, lets the font map go with everything in it and starts a new one;
+// what the estimate leaves out (what the drawing library keeps of released fonts, the estimate's
+// own records) fits in the difference. The bound holds between rasterisations: while one runs,
+// its own glyphs come on top, as its bitmap does.
+inline constexpr uint64_t kTextCacheBound = uint64_t{64} * 1024 * 1024;
+
 } // namespace TavrinBased

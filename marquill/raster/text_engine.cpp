@@ -132,6 +132,8 @@ void TextEngine::DropFontMap()
     lineLayout_.reset();
     context_.reset();
     fontMap_.reset();
+    // The fonts counted go too, before the released ones are pushed out.
+    heldFonts_.clear();
     if (face)
         PushOutReleasedFonts(face.get());
     estimate_ = 0;
@@ -208,8 +210,13 @@ void TextEngine::NoteDrawn(PangoLayoutLine* line)
         if (font == nullptr)
             continue;
         const auto [entry, newFont] = fonts_.emplace(font, fonts_.size());
-        if (newFont)
+        if (newFont) {
+            // Held until the font map goes, as the estimate assumes: a font let go could be
+            // freed and another one, at another size, made at its address and never counted,
+            // while the drawing library keeps the first one's glyphs among its released fonts.
+            heldFonts_.emplace_back(PANGO_FONT(g_object_ref(font)));
             estimate_ += kFontCost;
+        }
         const PangoGlyphString* glyphs = glyphItem->glyphs;
         for (int i = 0; i < glyphs->num_glyphs; ++i) {
             const PangoGlyph glyph = glyphs->glyphs[i].glyph;

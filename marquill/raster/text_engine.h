@@ -5,22 +5,17 @@
 #pragma once
 
 #include "platform_text.h"
+#include "render_limits.h"
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace TavrinBased {
 
-// The memory a rendering thread's text caches may hold above what its first rasterisation left:
-// font sets per face name, fonts per face and size, and glyph images. The engine keeps a
-// running estimate of what its font map has cached and, when that passes kCacheEstimateBudget at
-// the end of a rasterisation, lets the font map go with everything in it and starts a new one;
-// what the estimate leaves out (what the drawing library keeps of released fonts, the estimate's
-// own records) fits in the difference. The bound holds between rasterisations: while one runs,
-// its own glyphs come on top, as its bitmap does.
-inline constexpr uint64_t kTextCacheBound = uint64_t{64} * 1024 * 1024;
+// The engine holds its caches to kTextCacheBound (render_limits.h).
 // The estimate of the font map's caches beyond which the font map is dropped.
 inline constexpr uint64_t kCacheEstimateBudget = uint64_t{48} * 1024 * 1024;
 // Face-name resolutions kept; the table starts afresh when it reaches this many.
@@ -89,6 +84,7 @@ private:
     uint64_t estimate_ = 0;
     std::unordered_set<std::string> families_;
     std::unordered_map<const PangoFont*, uint64_t> fonts_;  // font -> its number
+    std::vector<GObjectPtr<PangoFont>> heldFonts_;          // the fonts counted, held
     std::unordered_set<uint64_t> glyphs_;                    // font number << 32 | glyph
 
     // Face name + how it is looked up -> the resolved size-less description; fontconfig's answers do not

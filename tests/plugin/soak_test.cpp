@@ -1,19 +1,23 @@
 // The whole road a host takes, 100,000 times over: importer, source, markup, read, clone, free.
-// The process must not grow once the first rounds have warmed the fonts up. Labelled "soak";
+// The process must not grow once the first rounds have warmed the fonts up. One source shown
+// 100,000 face names and 1,000 sizes must stay within the text caches' bound. Labelled "soak";
 // the sanitizer builds run fewer rounds, since their allocators hold freed memory back on
 // purpose and would hide a leak in their own growth (they report leaks themselves).
 
 #include "loaded_plugin.h"
+#include "marquill/raster/render_limits.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 using marquill_test::MakeImporter;
 using marquill_test::SourcePtr;
+using marquill_test::TextSource;
 
 namespace {
 
@@ -95,5 +99,42 @@ TEST(Soak, TheWholeRoadDoesNotGrow)
                 kRounds, warm / 1024, grown / 1024);
     if (!kSanitized) {
         EXPECT_LE(grown, kAllowedGrowth);
+    }
+}
+
+TEST(Soak, ManyFacesAndSizesStayWithinTheCacheBound)
+{
+    const int faces = kSanitized ? 2000 : 100000;
+    const unsigned sizes = kSanitized ? 100 : 1000;
+    TextSource text;
+    ASSERT_TRUE(text.ok());
+    ASSERT_TRUE(text.SetHTML("<font face=\"DejaVu Sans\" size=\"48\">Hg</font>"));
+    const long first = ResidentBytes();
+    long highest = first;
+    uint64_t largestPicture = 0;
+    int failures = 0;
+    const auto show = [&](const std::string& markup) {
+        failures += text.SetHTML(markup.c_str()) ? 0 : 1;
+        unsigned width = 0;
+        unsigned height = 0;
+        text.Read()->GetDimension(&width, &height);
+        largestPicture = std::max(largestPicture, uint64_t{width} * height * 4);
+        highest = std::max(highest, ResidentBytes());
+    };
+    for (int i = 0; i < faces; ++i)
+        show("<font face=\"No Such Face " + std::to_string(i) + "\" size=\"24\">Face</font>");
+    for (unsigned size = 12; size < 12 + sizes; ++size)
+        show("<font face=\"DejaVu Sans\" size=\"" + std::to_string(size) + "\">Hg</font>");
+    EXPECT_EQ(failures, 0);
+    const long grown = highest - first;
+    std::printf("%d faces and %u sizes; resident memory after the first picture %ld KiB, at "
+                "most %ld KiB above it; the largest picture %llu KiB\n",
+                faces, sizes, first / 1024, grown / 1024,
+                static_cast<unsigned long long>(largestPicture / 1024));
+    // The caches' bound, and the renderer's two copies of the largest picture with the one
+    // being drawn.
+    if (!kSanitized) {
+        EXPECT_LE(static_cast<uint64_t>(grown),
+                  TavrinBased::kTextCacheBound + 3 * largestPicture);
     }
 }
