@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +31,13 @@ constexpr bool kSanitized = false;
 constexpr int kRounds = kSanitized ? 2000 : 100000;
 constexpr int kWarmUpRounds = kSanitized ? 200 : 2000;
 constexpr long kAllowedGrowth = 4L * 1024 * 1024;
+
+// The bytes the C heap holds live for the process, every thread's arena included.
+uint64_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 long ResidentBytes()
 {
@@ -109,8 +117,12 @@ TEST(Soak, ManyFacesAndSizesStayWithinTheCacheBound)
     TextSource text;
     ASSERT_TRUE(text.ok());
     ASSERT_TRUE(text.SetHTML("<font face=\"DejaVu Sans\" size=\"48\">Hg</font>"));
-    const long first = ResidentBytes();
-    long highest = first;
+    // What the caches hold is what the heap holds live; the resident size also counts what
+    // the allocator keeps of freed memory, and is shown for comparison.
+    const uint64_t first = HeapInUse();
+    const long firstResident = ResidentBytes();
+    uint64_t highest = first;
+    long highestResident = firstResident;
     uint64_t largestPicture = 0;
     int failures = 0;
     const auto show = [&](const std::string& markup) {
@@ -119,22 +131,23 @@ TEST(Soak, ManyFacesAndSizesStayWithinTheCacheBound)
         unsigned height = 0;
         text.Read()->GetDimension(&width, &height);
         largestPicture = std::max(largestPicture, uint64_t{width} * height * 4);
-        highest = std::max(highest, ResidentBytes());
+        highest = std::max(highest, HeapInUse());
+        highestResident = std::max(highestResident, ResidentBytes());
     };
     for (int i = 0; i < faces; ++i)
         show("<font face=\"No Such Face " + std::to_string(i) + "\" size=\"24\">Face</font>");
     for (unsigned size = 12; size < 12 + sizes; ++size)
         show("<font face=\"DejaVu Sans\" size=\"" + std::to_string(size) + "\">Hg</font>");
     EXPECT_EQ(failures, 0);
-    const long grown = highest - first;
-    std::printf("%d faces and %u sizes; resident memory after the first picture %ld KiB, at "
-                "most %ld KiB above it; the largest picture %llu KiB\n",
-                faces, sizes, first / 1024, grown / 1024,
+    const uint64_t grown = highest - first;
+    std::printf("%d faces and %u sizes; the heap held at most %llu KiB more than after the "
+                "first picture (resident size: %ld KiB more); the largest picture %llu KiB\n",
+                faces, sizes, static_cast<unsigned long long>(grown / 1024),
+                (highestResident - firstResident) / 1024,
                 static_cast<unsigned long long>(largestPicture / 1024));
     // The caches' bound, and the renderer's two copies of the largest picture with the one
     // being drawn.
     if (!kSanitized) {
-        EXPECT_LE(static_cast<uint64_t>(grown),
-                  TavrinBased::kTextCacheBound + 3 * largestPicture);
+        EXPECT_LE(grown, TavrinBased::kTextCacheBound + 3 * largestPicture);
     }
 }
