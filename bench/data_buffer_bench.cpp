@@ -2,6 +2,7 @@
 // the same block. Push copies into a new chunk and Pop copies out, so two copies and one heap
 // block per round are the floor.
 
+#include "ratio_reporter.h"
 #include "sysutils/data_buffer.h"
 
 #include <benchmark/benchmark.h>
@@ -50,4 +51,9 @@ BENCHMARK(BM_DataBufferPushPop4K)->ArgName("locked")->Arg(0)->Arg(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return marquill_bench::RunWithRatios(argc, argv,
+                                         {{"BM_DataBufferPushPop4K/locked:0", "BM_Memcpy4K"},
+                                          {"BM_DataBufferPushPop4K/locked:1", "BM_Memcpy4K"}});
+}

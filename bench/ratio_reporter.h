@@ -18,7 +18,8 @@ namespace marquill_bench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    // `pairs`: case name -> baseline name, as Google Benchmark names runs ("SetHTML/title").
+    // `pairs`: case name -> baseline name, as Google Benchmark names runs ("SetHTML/title",
+    // "BM_Queue/locked:1"), without a fixed iteration count or time.
     explicit RatioReporter(std::vector<std::pair<std::string, std::string>> pairs)
         : ConsoleReporter(isatty(STDOUT_FILENO) != 0 ? OO_Defaults : OO_Tabular),
           pairs_(std::move(pairs))
@@ -35,7 +36,11 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (!median && run.run_type != Run::RT_Iteration)
                 continue;
-            Total& total = totals_[run.run_name.function_name];
+            // The name without the iteration count or time a case may fix.
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty())
+                name += "/" + run.run_name.args;
+            Total& total = totals_[name];
             if (median && !total.fromMedian)
                 total = Total{0, 0, true};
             if (median || !total.fromMedian) {
