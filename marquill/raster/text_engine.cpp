@@ -43,6 +43,16 @@ uint64_t InkPixels(PangoFont* font, PangoGlyph glyph)
 using CairoFontFacePtr = Owned<cairo_font_face_t, cairo_font_face_destroy>;
 
 // The cairo face of the font `fontMap` gives for the default family; null when it gives none.
+// What a font is: its description with its absolute size, as text.
+std::string FontIdentity(PangoFont* font)
+{
+    const FontDescriptionPtr description(pango_font_describe_with_absolute_size(font));
+    char* text = pango_font_description_to_string(description.get());
+    std::string identity = text != nullptr ? text : "";
+    g_free(text);
+    return identity;
+}
+
 CairoFontFacePtr DefaultFontFace(PangoFontMap* fontMap, PangoContext* context)
 {
     FontDescriptionPtr description(pango_font_description_new());
@@ -132,8 +142,6 @@ void TextEngine::DropFontMap()
     lineLayout_.reset();
     context_.reset();
     fontMap_.reset();
-    // The fonts counted go too, before the released ones are pushed out.
-    heldFonts_.clear();
     if (face)
         PushOutReleasedFonts(face.get());
     estimate_ = 0;
@@ -209,14 +217,12 @@ void TextEngine::NoteDrawn(PangoLayoutLine* line)
         PangoFont* font = glyphItem->item->analysis.font;
         if (font == nullptr)
             continue;
-        const auto [entry, newFont] = fonts_.emplace(font, fonts_.size());
-        if (newFont) {
-            // Held until the font map goes, as the estimate assumes: a font let go could be
-            // freed and another one, at another size, made at its address and never counted,
-            // while the drawing library keeps the first one's glyphs among its released fonts.
-            heldFonts_.emplace_back(PANGO_FONT(g_object_ref(font)));
+        // A font is known by what it is (family, style, size), not by its address: a font let
+        // go is freed and another one, at another size, may be made at its address, while the
+        // drawing library keeps the first one's glyphs among its released fonts.
+        const auto [entry, newFont] = fonts_.emplace(FontIdentity(font), fonts_.size());
+        if (newFont)
             estimate_ += kFontCost;
-        }
         const PangoGlyphString* glyphs = glyphItem->glyphs;
         for (int i = 0; i < glyphs->num_glyphs; ++i) {
             const PangoGlyph glyph = glyphs->glyphs[i].glyph;

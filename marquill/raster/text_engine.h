@@ -11,7 +11,6 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
-#include <vector>
 
 namespace TavrinBased {
 
@@ -83,8 +82,7 @@ private:
     // What the font map holds, as far as the engine has seen it since the map was made.
     uint64_t estimate_ = 0;
     std::unordered_set<std::string> families_;
-    std::unordered_map<const PangoFont*, uint64_t> fonts_;  // font -> its number
-    std::vector<GObjectPtr<PangoFont>> heldFonts_;          // the fonts counted, held
+    std::unordered_map<std::string, uint64_t> fonts_;  // font's identity -> its number
     std::unordered_set<uint64_t> glyphs_;                    // font number << 32 | glyph
 
     // Face name + how it is looked up -> the resolved size-less description; fontconfig's answers do not
