@@ -21,43 +21,24 @@ namespace {
 
 constexpr color_t kOpaqueBlack = {0, 0, 0, 255};
 
-// The values of the font element, whichever reader found them; null where one is missing.
-struct FontElement {
-    const char* face = nullptr;
-    const char* color = nullptr;
-    const char* size = nullptr;
-    const char* fontstyle = nullptr;
-    const char* text = nullptr;
-};
+// A value TinyXML found, or a view with null data where it found none (as the plain reader
+// reports a missing attribute).
+std::string_view viewOf(const char* value)
+{
+    return value != nullptr ? std::string_view(value) : std::string_view();
+}
 
-// Null-terminated copies of a plain tag's values, for the readers of attribute values.
-class PlainValues {
-public:
-    explicit PlainValues(const PlainFontTag& tag)
-        : face_(tag.face), color_(tag.color), size_(tag.size), fontstyle_(tag.fontstyle),
-          text_(tag.text)
-    {
-        const auto pointer = [](std::string_view view, const std::string& copy) {
-            return view.data() != nullptr ? copy.c_str() : nullptr;
-        };
-        element_ = {pointer(tag.face, face_), pointer(tag.color, color_),
-                    pointer(tag.size, size_), pointer(tag.fontstyle, fontstyle_), text_.c_str()};
-    }
-    const FontElement& element() const { return element_; }
-
-private:
-    std::string face_, color_, size_, fontstyle_, text_;
-    FontElement element_;
-};
-
-unsigned int readFontElement(const FontElement& font, std::string& face, std::string& text,
+// The outputs of ParseFontTag from the font element's values, whichever reader found them.
+unsigned int readFontElement(const PlainFontTag& font, std::string& face, std::string& text,
                              color_t& color, unsigned int& flags)
 {
-    face = font.face != nullptr ? font.face : "";
-    color = font.color != nullptr ? ReadFontColor(font.color) : kOpaqueBlack;
-    text = font.text != nullptr ? font.text : "";
-    flags = font.fontstyle != nullptr ? ReadFontStyle(font.fontstyle) : 0;
-    return font.size != nullptr ? ReadFontSize(font.size) : 0;
+    face.assign(font.face);
+    text.assign(font.text);
+    // The colour and size readers read C strings.
+    color = font.color.data() != nullptr ? ReadFontColor(std::string(font.color).c_str())
+                                         : kOpaqueBlack;
+    flags = font.fontstyle.data() != nullptr ? ReadFontStyle(std::string(font.fontstyle)) : 0;
+    return font.size.data() != nullptr ? ReadFontSize(std::string(font.size).c_str()) : 0;
 }
 
 } // namespace
@@ -126,7 +107,7 @@ unsigned int ParseFontTag(const std::string& markup, std::string& face, std::str
     // The common markup is read without a document, exactly as TinyXML would read it.
     PlainFontTag plain;
     if (ReadPlainFontTag(wellFormed, plain))
-        return readFontElement(PlainValues(plain).element(), face, text, color, flags);
+        return readFontElement(plain, face, text, color, flags);
 
     // Any other markup is measured, on the very bytes the parser will read, before the parser
     // is let at it; the plain form above has one level and at most 12 attributes.
@@ -151,10 +132,13 @@ unsigned int ParseFontTag(const std::string& markup, std::string& face, std::str
     const TiXmlElement* font = document.FirstChildElement("font");
     if (font == nullptr)
         ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadMarkup, ZelkorBased::errmBadFontTagFormat);
-    return readFontElement({font->Attribute("face"), font->Attribute("color"),
-                            font->Attribute("size"), font->Attribute("fontstyle"),
-                            font->GetText()},
-                           face, text, color, flags);
+    PlainFontTag values;
+    values.face = viewOf(font->Attribute("face"));
+    values.color = viewOf(font->Attribute("color"));
+    values.size = viewOf(font->Attribute("size"));
+    values.fontstyle = viewOf(font->Attribute("fontstyle"));
+    values.text = viewOf(font->GetText());
+    return readFontElement(values, face, text, color, flags);
 }
 
 } // namespace TavrinBased

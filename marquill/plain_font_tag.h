@@ -7,10 +7,11 @@
 
 namespace TavrinBased {
 
+// The values of a font element; the font-tag reader also carries TinyXML's findings in it.
 struct PlainFontTag {
     // An attribute's value as written, or nothing (a null data pointer) when it is missing.
     std::string_view face, color, size, fontstyle;
-    // The element's text as written; never empty, never only white space.
+    // The element's text as written; from ReadPlainFontTag never empty, never only white space.
     std::string_view text;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace marquill_host {
@@ -28,6 +29,9 @@ struct SubtitleProblem {
 struct SubtitleFile {
     std::vector<SubtitleCue> cues;  // in file order
     std::vector<SubtitleProblem> problems;
+
+    // Records a problem found on the line of index `at` (from 0).
+    void Report(size_t at, std::string what) { problems.push_back({at + 1, std::move(what)}); }
 };
 
 } // namespace marquill_host

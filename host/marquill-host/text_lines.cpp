@@ -32,6 +32,13 @@ bool IsBlankLine(std::string_view line)
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+size_t BlockEnd(const std::vector<std::string>& lines, size_t at)
+{
+    while (at < lines.size() && !IsBlankLine(lines[at]))
+        ++at;
+    return at;
+}
+
 std::string ReadWholeFile(const std::string& path, const std::string& what)
 {
     std::ifstream input(path, std::ios::binary);

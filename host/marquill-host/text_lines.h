@@ -2,6 +2,7 @@
 // dropped, and the lines split at LF, CR LF or a lone CR.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,10 @@ std::vector<std::string> SplitLines(std::string_view content);
 
 // True when `line` holds nothing but blanks (spaces and tabs).
 bool IsBlankLine(std::string_view line);
+
+// The index of the first blank line of `lines` at or after `at`, or lines.size(): where the
+// block of lines that starts at `at` ends.
+size_t BlockEnd(const std::vector<std::string>& lines, size_t at);
 
 // The whole file at `path`. Throws HostError naming `what` (for example "the subtitle file")
 // and the system's reason when it cannot be opened or read.

@@ -87,15 +87,8 @@ private:
         return text;
     }
 
-    // The first blank line at or after `at`, or the end.
-    size_t BlockEnd(size_t at) const
-    {
-        while (at < lines_.size() && !IsBlankLine(lines_[at]))
-            ++at;
-        return at;
-    }
-
-    void Report(size_t at, std::string what) { file_.problems.push_back({at + 1, std::move(what)}); }
+    size_t BlockEnd(size_t at) const { return marquill_host::BlockEnd(lines_, at); }
+    void Report(size_t at, std::string what) { file_.Report(at, std::move(what)); }
 
     std::vector<std::string> lines_;
     SubtitleFile file_;

@@ -13,23 +13,6 @@ namespace TavrinBased {
 
 namespace {
 
-// How far, in pixels, the layout's ink extents may be from the pixels drawn. The extents add up
-// unrounded glyph positions, while the drawing library puts each glyph image on whole pixels
-// (half a pixel either way), and hinting moves outlines by a fraction of a pixel more.
-constexpr long kInkSlack = 3;
-// The clear pixels a grown side keeps past its outermost ink.
-constexpr unsigned kEdgeClearance = 1;
-
-// A box of whole device pixels, right and bottom exclusive.
-struct PixelBox {
-    long left = 0;
-    long top = 0;
-    long right = 0;
-    long bottom = 0;
-
-    bool Empty() const { return right <= left || bottom <= top; }
-};
-
 // Where the pixels cannot be counted: the growth for ink that the extents put `overhang` pixels
 // past an edge (negative: inside), taking it to be drawn as far out as the slack allows.
 unsigned PixelsBeyond(double overhang)

@@ -7,6 +7,23 @@
 
 namespace TavrinBased {
 
+// How far, in pixels, the layout's ink extents may be from the pixels drawn. The extents add up
+// unrounded glyph positions, while the drawing library puts each glyph image on whole pixels
+// (half a pixel either way), and hinting moves outlines by a fraction of a pixel more.
+inline constexpr long kInkSlack = 3;
+// The clear pixels a grown side keeps past its outermost ink.
+inline constexpr unsigned kEdgeClearance = 1;
+
+// A box of whole device pixels, right and bottom exclusive.
+struct PixelBox {
+    long left = 0;
+    long top = 0;
+    long right = 0;
+    long bottom = 0;
+
+    bool Empty() const { return right <= left || bottom <= top; }
+};
+
 // How many pixels each edge of a width x height picture must move out so that no ink of
 // `line`, drawn with its pen (the left end of its baseline) at device point (penX, penY),
 // is cut, plus one clear pixel past the outermost ink on each side that moves; 0 on a side

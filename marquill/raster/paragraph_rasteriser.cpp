@@ -1,5 +1,6 @@
 #include "paragraph_rasteriser.h"
 
+#include "line_ink.h"
 #include "paragraph_split.h"
 #include "platform_text.h"
 #include "render_limits.h"
@@ -27,10 +28,6 @@ constexpr int64_t kMinimumSide = 16;
 constexpr float kNarrowestLine = 1.0f;
 // The face used when no installed face has the full name asked for.
 constexpr const char* kFallbackFullName = "Times New Roman";
-// How far, in pixels, the drawn ink may lie from the ink extents the layout reports.
-constexpr int64_t kInkSlack = 3;
-// The clear pixels a grown side keeps past its outermost ink.
-constexpr int64_t kEdgeClearance = 1;
 // The largest value either size output takes: what a 16-bit signed box side can hold.
 constexpr int64_t kLargestReportedSide = 32767;
 
@@ -183,27 +180,17 @@ void InteralCalcTextSizeOrDraw(cairo_t* context, const ParagraphLayouts& layouts
 
 // ---- Growth where ink would be cut.
 
-// A box of whole pixels from the box's top-left corner, right and bottom exclusive.
-struct PixelWindow {
-    int64_t left = 0;
-    int64_t top = 0;
-    int64_t right = 0;
-    int64_t bottom = 0;
-
-    bool Empty() const { return right <= left || bottom <= top; }
-};
-
 // The pixels with ink that the lines, drawn in `box` as the drawing pass draws them, put
 // inside `window` but outside the `width` x `height` picture at the box's corner: the lines go,
 // opaque, into a scratch bitmap that covers the window, so the pixels are exactly those the
 // picture would get; only those outside the picture are looked at. An empty window when there
 // are none; std::nullopt when the scratch bitmap cannot be had.
-std::optional<PixelWindow> DrawnInkOutside(const ParagraphLayouts& layouts, TextBox box,
-                                           const PixelWindow& window, int64_t width,
+std::optional<PixelBox> DrawnInkOutside(const ParagraphLayouts& layouts, TextBox box,
+                                        const PixelBox& window, int64_t width,
                                            int64_t height)
 {
     if (window.Empty())
-        return PixelWindow{};
+        return PixelBox{};
     const auto scratchWidth = static_cast<uint64_t>(window.right - window.left);
     const auto scratchHeight = static_cast<uint64_t>(window.bottom - window.top);
     if (!FitsBitmapLimits(scratchWidth, scratchHeight))
@@ -218,7 +205,7 @@ std::optional<PixelWindow> DrawnInkOutside(const ParagraphLayouts& layouts, Text
     InteralCalcTextSizeOrDraw(scratch.get(), layouts, true, &box, nullptr, pen);
 
     const auto* pixels = static_cast<const uint8_t*>(BitmapContextGetData(scratch.get()));
-    PixelWindow ink{window.right, window.bottom, window.left, window.top};
+    PixelBox ink{window.right, window.bottom, window.left, window.top};
     const auto look = [&](int64_t y, int64_t fromX, int64_t toX) {
         const uint8_t* row = pixels + static_cast<uint64_t>(y - window.top) * scratchWidth * 4;
         for (int64_t x = fromX; x < toX; ++x) {
@@ -238,7 +225,7 @@ std::optional<PixelWindow> DrawnInkOutside(const ParagraphLayouts& layouts, Text
             look(y, std::max(width, window.left), window.right);
         }
     }
-    return ink.Empty() ? PixelWindow{} : ink;
+    return ink.Empty() ? PixelBox{} : ink;
 }
 
 // What the picture must add on each side of `width` x `height` so that no ink of the lines
@@ -257,15 +244,15 @@ Growth GrowthFor(const ParagraphLayouts& layouts, const TextBox& box, const Bloc
     if (!ink.any)
         return growth;
     // Where the drawn ink can be at all.
-    const PixelWindow reach{static_cast<int64_t>(std::floor(ink.left)) - kInkSlack,
+    const PixelBox reach{static_cast<int64_t>(std::floor(ink.left)) - kInkSlack,
                             static_cast<int64_t>(std::floor(ink.top)) - kInkSlack,
                             static_cast<int64_t>(std::ceil(ink.right)) + kInkSlack,
                             static_cast<int64_t>(std::ceil(ink.bottom)) + kInkSlack};
     if (reach.left >= 0 && reach.top >= 0 && reach.right <= width && reach.bottom <= height)
         return growth;
-    const PixelWindow window{std::min<int64_t>(reach.left, 0), std::min<int64_t>(reach.top, 0),
+    const PixelBox window{std::min<int64_t>(reach.left, 0), std::min<int64_t>(reach.top, 0),
                              std::max(reach.right, width), std::max(reach.bottom, height)};
-    const PixelWindow drawn =
+    const PixelBox drawn =
         DrawnInkOutside(layouts, box, window, width, height).value_or(reach);
     if (drawn.Empty())
         return growth;
@@ -361,15 +348,9 @@ TextRaster RasteriseParagraphs(unsigned flags, unsigned fontSize, const std::str
                                unsigned padding)
 {
     TextRaster raster;
-    if (!FontSizeWithinLimit(fontSize)) {
-        raster.refusal = RasterRefusal::FontSizeBeyondLimit;
+    raster.refusal = RefusalBeforeLayout(fontSize, text);
+    if (raster.refusal != RasterRefusal::None)
         return raster;
-    }
-    // Pango counts text bytes in an int.
-    if (text.size() > static_cast<size_t>(INT_MAX)) {
-        raster.refusal = RasterRefusal::TextTooLong;
-        return raster;
-    }
     fontSize = LaidOutFontSize(fontSize);
 
     TextEngine& engine = TextEngine::ForThisThread();

@@ -43,16 +43,6 @@ uint64_t InkPixels(PangoFont* font, PangoGlyph glyph)
 using CairoFontFacePtr = Owned<cairo_font_face_t, cairo_font_face_destroy>;
 
 // The cairo face of the font `fontMap` gives for the default family; null when it gives none.
-// What a font is: its description with its absolute size, as text.
-std::string FontIdentity(PangoFont* font)
-{
-    const FontDescriptionPtr description(pango_font_describe_with_absolute_size(font));
-    char* text = pango_font_description_to_string(description.get());
-    std::string identity = text != nullptr ? text : "";
-    g_free(text);
-    return identity;
-}
-
 CairoFontFacePtr DefaultFontFace(PangoFontMap* fontMap, PangoContext* context)
 {
     FontDescriptionPtr description(pango_font_description_new());
@@ -138,7 +128,7 @@ void TextEngine::DropFontMap()
 {
     // Only a font map that has drawn has fonts to push out.
     const CairoFontFacePtr face =
-        fonts_.empty() ? nullptr : DefaultFontFace(fontMap_.get(), context_.get());
+        fontCount_ == 0 ? nullptr : DefaultFontFace(fontMap_.get(), context_.get());
     lineLayout_.reset();
     context_.reset();
     fontMap_.reset();
@@ -146,7 +136,7 @@ void TextEngine::DropFontMap()
         PushOutReleasedFonts(face.get());
     estimate_ = 0;
     families_.clear();
-    fonts_.clear();
+    fontCount_ = 0;
     glyphs_.clear();
 }
 
@@ -210,6 +200,21 @@ void TextEngine::NoteFamily(const PangoFontDescription& font)
         estimate_ += cost;
 }
 
+uint64_t TextEngine::FontNumber(PangoFont* font)
+{
+    static const GQuark kNumberKey = g_quark_from_static_string("marquill-text-engine-font");
+    const auto tag = reinterpret_cast<uintptr_t>(g_object_get_qdata(G_OBJECT(font), kNumberKey));
+    if (tag != 0 && tag >> 32 == (generation_ & 0xFFFFFFFF))
+        return tag & 0xFFFFFFFF;
+    // A font not seen since this font map was made.
+    estimate_ += kFontCost;
+    const uint64_t number = ++fontCount_ & 0xFFFFFFFF;
+    g_object_set_qdata(G_OBJECT(font), kNumberKey,
+                       reinterpret_cast<gpointer>(static_cast<uintptr_t>(
+                           (generation_ & 0xFFFFFFFF) << 32 | number)));
+    return number;
+}
+
 void TextEngine::NoteDrawn(PangoLayoutLine* line)
 {
     for (GSList* run = line != nullptr ? line->runs : nullptr; run != nullptr; run = run->next) {
@@ -217,18 +222,18 @@ void TextEngine::NoteDrawn(PangoLayoutLine* line)
         PangoFont* font = glyphItem->item->analysis.font;
         if (font == nullptr)
             continue;
-        // A font is known by what it is (family, style, size), not by its address: a font let
-        // go is freed and another one, at another size, may be made at its address, while the
-        // drawing library keeps the first one's glyphs among its released fonts.
-        const auto [entry, newFont] = fonts_.emplace(FontIdentity(font), fonts_.size());
-        if (newFont)
-            estimate_ += kFontCost;
+        // A font counted carries its number, with the font map's generation, on itself: a
+        // font let go is freed and another one, at another size, may be made at its address,
+        // while the drawing library keeps the first one's glyphs among its released fonts.
+        const uint64_t number = FontNumber(font);
+        if (number == 0)
+            continue;
         const PangoGlyphString* glyphs = glyphItem->glyphs;
         for (int i = 0; i < glyphs->num_glyphs; ++i) {
             const PangoGlyph glyph = glyphs->glyphs[i].glyph;
             if (glyph == PANGO_GLYPH_EMPTY)
                 continue;
-            if (glyphs_.insert(entry->second << 32 | glyph).second)
+            if (glyphs_.insert(number << 32 | glyph).second)
                 estimate_ += kGlyphCost + kGlyphCostPerPixel * InkPixels(font, glyph);
         }
     }

@@ -69,6 +69,9 @@ private:
     void MakeFontMap();
     void DropFontMap();
     void NoteFamily(const PangoFontDescription& font);
+    // The number `font` has among the fonts counted since the font map was made (from 1),
+    // counting it, and its cost, when it is new; 0 when numbers have run out.
+    uint64_t FontNumber(PangoFont* font);
     // A copy of the resolution kept under `key` (made by `resolve` when there is none) at
     // `pixelSize` pixels.
     template <typename Resolve>
@@ -82,7 +85,7 @@ private:
     // What the font map holds, as far as the engine has seen it since the map was made.
     uint64_t estimate_ = 0;
     std::unordered_set<std::string> families_;
-    std::unordered_map<std::string, uint64_t> fonts_;  // font's identity -> its number
+    uint64_t fontCount_ = 0;  // fonts counted since the font map was made
     std::unordered_set<uint64_t> glyphs_;                    // font number << 32 | glyph
 
     // Face name + how it is looked up -> the resolved size-less description; fontconfig's answers do not

@@ -7,7 +7,6 @@
 #include "text_engine.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -288,15 +287,9 @@ TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::strin
 {
     TextRaster raster;
     flags &= kReadFlags;
-    if (!FontSizeWithinLimit(fontSize)) {
-        raster.refusal = RasterRefusal::FontSizeBeyondLimit;
+    raster.refusal = RefusalBeforeLayout(fontSize, text);
+    if (raster.refusal != RasterRefusal::None)
         return raster;
-    }
-    // Pango counts text bytes in an int.
-    if (text.size() > static_cast<size_t>(INT_MAX)) {
-        raster.refusal = RasterRefusal::TextTooLong;
-        return raster;
-    }
     fontSize = LaidOutFontSize(fontSize);
 
     TextEngine& engine = TextEngine::ForThisThread();

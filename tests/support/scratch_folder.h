@@ -2,14 +2,19 @@
 // ends; and a look at the calling thread's last error.
 #pragma once
 
+#include "zelkor_exception.h"
 #include "zglobal.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -32,6 +37,24 @@ inline LastError lastError()
 {
     IZelkorException* e = GetZelkorException();
     return {e->GetExceptionCode(), e->GetExceptionMsg()};
+}
+
+// The code and message of the CBaseException `action` throws, or none.
+inline std::optional<LastError> thrownBy(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const CBaseException& e) {
+        return LastError{e.GetCode(), e.GetMsg()};
+    }
+    return std::nullopt;
+}
+
+// Whether anything, a dangling link included, stands at `path`.
+inline bool exists(const std::string& path)
+{
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0;
 }
 
 // A folder made with mkdtemp in the system's temporary folder; its path has no trailing '/'

@@ -19,29 +19,14 @@
 #include <string>
 
 using namespace ZelkorBased;
+using marquill_test::exists;
 using marquill_test::lastError;
 using marquill_test::LastError;
 using marquill_test::ReadFile;
+using marquill_test::thrownBy;
 using marquill_test::WriteFile;
 
 namespace {
-
-// The code and message of the CBaseException `action` throws, or none.
-std::optional<LastError> thrownBy(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const CBaseException& e) {
-        return LastError{e.GetCode(), e.GetMsg()};
-    }
-    return std::nullopt;
-}
-
-bool exists(const std::string& path)
-{
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0;
-}
 
 // Runs the test from another working folder and goes back afterwards.
 class WorkingFolder {

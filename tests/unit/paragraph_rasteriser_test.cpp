@@ -24,7 +24,6 @@ using namespace marquill_test;
 
 namespace {
 
-
 Picture Draw(const std::string& text, unsigned size = 24, unsigned flags = 0,
              const std::string& face = kFace, color_t colour = kBlack)
 {

@@ -23,8 +23,10 @@
 #include <type_traits>
 
 using namespace ZelkorBased;
+using marquill_test::exists;
 using marquill_test::lastError;
 using marquill_test::LastError;
+using marquill_test::thrownBy;
 using marquill_test::WriteFile;
 
 namespace {
@@ -36,22 +38,6 @@ static_assert(std::is_constructible_v<CTmpFile, std::string, const char*>);
 static_assert(std::has_virtual_destructor_v<CTmpFile>);
 
 const std::string noFolder;
-
-std::optional<LastError> thrownBy(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const CBaseException& e) {
-        return LastError{e.GetCode(), e.GetMsg()};
-    }
-    return std::nullopt;
-}
-
-bool exists(const std::string& path)
-{
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0;
-}
 
 // Whether `path` is `folder` + "/tmpf" + six letters or digits + `suffix`.
 bool isTemporaryName(const std::string& path, const std::string& folder,
