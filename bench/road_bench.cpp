@@ -12,7 +12,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -145,6 +147,31 @@ void SetHTML(benchmark::State& state, const Title* title)
     CheckAgainstFresh(state, module, markups[last]);
 }
 
+// `state.range(0)` threads at once, each with a source of its own, each drawing the same
+// number of changing 48-pixel titles: the wall time of one round. Against one thread, 1.0 is
+// drawing that scales with the threads and N is drawing done one thread at a time.
+void SetHTMLOnThreads(benchmark::State& state)
+{
+    constexpr int kTitlesPerThread = 64;
+    const auto threads = static_cast<size_t>(state.range(0));
+    std::vector<std::unique_ptr<LoadedModule>> modules;
+    for (size_t t = 0; t < threads; ++t)
+        modules.push_back(std::make_unique<LoadedModule>());
+    std::vector<std::string> markups;
+    for (uint64_t n = 0; n < kTitlesPerThread; ++n)
+        markups.push_back(MarkupOf(Titles()[0], n));
+    for (auto _ : state) {
+        std::vector<std::thread> workers;
+        for (size_t t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                for (const std::string& markup : markups)
+                    modules[t]->SetHTML(markup.c_str());
+            });
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+}
+
 // The same markup as the picture already shown, against copying that picture's bytes.
 void SetHTMLUnchanged(benchmark::State& state)
 {
@@ -257,6 +284,10 @@ int main(int argc, char** argv)
         pairs.emplace_back(std::string("SetHTML/") + size, "SetHTML/title48");
     pairs.emplace_back("SetHTML/chars1000", "SetHTML/chars100");
     pairs.emplace_back("SetHTML/chars100", "SetHTML/chars10");
+    benchmark::RegisterBenchmark("SetHTMLOnThreads", SetHTMLOnThreads)->Arg(1)->Arg(4)->Arg(8)
+        ->UseRealTime();
+    pairs.emplace_back("SetHTMLOnThreads/4", "SetHTMLOnThreads/1");
+    pairs.emplace_back("SetHTMLOnThreads/8", "SetHTMLOnThreads/1");
     benchmark::RegisterBenchmark("SetHTML/unchanged", SetHTMLUnchanged);
     benchmark::RegisterBenchmark("MemcpyPicture", MemcpyPicture);
     pairs.emplace_back("SetHTML/unchanged", "MemcpyPicture");

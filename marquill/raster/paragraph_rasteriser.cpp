@@ -353,7 +353,8 @@ TextRaster RasteriseParagraphs(unsigned flags, unsigned fontSize, const std::str
         return raster;
     fontSize = LaidOutFontSize(fontSize);
 
-    TextEngine& engine = TextEngine::ForThisThread();
+    const TextEngineTurn turn;
+    TextEngine& engine = *turn;
     {
         std::string scratch;
         const std::string& laidOut = LaidOutText(text, scratch);

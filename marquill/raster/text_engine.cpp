@@ -88,6 +88,19 @@ TextEngine& TextEngine::ForThisThread()
     return engine;
 }
 
+std::recursive_mutex& TextEngine::TurnLock()
+{
+    // Never destroyed: the engine of a thread that ends after the module's statics are gone
+    // still takes it.
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
+}
+
+TextEngineTurn::TextEngineTurn()
+    : lock_(TextEngine::TurnLock()), engine_(TextEngine::ForThisThread())
+{
+}
+
 TextEngine::TextEngine()
 {
     // fontconfig's configuration is loaded here, before the first font map exists: a font map
@@ -101,6 +114,8 @@ TextEngine::TextEngine()
 // goes while what it refers to is still there.
 TextEngine::~TextEngine()
 {
+    // The thread is ending and holds no turn: letting the fonts go needs one.
+    const std::lock_guard<std::recursive_mutex> turn(TurnLock());
     DropFontMap();
 }
 

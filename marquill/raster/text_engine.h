@@ -2,12 +2,22 @@
 // the caches, made on the thread's first rasterisation and torn down when the thread ends. The
 // engine is also the one place where the caches are held to their bound. Private to the
 // rasterisers (it includes Pango through platform_text.h).
+//
+// The engine is reached only through a TextEngineTurn, and one thread at a time has the turn.
+// Each thread has a font map of its own, but under it the drawing library (cairo 1.16) keeps one
+// font face per font file and one scaled font per face, size and options for the whole process,
+// and it makes, finds and frees them without a lock in places: the list of a file's faces, and
+// a scaled font's count, which an assertion checks outside the lock. Threads that made or let go
+// of fonts of the same file at the same time crashed the process about once in 150 runs of
+// sixteen threads. Turns keep every call into Pango and cairo that may make or free a font on
+// one thread at a time.
 #pragma once
 
 #include "platform_text.h"
 #include "render_limits.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -22,10 +32,6 @@ inline constexpr size_t kMaxResolvedFaces = 64;
 
 class TextEngine {
 public:
-    // This thread's engine, made on first use; the thread owns it and it goes when the thread
-    // ends. Never hand it, its context or its layouts to another thread.
-    static TextEngine& ForThisThread();
-
     TextEngine(const TextEngine&) = delete;
     TextEngine& operator=(const TextEngine&) = delete;
 
@@ -63,6 +69,14 @@ public:
     uint64_t CacheEstimate() const { return estimate_; }
 
 private:
+    friend class TextEngineTurn;
+
+    // This thread's engine, made on first use; the thread owns it and it goes when the thread
+    // ends. Never hand it, its context or its layouts to another thread.
+    static TextEngine& ForThisThread();
+    // What a turn holds. Recursive, so that code already in a turn may take one again.
+    static std::recursive_mutex& TurnLock();
+
     TextEngine();
     ~TextEngine();
 
@@ -91,6 +105,25 @@ private:
     // Face name + how it is looked up -> the resolved size-less description; fontconfig's answers do not
     // depend on the font map, so they outlive a drop.
     std::unordered_map<std::string, FontDescriptionPtr> resolved_;
+};
+
+// This thread's engine, with the process's one turn at Pango and cairo for as long as the turn
+// lives. Take it before the first call that may load, draw or free a font, and let it go once
+// the last object that refers to a font (a layout, a line, a scratch context) is gone. A bitmap
+// context that drew text holds no font afterwards: Pango restores the context's state after
+// each run of glyphs.
+class TextEngineTurn {
+public:
+    TextEngineTurn();
+    TextEngineTurn(const TextEngineTurn&) = delete;
+    TextEngineTurn& operator=(const TextEngineTurn&) = delete;
+
+    TextEngine& operator*() const { return engine_; }
+    TextEngine* operator->() const { return &engine_; }
+
+private:
+    std::lock_guard<std::recursive_mutex> lock_;
+    TextEngine& engine_;
 };
 
 } // namespace TavrinBased

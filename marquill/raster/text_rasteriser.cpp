@@ -292,7 +292,8 @@ TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::strin
         return raster;
     fontSize = LaidOutFontSize(fontSize);
 
-    TextEngine& engine = TextEngine::ForThisThread();
+    const TextEngineTurn turn;
+    TextEngine& engine = *turn;
     {
         const FontDescriptionPtr font = engine.TextFont(
             faceName, fontSize, (flags & StyleBold) != 0, (flags & StyleItalic) != 0);

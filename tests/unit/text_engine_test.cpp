@@ -11,6 +11,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -65,10 +67,10 @@ constexpr bool kSanitized =
 
 TEST(TextEngine, IsOnePerThread)
 {
-    const TextEngine* mine = &TextEngine::ForThisThread();
-    EXPECT_EQ(&TextEngine::ForThisThread(), mine);
+    const TextEngine* mine = &*TextEngineTurn();
+    EXPECT_EQ(&*TextEngineTurn(), mine);
     const TextEngine* other = nullptr;
-    OnFreshThread([&] { other = &TextEngine::ForThisThread(); });
+    OnFreshThread([&] { other = &*TextEngineTurn(); });
     EXPECT_NE(other, mine);
 }
 
@@ -85,7 +87,8 @@ TEST(TextEngine, DropsTheFontMapWhenItsCachesPassTheBudgetAndDrawsTheSameAfter)
     for (const auto& r : rasterisers) {
         SCOPED_TRACE(r.name);
         OnFreshThread([&] {
-            const TextEngine& engine = TextEngine::ForThisThread();
+            const TextEngineTurn turn;
+            const TextEngine& engine = *turn;
             const std::vector<uint8_t> first = Render(100, r.text, kFace, r.rasterise);
             ASSERT_FALSE(first.empty());
             ASSERT_EQ(engine.FontMapGeneration(), 1u);
@@ -106,7 +109,8 @@ TEST(TextEngine, DropsTheFontMapWhenItsCachesPassTheBudgetAndDrawsTheSameAfter)
 TEST(TextEngine, CountsEveryDistinctFaceNameTowardsTheBudget)
 {
     OnFreshThread([] {
-        const TextEngine& engine = TextEngine::ForThisThread();
+        const TextEngineTurn turn;
+        const TextEngine& engine = *turn;
         Render(24, "Title");
         // Long names that no face has: each keeps its own font sets in the font map.
         const std::string filler(20000, 'x');
@@ -140,4 +144,27 @@ TEST(TextEngine, KeepsARenderThreadWithinTheStatedBound)
         ::testing::Test::RecordProperty("most_kept_bytes", std::to_string(kept));
         EXPECT_LE(kept, kTextCacheBound);
     });
+}
+
+TEST(TextEngine, DrawsOnOneThreadAtATime)
+{
+    // While one thread has its turn, another thread's drawing waits for it: the drawing
+    // library's fonts are the whole process's, and it changes them without locks of its own.
+    std::atomic<bool> started{false};
+    std::atomic<bool> drawn{false};
+    std::thread other;
+    {
+        const TextEngineTurn turn;
+        other = std::thread([&] {
+            started = true;
+            Render(20, "Waits");
+            drawn = true;
+        });
+        while (!started)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(drawn) << "drew while another thread had the turn";
+    }
+    other.join();
+    EXPECT_TRUE(drawn);
 }

@@ -565,7 +565,8 @@ std::string Describe(const InkCase& c)
 // picture with room to spare on every side: all of its ink.
 Picture DrawWithRoom(const InkCase& c)
 {
-    TextEngine& engine = TextEngine::ForThisThread();
+    const TextEngineTurn turn;
+    TextEngine& engine = *turn;
     const FontDescriptionPtr font = engine.TextFont(c.face, c.size, (c.flags & StyleBold) != 0,
                                                     (c.flags & StyleItalic) != 0);
     const PangoLayoutPtr layout(pango_layout_new(engine.Context()));
