@@ -3,9 +3,9 @@
 #include "line_ink.h"
 #include "paragraph_split.h"
 #include "platform_text.h"
+#include "rasterisation.h"
 #include "render_limits.h"
 #include "sysutils/utf8_repair.h"
-#include "text_engine.h"
 
 #include <algorithm>
 #include <climits>
@@ -347,27 +347,15 @@ TextRaster RasteriseParagraphs(unsigned flags, unsigned fontSize, const std::str
                                const std::string& faceName, color_t color,
                                unsigned padding)
 {
-    TextRaster raster;
-    raster.refusal = RefusalBeforeLayout(fontSize, text);
-    if (raster.refusal != RasterRefusal::None)
-        return raster;
-    fontSize = LaidOutFontSize(fontSize);
-
-    const TextEngineTurn turn;
-    TextEngine& engine = *turn;
-    {
+    return Rasterise(fontSize, text, [&](TextEngine& engine, unsigned size, TextRaster& raster) {
         std::string scratch;
         const std::string& laidOut = LaidOutText(text, scratch);
-        const FontDescriptionPtr font =
-            engine.FullNameFont(faceName, kFallbackFullName, fontSize);
+        const FontDescriptionPtr font = engine.FullNameFont(faceName, kFallbackFullName, size);
         const AttrListPtr attributes = StyleAttributes(flags);
         const ParagraphLayouts layouts = MakeLayouts(engine, laidOut, *font, attributes.get());
         raster.refusal = DrawBlock(raster, layouts, color, padding);
         NoteLaidOut(engine, layouts);
-    }
-    // The layouts are gone: the caches may be let go now.
-    engine.KeepCachesBounded();
-    return raster;
+    });
 }
 
 BitmapContextRef CreateBitmapContextAndDrawText(unsigned flags, unsigned fontSize,

@@ -2,9 +2,9 @@
 
 #include "line_ink.h"
 #include "platform_text.h"
+#include "rasterisation.h"
 #include "render_limits.h"
 #include "sysutils/utf8_repair.h"
-#include "text_engine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -285,18 +285,10 @@ RasterRefusal DrawLineBitmap(TextRaster& raster, BitmapMemory* memory, PangoLayo
 TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::string& text,
                              const std::string& faceName, color_t color, BitmapMemory* memory)
 {
-    TextRaster raster;
     flags &= kReadFlags;
-    raster.refusal = RefusalBeforeLayout(fontSize, text);
-    if (raster.refusal != RasterRefusal::None)
-        return raster;
-    fontSize = LaidOutFontSize(fontSize);
-
-    const TextEngineTurn turn;
-    TextEngine& engine = *turn;
-    {
+    return Rasterise(fontSize, text, [&](TextEngine& engine, unsigned size, TextRaster& raster) {
         const FontDescriptionPtr font = engine.TextFont(
-            faceName, fontSize, (flags & StyleBold) != 0, (flags & StyleItalic) != 0);
+            faceName, size, (flags & StyleBold) != 0, (flags & StyleItalic) != 0);
         PangoLayoutLine* line = LayOutLine(engine, text, *font, (flags & StyleUnderline) != 0);
         const LinePlacement placement = PlaceLine(line, MeasureLine(line));
         raster.grown = placement.grown;
@@ -304,10 +296,7 @@ TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::strin
         raster.height = GrownSide(placement.ruleHeight, raster.grown.top, raster.grown.bottom);
         raster.refusal = DrawLineBitmap(raster, memory, line, placement, flags, color);
         engine.NoteDrawn(line);
-    }
-    // The line is done with: the caches may be let go now.
-    engine.KeepCachesBounded();
-    return raster;
+    });
 }
 
 BitmapContextRef CreateBitmapContextAndDrawText2(unsigned flags, unsigned fontSize,

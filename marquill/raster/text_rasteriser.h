@@ -12,7 +12,6 @@
 #include "render_limits.h"
 #include "text_style.h"
 
-#include <climits>
 #include <string>
 
 namespace TavrinBased {
@@ -61,17 +60,6 @@ struct TextRaster {
         return bitmap.release();
     }
 };
-
-// Why a rasteriser refuses `text` at `fontSize` before measuring anything, or None: a size
-// beyond kMaxFontSize, or more bytes than the layout counts (an int).
-inline RasterRefusal RefusalBeforeLayout(unsigned fontSize, const std::string& text)
-{
-    if (!FontSizeWithinLimit(fontSize))
-        return RasterRefusal::FontSizeBeyondLimit;
-    if (text.size() > static_cast<size_t>(INT_MAX))
-        return RasterRefusal::TextTooLong;
-    return RasterRefusal::None;
-}
 
 // Draws `text` as CreateBitmapContextAndDrawText2 below says, and says why when there is no
 // bitmap. The font size is checked against its limit and a size of 0 made 12 here alone.

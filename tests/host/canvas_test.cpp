@@ -2,6 +2,7 @@
 // lies outside is cut off, and clearing leaves a transparent canvas.
 
 #include "canvas.h"
+#include "ink_box.h"
 
 #include <gtest/gtest.h>
 
@@ -49,27 +50,14 @@ struct Solid {
 };
 
 // The rectangle of non-transparent pixels, inclusive, and their count.
-struct Box {
-    uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
-    size_t count = 0;
-};
+using Box = marquill_test::InkBox;
 
 Box InkBox(const Canvas& canvas)
 {
-    Box box;
     const auto bytes = canvas.bytes();
-    for (uint32_t y = 0; y < canvas.height(); ++y) {
-        for (uint32_t x = 0; x < canvas.width(); ++x) {
-            if (bytes[(size_t{y} * canvas.width() + x) * 4 + 3] == 0)
-                continue;
-            ++box.count;
-            box.left = std::min(box.left, x);
-            box.top = std::min(box.top, y);
-            box.right = std::max(box.right, x);
-            box.bottom = std::max(box.bottom, y);
-        }
-    }
-    return box;
+    return marquill_test::InkBoxOf(canvas.width(), canvas.height(), [&](uint32_t x, uint32_t y) {
+        return &bytes[(size_t{y} * canvas.width() + x) * 4];
+    });
 }
 
 TEST(Canvas, DrawsStraightAlphaAndCutsOffWhatFallsOutside)

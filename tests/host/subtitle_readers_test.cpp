@@ -42,6 +42,14 @@ void ExpectFile(const SubtitleFile& file, const std::vector<ExpectedCue>& cues,
     EXPECT_EQ(lines, problemLines) << texts;
 }
 
+// A subtitle file's content, and the cues and problem lines a reader must make of it.
+struct FileCase {
+    const char* name;
+    std::string content;
+    std::vector<ExpectedCue> cues;
+    std::vector<size_t> problemLines;
+};
+
 TEST(ClockTime, ReadsEachFormatsTimesAndRefusesTheRest)
 {
     const struct {
@@ -110,12 +118,7 @@ TEST(CueTiming, ReadsTheSpanAndSaysWhyALineIsRefused)
 
 TEST(ReadSubRip, ReadsCuesAndReportsEachMalformationWithItsLine)
 {
-    const struct {
-        const char* name;
-        std::string content;
-        std::vector<ExpectedCue> cues;
-        std::vector<size_t> problemLines;
-    } cases[] = {
+    const FileCase cases[] = {
         {"two cues, LF",
          "1\n00:00:01,000 --> 00:00:02,000\nHello\nworld\n\n2\n00:00:03,000 --> 00:00:04,000\nBye\n\n",
          {{1000, 2000, {"Hello", "world"}, 2}, {3000, 4000, {"Bye"}, 7}},
@@ -188,12 +191,7 @@ TEST(ReadSubRip, ReadsCuesAndReportsEachMalformationWithItsLine)
 
 TEST(ReadWebVtt, ReadsCuesAndReportsEachMalformationWithItsLine)
 {
-    const struct {
-        const char* name;
-        std::string content;
-        std::vector<ExpectedCue> cues;
-        std::vector<size_t> problemLines;
-    } cases[] = {
+    const FileCase cases[] = {
         {"cues with and without identifiers, hours optional",
          "WEBVTT\n\n00:01.000 --> 00:02.000\nHello\n\nintro\n00:00:03.000 --> 00:00:04.500\nTwo\nlines\n",
          {{1000, 2000, {"Hello"}, 3}, {3000, 4500, {"Two", "lines"}, 7}},

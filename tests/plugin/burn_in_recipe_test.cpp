@@ -2,6 +2,9 @@
 // SubRip file into ffmpeg, which lays them over a generated test video. Reading the frames back
 // shows where the titles changed the video and where it stayed the same.
 
+#include "host_program_fixture.h"
+#include "ink_box.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,14 +13,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
+using marquill_test::ReadFile;
 
 constexpr uint32_t kWidth = 320;
 constexpr uint32_t kHeight = 180;
@@ -48,12 +50,6 @@ int RunShell(const std::string& command)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
 }
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream input(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
-}
-
 // A rectangle of the picture, inclusive; empty when left > right.
 struct Box {
     uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;
@@ -68,25 +64,14 @@ struct Box {
 // 2 x 2 blocks: a 4:2:0 video carries one colour sample for each.
 Box TitleBox(const std::string& stream, size_t frame)
 {
-    Box box;
     const size_t frameBytes = size_t{kWidth} * kHeight * 4;
-    for (uint32_t y = 0; y < kHeight; ++y) {
-        for (uint32_t x = 0; x < kWidth; ++x) {
-            if (static_cast<uint8_t>(stream[frame * frameBytes + (size_t{y} * kWidth + x) * 4 + 3]) == 0)
-                continue;
-            box.left = std::min(box.left, x);
-            box.top = std::min(box.top, y);
-            box.right = std::max(box.right, x);
-            box.bottom = std::max(box.bottom, y);
-        }
-    }
-    if (!box.empty()) {
-        box.left &= ~1u;
-        box.top &= ~1u;
-        box.right |= 1u;
-        box.bottom |= 1u;
-    }
-    return box;
+    const auto* pixels = reinterpret_cast<const uint8_t*>(stream.data()) + frame * frameBytes;
+    const marquill_test::InkBox ink = marquill_test::InkBoxOf(
+        kWidth, kHeight,
+        [&](uint32_t x, uint32_t y) { return pixels + (size_t{y} * kWidth + x) * 4; });
+    if (!ink.any)
+        return Box{};
+    return Box{ink.left & ~1u, ink.top & ~1u, ink.right | 1u, ink.bottom | 1u};
 }
 
 // The differences between two 4:2:0 frames: how many samples differ, and how many of them lie
@@ -118,34 +103,18 @@ Difference Compare(const uint8_t* plain, const uint8_t* burnt, const Box& box)
     return difference;
 }
 
-class BurnInRecipe : public ::testing::Test {
+class BurnInRecipe : public marquill_test::HostProgramTest {
 protected:
     void SetUp() override
     {
-        const char* host = std::getenv("MARQUILL_HOST");
-        const char* module = std::getenv("MARQUILL_MODULE");
-        ASSERT_NE(host, nullptr) << "MARQUILL_HOST names the host program";
-        ASSERT_NE(module, nullptr) << "MARQUILL_MODULE names the module";
-        host_ = host;
-        module_ = module;
+        HostProgramTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(RunShell("command -v ffmpeg >/dev/null"), 0)
             << "ffmpeg is not installed; scripts/bootstrap.sh installs it";
-        std::string pattern = (fs::temp_directory_path() / "marquill-recipe-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
     }
 
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
-    std::string File(const char* name) const { return Quoted((folder_ / name).string()); }
-
-    std::string host_;
-    std::string module_;
-    fs::path folder_;
+    std::string File(const char* name) const { return Quoted(folder_ / name); }
 };
 
 TEST_F(BurnInRecipe, TitlesChangeTheVideoOnlyInsideTheirBoxAndOnlyDuringTheirCues)

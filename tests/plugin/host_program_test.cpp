@@ -1,6 +1,8 @@
 // Runs the marquill-host program the way a user does, with the module that was just built, and
 // checks its exit status, what it prints and the files and streams it writes.
 
+#include "host_program_fixture.h"
+#include "ink_box.h"
 #include "marquill/clip_defaults.h"
 
 #include <cairo.h>
@@ -16,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -36,16 +37,8 @@ struct RunResult {
     std::string err;
 };
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream input(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+using marquill_test::ReadFile;
+using marquill_test::WriteFile;
 
 int StatusOf(int waitStatus)
 {
@@ -68,29 +61,20 @@ struct FrameSet {
 };
 
 // Where the visible pixels of one frame lie, and whether all of them are pure white.
-struct Ink {
-    size_t count = 0;
-    uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;  // inclusive
+struct Ink : marquill_test::InkBox {
     bool allWhite = true;
 };
 
 Ink InkOf(const FrameSet& frames, size_t frame)
 {
-    Ink ink;
-    for (uint32_t y = 0; y < frames.height; ++y) {
-        for (uint32_t x = 0; x < frames.width; ++x) {
-            const uint8_t* pixel = frames.Pixel(frame, x, y);
-            if (pixel[3] == 0)
-                continue;
-            ++ink.count;
-            ink.left = std::min(ink.left, x);
-            ink.right = std::max(ink.right, x);
-            ink.top = std::min(ink.top, y);
-            ink.bottom = std::max(ink.bottom, y);
-            ink.allWhite = ink.allWhite && pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
-        }
-    }
-    return ink;
+    bool allWhite = true;
+    const marquill_test::InkBox box = marquill_test::InkBoxOf(
+        frames.width, frames.height,
+        [&](uint32_t x, uint32_t y) { return frames.Pixel(frame, x, y); },
+        [&](const uint8_t* pixel) {
+            allWhite = allWhite && pixel[0] == 255 && pixel[1] == 255 && pixel[2] == 255;
+        });
+    return Ink{box, allWhite};
 }
 
 // The ink of each text line of one frame: the runs of rows that hold visible pixels, with the
@@ -100,14 +84,8 @@ std::vector<Ink> LinesOf(const FrameSet& frames, size_t frame)
     std::vector<Ink> lines;
     bool inLine = false;
     for (uint32_t y = 0; y < frames.height; ++y) {
-        Ink row;
-        for (uint32_t x = 0; x < frames.width; ++x) {
-            if (frames.Pixel(frame, x, y)[3] == 0)
-                continue;
-            ++row.count;
-            row.left = std::min(row.left, x);
-            row.right = std::max(row.right, x);
-        }
+        const marquill_test::InkBox row = marquill_test::InkBoxOf(
+            frames.width, 1, [&](uint32_t x, uint32_t) { return frames.Pixel(frame, x, y); });
         if (row.count == 0) {
             inLine = false;
             continue;
@@ -141,28 +119,9 @@ const char kTwoSubRipCues[] =
     "\xEF\xBB\xBF" "1\r\n00:00:00,000 --> 00:00:00,400\r\nOne line\r\n\r\n"
     "2\r\n00:00:00,600 --> 00:00:01,000\r\nA bold line\r\nthe bottom line\r\n";
 
-// Runs the host program named by MARQUILL_HOST in a fresh folder of its own.
-class HostProgram : public ::testing::Test {
+// Runs the host program under test in the scratch folder of the test.
+class HostProgram : public marquill_test::HostProgramTest {
 protected:
-    void SetUp() override
-    {
-        const char* host = std::getenv("MARQUILL_HOST");
-        const char* module = std::getenv("MARQUILL_MODULE");
-        ASSERT_NE(host, nullptr) << "MARQUILL_HOST names the host program";
-        ASSERT_NE(module, nullptr) << "MARQUILL_MODULE names the module";
-        host_ = host;
-        module_ = module;
-        std::string pattern = (fs::temp_directory_path() / "marquill-host-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
     // Runs the host with `arguments`; standard output goes to `outputFd` when given, else to a
     // file that the result holds.
     RunResult Run(const std::vector<std::string>& arguments,
@@ -205,7 +164,7 @@ protected:
         return arguments;
     }
 
-    fs::path Path(const std::string& name) const { return folder_ / name; }
+    fs::path Path(const std::string& name) const { return fs::path(folder_ / name); }
 
     // The size of the picture `markup` draws, as render reports it.
     std::pair<int, int> PictureSize(const std::string& markup) const
@@ -228,10 +187,6 @@ protected:
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return Run(WithModule(arguments));
     }
-
-    std::string host_;
-    std::string module_;
-    fs::path folder_;
 };
 
 const char kRedHello[] = "<font face=\"DejaVu Sans\" size=\"48\" color=\"#FF0000\">Hello</font>";

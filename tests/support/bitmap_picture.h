@@ -3,6 +3,7 @@
 #pragma once
 
 #include "bitmap_context.h"
+#include "ink_box.h"
 #include "text_style.h"
 
 #include <cstddef>
@@ -42,6 +43,13 @@ struct Picture {
                bytes == other.bytes;
     }
 };
+
+// The ink of `picture`, rows counted from the top.
+inline InkBox InkBoxOf(const Picture& picture)
+{
+    return InkBoxOf(picture.width, picture.height,
+                    [&](unsigned x, unsigned y) { return picture.Pixel(x, y); });
+}
 
 // The picture of `bitmap` (width x height as the rasteriser reported them); not made when the
 // rasteriser made no bitmap.

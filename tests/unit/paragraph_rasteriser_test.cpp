@@ -34,32 +34,9 @@ Picture Draw(const std::string& text, unsigned size = 24, unsigned flags = 0,
     return PictureOf(bitmap, width, height);
 }
 
-struct Ink {
-    bool any = false;
-    unsigned left = 0, right = 0, top = 0, bottom = 0;  // columns and rows (from the top)
-    uint64_t total = 0;
-};
+using Ink = InkBox;  // columns and rows (from the top)
 
-Ink InkOf(const Picture& picture)
-{
-    Ink ink;
-    ink.left = picture.width;
-    ink.top = picture.height;
-    for (unsigned row = 0; row < picture.height; ++row) {
-        for (unsigned x = 0; x < picture.width; ++x) {
-            const uint8_t alpha = picture.Alpha(x, row);
-            if (alpha == 0)
-                continue;
-            ink.any = true;
-            ink.total += alpha;
-            ink.left = std::min(ink.left, x);
-            ink.right = std::max(ink.right, x);
-            ink.top = std::min(ink.top, row);
-            ink.bottom = std::max(ink.bottom, row);
-        }
-    }
-    return ink;
-}
+Ink InkOf(const Picture& picture) { return InkBoxOf(picture); }
 
 // The height the rules give to `lines` lines of DejaVu Sans at `size` pixels.
 unsigned LinesHeight(unsigned lines, unsigned size)

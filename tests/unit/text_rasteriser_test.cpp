@@ -48,24 +48,11 @@ struct Ink {
 
 Ink InkOf(const Picture& picture)
 {
-    Ink ink;
-    ink.left = picture.width;
-    ink.bottom = picture.height;
-    for (unsigned row = 0; row < picture.height; ++row) {
-        for (unsigned x = 0; x < picture.width; ++x) {
-            const uint8_t alpha = picture.Alpha(x, row);
-            if (alpha == 0)
-                continue;
-            const unsigned k = picture.height - 1 - row;
-            ink.any = true;
-            ink.total += alpha;
-            ink.left = std::min(ink.left, x);
-            ink.right = std::max(ink.right, x);
-            ink.bottom = std::min(ink.bottom, k);
-            ink.top = std::max(ink.top, k);
-        }
-    }
-    return ink;
+    const InkBox box = InkBoxOf(picture);
+    if (!box.any)
+        return Ink{false, picture.width, 0, picture.height, 0, 0};
+    return Ink{true, box.left, box.right, picture.RowFromBottom(box.bottom),
+               picture.RowFromBottom(box.top), box.total};
 }
 
 // The rows (from the bottom) and columns where two pictures of the same size differ.
