@@ -1,6 +1,8 @@
 #include "bitmap_context.h"
 
-#include "platform_text.h"
+#include <cairo.h>
+
+#include "owned.h"
 #include "render_limits.h"
 
 #include <algorithm>
@@ -11,6 +13,11 @@
 namespace TavrinBased {
 
 namespace {
+
+using CairoContextPtr = ZelkorBased::Owned<cairo_t, cairo_destroy>;
+using CairoSurfacePtr = ZelkorBased::Owned<cairo_surface_t, cairo_surface_destroy>;
+inline void FreeHeapBlock(void* block) { std::free(block); }
+using HeapBlockPtr = ZelkorBased::Owned<unsigned char, FreeHeapBlock>;
 
 constexpr uint64_t kBytesPerPixel = 4;
 // Reused pixel memory starts on a cache line.
@@ -108,6 +115,21 @@ void* BitmapContextGetData(BitmapContextRef context)
     cairo_surface_t* target = cairo_get_target(context);
     cairo_surface_flush(target);
     return cairo_image_surface_get_data(target);
+}
+
+TargetView BitmapTarget(BitmapContextRef context)
+{
+    cairo_surface_t* target = cairo_get_target(context);
+    cairo_surface_flush(target);
+    return TargetView{reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target)),
+                      cairo_image_surface_get_width(target),
+                      cairo_image_surface_get_height(target),
+                      cairo_image_surface_get_stride(target)};
+}
+
+void BitmapDrawn(BitmapContextRef context)
+{
+    cairo_surface_mark_dirty(cairo_get_target(context));
 }
 
 void BitmapContextRelease(BitmapContextRef context)

@@ -3,6 +3,7 @@
 // block from malloc. Code above the rasterisers sees only this opaque handle.
 #pragma once
 
+#include "compositor.h"
 #include "owned.h"
 
 #include <cstddef>
@@ -24,6 +25,11 @@ void* BitmapContextGetData(BitmapContextRef context);
 
 // Releases `context` (not its pixel memory); null is ignored.
 void BitmapContextRelease(BitmapContextRef context);
+
+// The pixels behind `context` for the compositor to draw into; call BitmapDrawn(context) when
+// done, so that the context sees what was drawn.
+TargetView BitmapTarget(BitmapContextRef context);
+void BitmapDrawn(BitmapContextRef context);
 
 // Frees the pixel memory of `context`, then releases the context: the end of a bitmap that
 // CreateARGBBitmapContext or a rasteriser made. Null is ignored.

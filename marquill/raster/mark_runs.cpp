@@ -1,6 +1,7 @@
 #include "mark_runs.h"
 
-#include <glib.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 
@@ -8,19 +9,17 @@ namespace TavrinBased {
 
 namespace {
 
-enum class ClusterPart { Mark, Joiner, Other };
+enum class ClusterPart { Mark, Ignorable, Other };
 
-ClusterPart PartOf(gunichar c)
+// Marks add to a run. Joiners, variation selectors and every other default-ignorable character
+// (zero-width space, word joiner, soft hyphen, invisible operators, tags) draw nothing and do
+// not end it: marks after them still stack on the letter before.
+ClusterPart PartOf(UChar32 c)
 {
-    if (g_unichar_ismark(c))
+    if ((U_GET_GC_MASK(c) & U_GC_M_MASK) != 0)
         return ClusterPart::Mark;
-    // Format characters that line breaking treats as combining, or as a joiner, do not end the
-    // cluster they stand in.
-    const GUnicodeBreakType lineBreak = g_unichar_break_type(c);
-    if (g_unichar_type(c) == G_UNICODE_FORMAT &&
-        (lineBreak == G_UNICODE_BREAK_COMBINING_MARK ||
-         lineBreak == G_UNICODE_BREAK_ZERO_WIDTH_JOINER))
-        return ClusterPart::Joiner;
+    if (u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+        return ClusterPart::Ignorable;
     return ClusterPart::Other;
 }
 
@@ -30,26 +29,25 @@ size_t LongestMarkRun(const std::string& text)
 {
     size_t longest = 0;
     size_t run = 0;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const gunichar c = g_utf8_get_char_validated(p, end - p);
-        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+    for (int32_t at = 0; at < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, at, length, c);
+        if (c < 0) {
             run = 0;
-            ++p;
             continue;
         }
         switch (PartOf(c)) {
         case ClusterPart::Mark:
             longest = std::max(longest, ++run);
             break;
-        case ClusterPart::Joiner:
+        case ClusterPart::Ignorable:
             break;
         case ClusterPart::Other:
             run = 0;
             break;
         }
-        p = g_utf8_next_char(p);
     }
     return longest;
 }

@@ -1,12 +1,11 @@
 // The frame both rasterisers draw in: what they refuse before laying anything out, the 0-to-12
-// rule, this thread's turn at the text engine, and the engine's caches held to their bound once
-// what was laid out is gone. Private to the rasterisers (it includes Pango through
-// text_engine.h).
+// rule, this thread's text engine, and the engine's caches held to their bound once the
+// rasterisation is done.
 #pragma once
 
+#include "raster_result.h"
 #include "render_limits.h"
 #include "text_engine.h"
-#include "text_rasteriser.h"
 
 #include <climits>
 #include <string>
@@ -24,10 +23,9 @@ inline RasterRefusal RefusalBeforeLayout(unsigned fontSize, const std::string& t
     return RasterRefusal::None;
 }
 
-// `text` at `fontSize` refused as RefusalBeforeLayout says; else, in this thread's turn,
-// `layOutAndDraw(engine, laidOutSize, raster)`, which lays the text out at the size the 0-to-12
-// rule gives and fills in `raster`. Nothing it laid out may outlive it: the caches are let go
-// after it when they have passed their budget.
+// `text` at `fontSize` refused as RefusalBeforeLayout says; else `layOutAndDraw(engine,
+// laidOutSize, raster)` on this thread's engine, which lays the text out at the size the
+// 0-to-12 rule gives and fills in `raster`. The engine's caches are held to their bound after.
 template <typename LayOutAndDraw>
 TextRaster Rasterise(unsigned fontSize, const std::string& text, LayOutAndDraw layOutAndDraw)
 {
@@ -35,9 +33,9 @@ TextRaster Rasterise(unsigned fontSize, const std::string& text, LayOutAndDraw l
     raster.refusal = RefusalBeforeLayout(fontSize, text);
     if (raster.refusal != RasterRefusal::None)
         return raster;
-    const TextEngineTurn turn;
-    layOutAndDraw(*turn, LaidOutFontSize(fontSize), raster);
-    turn->KeepCachesBounded();
+    TextEngine& engine = TextEngine::ForThisThread();
+    layOutAndDraw(engine, LaidOutFontSize(fontSize), raster);
+    engine.KeepCachesBounded();
     return raster;
 }
 

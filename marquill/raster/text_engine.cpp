@@ -1,257 +1,239 @@
 #include "text_engine.h"
 
-#include <cmath>
+#include "hex_box.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace TavrinBased {
 
 namespace {
 
-// ---- The cache estimate. Measured on PangoCairo over FreeType with grey anti-aliasing: a face
-// name keeps about 2.6 KB of font sets and patterns, a font (a face at one size) some 10 KB of
-// Pango, cairo and FreeType state, and a glyph image about 2 bytes per pixel of its ink box.
-// The figures below are rounded up, and glyphs are counted at 4 bytes a pixel so that colour
-// glyphs (stored as 32-bit pixels) are covered too.
-constexpr uint64_t kFamilyCost = 4 * 1024;
-constexpr uint64_t kFamilyCostPerNameByte = 4;  // the name is copied into several patterns
-constexpr uint64_t kFontCost = 16 * 1024;
-constexpr uint64_t kGlyphCost = 256;
-constexpr uint64_t kGlyphCostPerPixel = 4;
+// The glyph key's face number for hex boxes: no face has it.
+constexpr uint64_t kHexBoxFace = ~uint64_t{0};
+// What a kept glyph costs beyond its pixels: its list node and index entry.
+constexpr uint64_t kGlyphOverhead = 96;
 
-CairoFontOptionsPtr TextFontOptions()
+unsigned SettingsBits(const RenderSettings& settings)
 {
-    CairoFontOptionsPtr options(cairo_font_options_create());
-    // Grey coverage: a transparent bitmap has no background for sub-pixel colour fringes.
-    cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
-    // Outlines snap gently to the pixel grid vertically (Debian's default); advances stay the
-    // fonts' own, fractional ones.
-    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_SLIGHT);
-    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
-    return options;
+    return (settings.antialias ? 1u : 0u) | (settings.hinting ? 2u : 0u) |
+           (settings.autohint ? 4u : 0u) | (settings.embeddedBitmaps ? 8u : 0u);
 }
 
-// The pixels of a glyph's ink box, one pixel of slack on each side for anti-aliasing.
-uint64_t InkPixels(PangoFont* font, PangoGlyph glyph)
+BreakIteratorPtr OpenBreakIterator(UBreakIteratorType type)
 {
-    PangoRectangle ink{};
-    pango_font_get_glyph_extents(font, glyph, &ink, nullptr);
-    const auto pixels = [](int units) {
-        return static_cast<uint64_t>(std::ceil(std::abs(units) / double{PANGO_SCALE})) + 2;
-    };
-    return pixels(ink.width) * pixels(ink.height);
+    UErrorCode status = U_ZERO_ERROR;
+    BreakIteratorPtr iterator(ubrk_open(type, "", nullptr, 0, &status));
+    return U_FAILURE(status) ? nullptr : std::move(iterator);
 }
 
-using CairoFontFacePtr = Owned<cairo_font_face_t, cairo_font_face_destroy>;
-
-// The cairo face of the font `fontMap` gives for the default family; null when it gives none.
-CairoFontFacePtr DefaultFontFace(PangoFontMap* fontMap, PangoContext* context)
+// Lets the least recently used entries of `map` go until at most `keep` remain.
+template <typename Map>
+void KeepMostRecent(Map& map, size_t keep)
 {
-    FontDescriptionPtr description(pango_font_description_new());
-    pango_font_description_set_family(description.get(), "sans-serif");
-    pango_font_description_set_absolute_size(description.get(), 12.0 * PANGO_SCALE);
-    const GObjectPtr<PangoFont> font(
-        pango_font_map_load_font(fontMap, context, description.get()));
-    if (!font || !PANGO_IS_CAIRO_FONT(font.get()))
-        return nullptr;
-    cairo_scaled_font_t* scaled = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(font.get()));
-    if (scaled == nullptr)
-        return nullptr;
-    return CairoFontFacePtr(cairo_font_face_reference(cairo_scaled_font_get_font_face(scaled)));
-}
-
-// cairo keeps the last 256 scaled fonts that were released, glyph images and all, in one
-// process-wide list in case they are asked for again, so the fonts of a dropped font map would
-// keep their glyphs there. Releasing as many fonts that hold no glyphs (`face` at sizes between
-// 1 and 1.25 pixels, which no text uses: font sizes are whole pixels) pushes them out; it takes
-// about half a millisecond. Other threads' fonts in use are not touched, only released ones
-// that they may have to make again.
-void PushOutReleasedFonts(cairo_font_face_t* face)
-{
-    constexpr int kFontsCairoHolds = 256;
-    const CairoFontOptionsPtr options(cairo_font_options_create());
-    cairo_matrix_t identity;
-    cairo_matrix_init_identity(&identity);
-    for (int i = 1; i <= kFontsCairoHolds; ++i) {
-        cairo_matrix_t size;
-        const double em = 1.0 + i / 1024.0;
-        cairo_matrix_init_scale(&size, em, em);
-        cairo_scaled_font_destroy(cairo_scaled_font_create(face, &size, &identity, options.get()));
-    }
+    if (map.size() <= keep)
+        return;
+    std::vector<uint64_t> uses;
+    uses.reserve(map.size());
+    for (const auto& entry : map)
+        uses.push_back(entry.second.lastUse);
+    std::nth_element(uses.begin(), uses.begin() + static_cast<ptrdiff_t>(map.size() - keep),
+                     uses.end());
+    const uint64_t oldestKept = uses[map.size() - keep];
+    for (auto entry = map.begin(); entry != map.end();)
+        entry = entry->second.lastUse < oldestKept ? map.erase(entry) : std::next(entry);
 }
 
 } // namespace
 
+size_t TextEngine::GlyphKeyHash::operator()(const GlyphKey& key) const
+{
+    uint64_t hash = key.face * 0x9E3779B97F4A7C15ULL;
+    hash ^= (uint64_t{key.glyph} << 32 | uint64_t{key.size} << 4 | key.settings) +
+            0x632BE59BD9B4E019ULL + (hash << 6) + (hash >> 2);
+    return static_cast<size_t>(hash ^ (hash >> 29));
+}
+
 TextEngine& TextEngine::ForThisThread()
 {
-    // The one engine of this thread: made here on first use, torn down by ~TextEngine when the
+    // The one engine of this thread: made here on first use, freed by ~TextEngine when the
     // thread ends.
     thread_local TextEngine engine;
     return engine;
 }
 
-std::recursive_mutex& TextEngine::TurnLock()
-{
-    // Never destroyed: the engine of a thread that ends after the module's statics are gone
-    // still takes it.
-    static auto* lock = new std::recursive_mutex;
-    return *lock;
-}
-
-TextEngineTurn::TextEngineTurn()
-    : lock_(TextEngine::TurnLock()), engine_(TextEngine::ForThisThread())
-{
-}
-
 TextEngine::TextEngine()
 {
-    // fontconfig's configuration is loaded here, before the first font map exists: a font map
-    // loads it on a start-up thread of Pango's, which this engine's own lookups do not wait
-    // for, so both would load it at once and one copy be thrown away.
-    FcInit();
-    MakeFontMap();
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) == 0)
+        library_.reset(library);
+    buffer_.reset(hb_buffer_create());
+    graphemes_ = OpenBreakIterator(UBRK_CHARACTER);
+    lineBreaks_ = OpenBreakIterator(UBRK_LINE);
 }
 
-// The layout holds the context and the context the font map: they go in that order, so each
-// goes while what it refers to is still there.
+// Faces go before the library that made them.
 TextEngine::~TextEngine()
 {
-    // The thread is ending and holds no turn: letting the fonts go needs one.
-    const std::lock_guard<std::recursive_mutex> turn(TurnLock());
-    DropFontMap();
-}
-
-// The font map is the thread's own rather than the thread's default PangoCairo one: Pango's font
-// maps are not thread-safe, a per-thread one keeps calls on several threads apart as the default
-// would, and being ours it can be dropped, with every font and glyph it caches, when the caches
-// pass their bound or the thread ends, instead of living on in the host's default.
-void TextEngine::MakeFontMap()
-{
-    fontMap_.reset(pango_cairo_font_map_new());
-    context_.reset(pango_font_map_create_context(fontMap_.get()));
-    // Font options: grey anti-aliasing, slight outline hinting, metrics not hinted, glyph
-    // positions not rounded, so advances are fractional.
-    const CairoFontOptionsPtr options = TextFontOptions();
-    pango_cairo_context_set_font_options(context_.get(), options.get());
-    pango_context_set_round_glyph_positions(context_.get(), FALSE);
-
-    lineLayout_.reset(pango_layout_new(context_.get()));
-    pango_layout_set_single_paragraph_mode(lineLayout_.get(), TRUE);
-    pango_layout_set_width(lineLayout_.get(), -1);
-    ++generation_;
-}
-
-void TextEngine::DropFontMap()
-{
-    // Only a font map that has drawn has fonts to push out.
-    const CairoFontFacePtr face =
-        fontCount_ == 0 ? nullptr : DefaultFontFace(fontMap_.get(), context_.get());
-    lineLayout_.reset();
-    context_.reset();
-    fontMap_.reset();
-    if (face)
-        PushOutReleasedFonts(face.get());
-    estimate_ = 0;
-    families_.clear();
-    fontCount_ = 0;
+    glyphIndex_.clear();
     glyphs_.clear();
-}
-
-void TextEngine::KeepCachesBounded()
-{
-    if (estimate_ <= kCacheEstimateBudget)
-        return;
-    DropFontMap();
-    MakeFontMap();
+    numbers_.clear();
+    faces_.clear();
+    lists_.clear();
 }
 
 template <typename Resolve>
-FontDescriptionPtr TextEngine::SizedResolution(std::string key, unsigned pixelSize,
-                                               Resolve resolve)
+const FaceRequest& TextEngine::Resolved(std::string key, Resolve resolve)
 {
-    auto cached = resolved_.find(key);
-    if (cached == resolved_.end()) {
+    auto found = resolved_.find(key);
+    if (found == resolved_.end()) {
         if (resolved_.size() >= kMaxResolvedFaces)
             resolved_.clear();
-        cached = resolved_.emplace(std::move(key), resolve()).first;
+        found = resolved_.emplace(std::move(key), resolve()).first;
     }
-    FontDescriptionPtr font(pango_font_description_copy(cached->second.get()));
-    // The absolute size is in device units, the bitmap's pixels: the font's em size.
-    pango_font_description_set_absolute_size(font.get(),
-                                              static_cast<double>(pixelSize) * PANGO_SCALE);
-    NoteFamily(*font);
-    return font;
+    return found->second;
 }
 
-// Keys: the face name, a NUL, then how it is looked up: '0' to '3' for the traits TextFont asks
-// (bold 2, italic 1), 'F' and the fallback name for FullNameFont.
-FontDescriptionPtr TextEngine::TextFont(const std::string& faceName, unsigned pixelSize,
-                                        bool bold, bool italic)
+// Keys: the face name, a NUL, the traits asked ('0' to '3': bold 2, italic 1), and for full
+// names 'F' and the fallback name.
+const FaceRequest& TextEngine::LineFace(const std::string& faceName, bool bold, bool italic)
 {
     std::string key = faceName;
     key.push_back('\0');
     key.push_back(static_cast<char>('0' + (bold ? 2 : 0) + (italic ? 1 : 0)));
-    return SizedResolution(std::move(key), pixelSize,
-                           [&] { return ResolveTextFont(faceName, bold, italic); });
+    return Resolved(std::move(key), [&] { return ResolveTextFace(faceName, bold, italic); });
 }
 
-FontDescriptionPtr TextEngine::FullNameFont(const std::string& fullName,
-                                            const std::string& fallbackFullName,
-                                            unsigned pixelSize)
+const FaceRequest& TextEngine::FullNameFace(const std::string& fullName,
+                                            const std::string& fallbackFullName, bool bold,
+                                            bool italic)
 {
     std::string key = fullName;
     key.push_back('\0');
+    key.push_back(static_cast<char>('0' + (bold ? 2 : 0) + (italic ? 1 : 0)));
     key.push_back('F');
     key.append(fallbackFullName);
-    return SizedResolution(std::move(key), pixelSize,
-                           [&] { return ResolveFullNameFont(fullName, fallbackFullName); });
+    return Resolved(std::move(key), [&] {
+        const FaceRequest plain = ResolveFullNameFace(fullName, fallbackFullName);
+        if (!bold && !italic)
+            return plain;
+        const std::unique_ptr<FaceRequest> styled = CreateStyleFont(plain, bold, italic);
+        return styled ? *styled : plain;
+    });
 }
 
-// A family the font map has not been asked for keeps its font sets there for good.
-void TextEngine::NoteFamily(const PangoFontDescription& font)
+FallbackFonts& TextEngine::FontsFor(const FaceRequest& face)
 {
-    const char* family = pango_font_description_get_family(&font);
-    std::string name = family != nullptr ? family : "";
-    const uint64_t cost = kFamilyCost + kFamilyCostPerNameByte * name.size();
-    if (families_.insert(std::move(name)).second)
-        estimate_ += cost;
+    KeptList& kept = lists_[face.Key()];
+    if (!kept.fonts)
+        kept.fonts = std::make_unique<FallbackFonts>(face);
+    kept.lastUse = ++clock_;
+    return *kept.fonts;
 }
 
-uint64_t TextEngine::FontNumber(PangoFont* font)
+FontFace* TextEngine::FaceOf(const FontCandidate& font)
 {
-    static const GQuark kNumberKey = g_quark_from_static_string("marquill-text-engine-font");
-    const auto tag = reinterpret_cast<uintptr_t>(g_object_get_qdata(G_OBJECT(font), kNumberKey));
-    if (tag != 0 && tag >> 32 == (generation_ & 0xFFFFFFFF))
-        return tag & 0xFFFFFFFF;
-    // A font not seen since this font map was made.
-    estimate_ += kFontCost;
-    const uint64_t number = ++fontCount_ & 0xFFFFFFFF;
-    g_object_set_qdata(G_OBJECT(font), kNumberKey,
-                       reinterpret_cast<gpointer>(static_cast<uintptr_t>(
-                           (generation_ & 0xFFFFFFFF) << 32 | number)));
-    return number;
+    std::string key = font.file;
+    key.push_back('\0');
+    key += std::to_string(font.index);
+    auto found = faces_.find(key);
+    if (found == faces_.end()) {
+        OpenFace open;
+        if (library_)
+            open.face = FontFace::Open(library_.get(), font.file, font.index);
+        open.number = ++faceNumbers_;
+        if (open.face)
+            numbers_[open.face.get()] = open.number;
+        found = faces_.emplace(std::move(key), std::move(open)).first;
+    }
+    found->second.lastUse = ++clock_;
+    return found->second.face.get();
 }
 
-void TextEngine::NoteDrawn(PangoLayoutLine* line)
+uint64_t TextEngine::FaceNumber(const FontFace* face) const
 {
-    for (GSList* run = line != nullptr ? line->runs : nullptr; run != nullptr; run = run->next) {
-        const auto* glyphItem = static_cast<const PangoGlyphItem*>(run->data);
-        PangoFont* font = glyphItem->item->analysis.font;
-        if (font == nullptr)
-            continue;
-        // A font counted carries its number, with the font map's generation, on itself: a
-        // font let go is freed and another one, at another size, may be made at its address,
-        // while the drawing library keeps the first one's glyphs among its released fonts.
-        const uint64_t number = FontNumber(font);
-        if (number == 0)
-            continue;
-        const PangoGlyphString* glyphs = glyphItem->glyphs;
-        for (int i = 0; i < glyphs->num_glyphs; ++i) {
-            const PangoGlyph glyph = glyphs->glyphs[i].glyph;
-            if (glyph == PANGO_GLYPH_EMPTY)
+    const auto found = numbers_.find(face);
+    return found == numbers_.end() ? 0 : found->second;
+}
+
+const GlyphImage* TextEngine::Insert(const GlyphKey& key, GlyphImage image)
+{
+    glyphBytes_ += image.Bytes() + kGlyphOverhead;
+    glyphs_.push_front(CachedGlyph{key, std::move(image)});
+    glyphIndex_[key] = glyphs_.begin();
+    // Older images go while the cache is over its budget; the new one stays, as its caller is
+    // about to draw it.
+    while (glyphBytes_ > kGlyphCacheBudget && glyphs_.size() > 1) {
+        const CachedGlyph& oldest = glyphs_.back();
+        glyphBytes_ -= oldest.image.Bytes() + kGlyphOverhead;
+        glyphIndex_.erase(oldest.key);
+        glyphs_.pop_back();
+    }
+    return &glyphs_.front().image;
+}
+
+const GlyphImage* TextEngine::Glyph(FontFace* face, unsigned glyph, unsigned size,
+                                    const RenderSettings& settings)
+{
+    const GlyphKey key{FaceNumber(face), glyph, size, SettingsBits(settings)};
+    const auto found = glyphIndex_.find(key);
+    if (found != glyphIndex_.end()) {
+        glyphs_.splice(glyphs_.begin(), glyphs_, found->second);
+        return &found->second->image;
+    }
+    GlyphImage image;
+    if (!face->DrawGlyph(glyph, size, settings, image))
+        image = GlyphImage{};
+    return Insert(key, std::move(image));
+}
+
+const GlyphImage* TextEngine::HexBox(char32_t character, unsigned size)
+{
+    const GlyphKey key{kHexBoxFace, static_cast<unsigned>(character), size, 0};
+    const auto found = glyphIndex_.find(key);
+    if (found != glyphIndex_.end()) {
+        glyphs_.splice(glyphs_.begin(), glyphs_, found->second);
+        return &found->second->image;
+    }
+    return Insert(key, DrawHexBox(character, size));
+}
+
+void TextEngine::KeepCachesBounded()
+{
+    // Glyph images of faces that go would never be asked for again; they go too.
+    if (faces_.size() > kMaxKeptFaces) {
+        KeepMostRecent(faces_, kMaxKeptFaces);
+        std::unordered_map<uint64_t, bool> kept;
+        for (const auto& entry : faces_)
+            kept[entry.second.number] = true;
+        for (auto number = numbers_.begin(); number != numbers_.end();)
+            number = kept.count(number->second) != 0 ? std::next(number) : numbers_.erase(number);
+        for (auto glyph = glyphs_.begin(); glyph != glyphs_.end();) {
+            if (glyph->key.face == kHexBoxFace || kept.count(glyph->key.face) != 0) {
+                ++glyph;
                 continue;
-            if (glyphs_.insert(number << 32 | glyph).second)
-                estimate_ += kGlyphCost + kGlyphCostPerPixel * InkPixels(font, glyph);
+            }
+            glyphBytes_ -= glyph->image.Bytes() + kGlyphOverhead;
+            glyphIndex_.erase(glyph->key);
+            glyph = glyphs_.erase(glyph);
         }
     }
+    KeepMostRecent(lists_, kMaxKeptFontLists);
+    for (auto& entry : lists_) {
+        if (entry.second.fonts->fontOfCharacter.size() > kMaxRememberedCharacters)
+            entry.second.fonts->fontOfCharacter.clear();
+    }
+}
+
+uint64_t TextEngine::CachedBytes() const
+{
+    uint64_t bytes = glyphBytes_;
+    for (const auto& entry : faces_)
+        bytes += entry.second.face ? entry.second.face->Bytes() : 0;
+    for (const auto& entry : lists_)
+        bytes += entry.second.fonts->list.Bytes() +
+                 entry.second.fonts->fontOfCharacter.size() * 32;
+    return bytes;
 }
 
 } // namespace TavrinBased

@@ -1,129 +1,137 @@
-// This thread's text engine: the font map, the Pango context over it, the one-line layout and
-// the caches, made on the thread's first rasterisation and torn down when the thread ends. The
-// engine is also the one place where the caches are held to their bound. Private to the
-// rasterisers (it includes Pango through platform_text.h).
-//
-// The engine is reached only through a TextEngineTurn, and one thread at a time has the turn.
-// Each thread has a font map of its own, but under it the drawing library (cairo 1.16) keeps one
-// font face per font file and one scaled font per face, size and options for the whole process,
-// and it makes, finds and frees them without a lock in places: the list of a file's faces, and
-// a scaled font's count, which an assertion checks outside the lock. Threads that made or let go
-// of fonts of the same file at the same time crashed the process about once in 150 runs of
-// sixteen threads. Turns keep every call into Pango and cairo that may make or free a font on
-// one thread at a time.
+// This thread's text engine: its own FreeType library, the faces it has opened (each font file
+// mapped once), fontconfig's fallback lists per face, the glyph images it has drawn, HarfBuzz's
+// buffer and ICU's break iterators. Made on the thread's first rasterisation and freed when the
+// thread ends. Nothing in it is shared with another thread, and no lock is taken while a title
+// is laid out or drawn. What it keeps between rasterisations stays within kTextCacheBound
+// (render_limits.h): the least recently used glyph images, faces and lists go first.
 #pragma once
 
-#include "platform_text.h"
+#include "font_choice.h"
+#include "font_face.h"
 #include "render_limits.h"
+#include "text_handles.h"
 
 #include <cstdint>
-#include <mutex>
+#include <list>
+#include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace TavrinBased {
 
-// The engine holds its caches to kTextCacheBound (render_limits.h).
-// The estimate of the font map's caches beyond which the font map is dropped.
-inline constexpr uint64_t kCacheEstimateBudget = uint64_t{48} * 1024 * 1024;
+// The glyph images kept, in bytes; faces and lists take the rest of kTextCacheBound.
+inline constexpr uint64_t kGlyphCacheBudget = uint64_t{40} * 1024 * 1024;
+// Faces kept open between rasterisations.
+inline constexpr size_t kMaxKeptFaces = 32;
+// Fallback lists kept between rasterisations.
+inline constexpr size_t kMaxKeptFontLists = 64;
 // Face-name resolutions kept; the table starts afresh when it reaches this many.
 inline constexpr size_t kMaxResolvedFaces = 64;
+// Characters whose font a fallback list remembers; it starts afresh when it reaches this many.
+inline constexpr size_t kMaxRememberedCharacters = 4096;
+
+// A fallback list with the fonts it has chosen for single characters.
+struct FallbackFonts {
+    explicit FallbackFonts(const FaceRequest& face) : list(face) {}
+    FontList list;
+    std::unordered_map<char32_t, int> fontOfCharacter;  // -1: no font has it
+};
+
+// A glyph as the cache knows it: which face drew it (the face's number in this engine), at what
+// size, with which settings.
+struct GlyphKey {
+    uint64_t face = 0;
+    unsigned glyph = 0;
+    unsigned size = 0;
+    unsigned settings = 0;
+
+    friend bool operator==(const GlyphKey&, const GlyphKey&) = default;
+};
 
 class TextEngine {
 public:
+    // This thread's engine, made on first use; the thread owns it and it goes when the thread
+    // ends. Never hand it, or anything it returns, to another thread.
+    static TextEngine& ForThisThread();
+
     TextEngine(const TextEngine&) = delete;
     TextEngine& operator=(const TextEngine&) = delete;
-
-    // The Pango context over this engine's font map. Valid until the next KeepCachesBounded().
-    PangoContext* Context() const { return context_.get(); }
-
-    // The one-line layout (single paragraph, no wrapping) over Context(). Valid until the next
-    // KeepCachesBounded().
-    PangoLayout* LineLayout() const { return lineLayout_.get(); }
-
-    // The font for `faceName` at `pixelSize` pixels (its em size): the face as ResolveTextFont
-    // resolves it, with the bold and italic traits where a real face has them. Resolutions are
-    // kept (kMaxResolvedFaces). Never null.
-    FontDescriptionPtr TextFont(const std::string& faceName, unsigned pixelSize, bool bold,
-                                bool italic);
-
-    // The font of the face whose full name is exactly `fullName` at `pixelSize` pixels, else of
-    // the face whose full name is exactly `fallbackFullName`, else of what fontconfig makes of
-    // `fallbackFullName` as a family (ResolveFullNameFont). Resolutions are kept with
-    // TextFont's. Never null.
-    FontDescriptionPtr FullNameFont(const std::string& fullName,
-                                    const std::string& fallbackFullName, unsigned pixelSize);
-
-    // Adds to the cache estimate what drawing `line` has put in the font map: each font (a face
-    // at a size) and each glyph image not seen since the font map was made.
-    void NoteDrawn(PangoLayoutLine* line);
-
-    // Drops the font map, and with it the context, the layouts and everything they cache, when
-    // the cache estimate has passed kCacheEstimateBudget; a new font map and context take their
-    // place. Call it when no line or layout of this engine is in use.
-    void KeepCachesBounded();
-
-    // ---- For tests: how many font maps this engine has made, and the current estimate.
-    uint64_t FontMapGeneration() const { return generation_; }
-    uint64_t CacheEstimate() const { return estimate_; }
-
-private:
-    friend class TextEngineTurn;
-
-    // This thread's engine, made on first use; the thread owns it and it goes when the thread
-    // ends. Never hand it, its context or its layouts to another thread.
-    static TextEngine& ForThisThread();
-    // What a turn holds. Recursive, so that code already in a turn may take one again.
-    static std::recursive_mutex& TurnLock();
-
-    TextEngine();
     ~TextEngine();
 
-    void MakeFontMap();
-    void DropFontMap();
-    void NoteFamily(const PangoFontDescription& font);
-    // The number `font` has among the fonts counted since the font map was made (from 1),
-    // counting it, and its cost, when it is new; 0 when numbers have run out.
-    uint64_t FontNumber(PangoFont* font);
-    // A copy of the resolution kept under `key` (made by `resolve` when there is none) at
-    // `pixelSize` pixels.
-    template <typename Resolve>
-    FontDescriptionPtr SizedResolution(std::string key, unsigned pixelSize, Resolve resolve);
+    // What the single-line rasteriser draws `faceName` with (ResolveTextFace), kept.
+    const FaceRequest& LineFace(const std::string& faceName, bool bold, bool italic);
+    // What the paragraph rasteriser draws `fullName` with (ResolveFullNameFace), with the bold
+    // and italic traits where a real face has them (CreateStyleFont), kept.
+    const FaceRequest& FullNameFace(const std::string& fullName,
+                                    const std::string& fallbackFullName, bool bold, bool italic);
 
-    GObjectPtr<PangoFontMap> fontMap_;
-    PangoContextPtr context_;
-    PangoLayoutPtr lineLayout_;
-    uint64_t generation_ = 0;
+    // The fallback list for `face`. Valid until KeepCachesBounded().
+    FallbackFonts& FontsFor(const FaceRequest& face);
 
-    // What the font map holds, as far as the engine has seen it since the map was made.
-    uint64_t estimate_ = 0;
-    std::unordered_set<std::string> families_;
-    uint64_t fontCount_ = 0;  // fonts counted since the font map was made
-    std::unordered_set<uint64_t> glyphs_;                    // font number << 32 | glyph
+    // The face of `font`, opened on first use; null when the file cannot be read. Valid until
+    // KeepCachesBounded().
+    FontFace* FaceOf(const FontCandidate& font);
+    // The number the engine gave `face`, for glyph keys.
+    uint64_t FaceNumber(const FontFace* face) const;
 
-    // Face name + how it is looked up -> the resolved size-less description; fontconfig's answers do not
-    // depend on the font map, so they outlive a drop.
-    std::unordered_map<std::string, FontDescriptionPtr> resolved_;
-};
+    // The image of `glyph` of `face` at `size` pixels; null when it cannot be drawn. Valid until
+    // the next call of Glyph or HexBox.
+    const GlyphImage* Glyph(FontFace* face, unsigned glyph, unsigned size,
+                            const RenderSettings& settings);
+    // The box that stands for `character` when no font has it, at `size` pixels: its code in
+    // hexadecimal digits inside a frame. Valid until the next call of Glyph or HexBox.
+    const GlyphImage* HexBox(char32_t character, unsigned size);
 
-// This thread's engine, with the process's one turn at Pango and cairo for as long as the turn
-// lives. Take it before the first call that may load, draw or free a font, and let it go once
-// the last object that refers to a font (a layout, a line, a scratch context) is gone. A bitmap
-// context that drew text holds no font afterwards: Pango restores the context's state after
-// each run of glyphs.
-class TextEngineTurn {
-public:
-    TextEngineTurn();
-    TextEngineTurn(const TextEngineTurn&) = delete;
-    TextEngineTurn& operator=(const TextEngineTurn&) = delete;
+    hb_buffer_t* Buffer() { return buffer_.get(); }
+    UBreakIterator* Graphemes() { return graphemes_.get(); }
+    UBreakIterator* LineBreaks() { return lineBreaks_.get(); }
 
-    TextEngine& operator*() const { return engine_; }
-    TextEngine* operator->() const { return &engine_; }
+    // Lets the least recently used glyph images, faces and lists go until what is kept is
+    // within its bound. Call it when nothing of this engine is in use.
+    void KeepCachesBounded();
+
+    // ---- For tests: the bytes the caches hold, as the engine counts them.
+    uint64_t CachedBytes() const;
 
 private:
-    std::lock_guard<std::recursive_mutex> lock_;
-    TextEngine& engine_;
+    TextEngine();
+    template <typename Resolve>
+    const FaceRequest& Resolved(std::string key, Resolve resolve);
+
+    struct CachedGlyph {
+        GlyphKey key;
+        GlyphImage image;
+    };
+    struct GlyphKeyHash {
+        size_t operator()(const GlyphKey& key) const;
+    };
+    struct OpenFace {
+        std::unique_ptr<FontFace> face;  // null: the file could not be read
+        uint64_t number = 0;
+        uint64_t lastUse = 0;
+    };
+    struct KeptList {
+        std::unique_ptr<FallbackFonts> fonts;
+        uint64_t lastUse = 0;
+    };
+
+    const GlyphImage* Insert(const GlyphKey& key, GlyphImage image);
+
+    FtLibraryPtr library_;
+    HbBufferPtr buffer_;
+    BreakIteratorPtr graphemes_;
+    BreakIteratorPtr lineBreaks_;
+    uint64_t clock_ = 0;  // counts uses, for least-recently-used order
+    uint64_t faceNumbers_ = 0;
+
+    std::unordered_map<std::string, FaceRequest> resolved_;
+    std::unordered_map<std::string, KeptList> lists_;
+    std::unordered_map<std::string, OpenFace> faces_;  // file + NUL + index
+    std::unordered_map<const FontFace*, uint64_t> numbers_;
+
+    std::list<CachedGlyph> glyphs_;  // most recently used first
+    std::unordered_map<GlyphKey, std::list<CachedGlyph>::iterator, GlyphKeyHash> glyphIndex_;
+    uint64_t glyphBytes_ = 0;
 };
 
 } // namespace TavrinBased

@@ -2,64 +2,20 @@
 // it (bitmap_context.h). By the size rules the text starts at x = 0; the bitmap is the total
 // advance + 16 pixels wide and the largest vertical advance + 16 pixels high; the baseline lies
 // 10 pixels above the bottom edge, or as high as the fonts' descent (rounded up) where that is
-// deeper. Where the text's ink (as the layout reports it) would pass an edge of that picture,
+// deeper. Where the text's ink (the pixels its glyph images cover) would pass an edge of that picture,
 // the picture grows on that side by the pixels the ink needs and one clear pixel, and the text,
 // its underline and its strike line move with it, so no ink is cut; elsewhere the picture is
 // exactly the rules' own.
 #pragma once
 
 #include "bitmap_context.h"
+#include "raster_result.h"
 #include "render_limits.h"
 #include "text_style.h"
 
 #include <string>
 
 namespace TavrinBased {
-
-// Why a rasteriser made no bitmap.
-enum class RasterRefusal {
-    // A bitmap was made.
-    None,
-    // The font size is above kMaxFontSize (render_limits.h); nothing was measured.
-    FontSizeBeyondLimit,
-    // The text has more bytes than the layout can count (INT_MAX); nothing was measured.
-    TextTooLong,
-    // The measured picture passes the bitmap limits (FitsBitmapLimits).
-    BeyondBitmapLimits,
-    // The bitmap's memory or its drawing context could not be had.
-    NoMemory,
-};
-
-// The pixels a picture grew by on each side beyond the size its rules give, so that no ink is
-// cut: 0 on each side where the ink lies inside.
-struct InkGrowth {
-    unsigned left = 0;
-    unsigned top = 0;
-    unsigned right = 0;
-    unsigned bottom = 0;
-
-    bool Any() const { return left != 0 || top != 0 || right != 0 || bottom != 0; }
-};
-
-// A rasteriser's result: the bitmap with its pixel memory (null when refused), the measured
-// size with any growth (0 x 0 when nothing was measured), the growth, and why there is no
-// bitmap.
-struct TextRaster {
-    OwnedBitmapContext bitmap;
-    unsigned width = 0;
-    unsigned height = 0;
-    InkGrowth grown;
-    RasterRefusal refusal = RasterRefusal::None;
-
-    // What the rasterisers' fixed entry points return: the measured size through `outWidth`
-    // and `outHeight`, and the bitmap (null when refused), which the caller then owns.
-    BitmapContextRef HandOver(unsigned& outWidth, unsigned& outHeight)
-    {
-        outWidth = width;
-        outHeight = height;
-        return bitmap.release();
-    }
-};
 
 // Draws `text` as CreateBitmapContextAndDrawText2 below says, and says why when there is no
 // bitmap. The font size is checked against its limit and a size of 0 made 12 here alone.

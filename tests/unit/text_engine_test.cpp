@@ -67,57 +67,27 @@ constexpr bool kSanitized =
 
 TEST(TextEngine, IsOnePerThread)
 {
-    const TextEngine* mine = &*TextEngineTurn();
-    EXPECT_EQ(&*TextEngineTurn(), mine);
+    const TextEngine* mine = &TextEngine::ForThisThread();
     const TextEngine* other = nullptr;
-    OnFreshThread([&] { other = &*TextEngineTurn(); });
+    OnFreshThread([&] { other = &TextEngine::ForThisThread(); });
+    EXPECT_EQ(&TextEngine::ForThisThread(), mine);
     EXPECT_NE(other, mine);
 }
 
-TEST(TextEngine, DropsTheFontMapWhenItsCachesPassTheBudgetAndDrawsTheSameAfter)
-{
-    const struct {
-        const char* name;
-        Rasteriser rasterise;
-        const char* text;
-    } rasterisers[] = {
-        {"single line", CreateBitmapContextAndDrawText2, "Hamburgefonts"},
-        {"paragraphs", CreateBitmapContextAndDrawText, "Hamburg\nefonts"},
-    };
-    for (const auto& r : rasterisers) {
-        SCOPED_TRACE(r.name);
-        OnFreshThread([&] {
-            const TextEngineTurn turn;
-            const TextEngine& engine = *turn;
-            const std::vector<uint8_t> first = Render(100, r.text, kFace, r.rasterise);
-            ASSERT_FALSE(first.empty());
-            ASSERT_EQ(engine.FontMapGeneration(), 1u);
-            // Distinct sizes keep glyph images of their own: large ones pass the budget quickly.
-            for (unsigned size = 200; size <= 1500 && engine.FontMapGeneration() < 3;
-                 size += 50) {
-                SCOPED_TRACE(size);
-                ASSERT_FALSE(Render(size, r.text, kFace, r.rasterise).empty());
-                EXPECT_LE(engine.CacheEstimate(), kCacheEstimateBudget);
-            }
-            EXPECT_EQ(engine.FontMapGeneration(), 3u);
-            EXPECT_EQ(Render(100, r.text, kFace, r.rasterise), first)
-                << "a new font map draws as the old one did";
-        });
-    }
-}
-
-TEST(TextEngine, CountsEveryDistinctFaceNameTowardsTheBudget)
+// What the engine counts itself stays within its bound, whatever a thread draws, and a
+// picture drawn again after its glyphs were let go is the same.
+TEST(TextEngine, CountsItsCachesWithinTheBoundAndDrawsTheSameAfterLettingGo)
 {
     OnFreshThread([] {
-        const TextEngineTurn turn;
-        const TextEngine& engine = *turn;
-        Render(24, "Title");
-        // Long names that no face has: each keeps its own font sets in the font map.
-        const std::string filler(20000, 'x');
-        for (int i = 0; i < 2000 && engine.FontMapGeneration() == 1; ++i)
-            Render(24, "Title", "No Such Face " + std::to_string(i) + filler);
-        EXPECT_EQ(engine.FontMapGeneration(), 2u);
-        EXPECT_LE(engine.CacheEstimate(), kCacheEstimateBudget);
+        const std::vector<uint8_t> first = Render(48, "Hello gjpqy");
+        for (unsigned size = 100; size <= 3000; size += 100) {
+            Render(size, "Hg");
+            EXPECT_LE(TextEngine::ForThisThread().CachedBytes(), kTextCacheBound) << size;
+        }
+        for (int i = 0; i < 200; ++i)
+            Render(24, "Face", "No Such Face " + std::to_string(i));
+        EXPECT_LE(TextEngine::ForThisThread().CachedBytes(), kTextCacheBound);
+        EXPECT_EQ(Render(48, "Hello gjpqy"), first);
     });
 }
 
@@ -146,25 +116,3 @@ TEST(TextEngine, KeepsARenderThreadWithinTheStatedBound)
     });
 }
 
-TEST(TextEngine, DrawsOnOneThreadAtATime)
-{
-    // While one thread has its turn, another thread's drawing waits for it: the drawing
-    // library's fonts are the whole process's, and it changes them without locks of its own.
-    std::atomic<bool> started{false};
-    std::atomic<bool> drawn{false};
-    std::thread other;
-    {
-        const TextEngineTurn turn;
-        other = std::thread([&] {
-            started = true;
-            Render(20, "Waits");
-            drawn = true;
-        });
-        while (!started)
-            std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_FALSE(drawn) << "drew while another thread had the turn";
-    }
-    other.join();
-    EXPECT_TRUE(drawn);
-}

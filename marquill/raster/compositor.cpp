@@ -1,0 +1,526 @@
+#include "compositor.h"
+
+#include "render_limits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace TavrinBased {
+
+namespace {
+
+// ---- Geometry
+
+// Row `row` of an image whose rows lie `stride` bytes apart.
+template <typename Pixel>
+Pixel* RowOf(Pixel* pixels, ptrdiff_t stride, int row)
+{
+    using Byte = std::conditional_t<std::is_const_v<Pixel>, const unsigned char, unsigned char>;
+    return reinterpret_cast<Pixel*>(reinterpret_cast<Byte*>(pixels) + row * stride);
+}
+
+// Where an image of `length` pixels placed at `offset` meets [0, limit): the first pixel of
+// the meeting in both coordinates and how many pixels it has (0 when they do not meet).
+struct Overlap {
+    int target = 0;
+    int source = 0;
+    int count = 0;
+};
+
+Overlap OverlapOf(int offset, int length, int limit)
+{
+    // 64 bits, so that an offset near the end of int's range cannot overflow.
+    const int64_t first = std::max<int64_t>(offset, 0);
+    const int64_t last = std::min<int64_t>(int64_t{offset} + std::max(length, 0), limit);
+    if (last <= first)
+        return {};
+    return {static_cast<int>(first), static_cast<int>(first - offset),
+            static_cast<int>(last - first)};
+}
+
+// ---- pixman's 8-bit arithmetic, one channel or one pixel at a time
+
+// a * b / 255 rounded as pixman rounds it (MUL_UN8); exact for b = 255 and b = 0.
+constexpr uint32_t MulUn8(uint32_t a, uint32_t b)
+{
+    const uint32_t t = a * b + 0x80;
+    return ((t >> 8) + t) >> 8;
+}
+
+constexpr uint32_t AlphaOf(uint32_t pixel)
+{
+    return pixel >> 24;
+}
+
+// Every channel of `pixel` times `m` (pixman's IN with a solid coverage).
+constexpr uint32_t InPixel(uint32_t pixel, uint32_t m)
+{
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        result |= MulUn8((pixel >> shift) & 0xFF, m) << shift;
+    return result;
+}
+
+// `source` over `destination`: each channel s + d * (255 - alpha(s)) / 255, saturating.
+constexpr uint32_t OverPixel(uint32_t source, uint32_t destination)
+{
+    const uint32_t inverse = 255 - AlphaOf(source);
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t sum = ((source >> shift) & 0xFF) + MulUn8((destination >> shift) & 0xFF,
+                                                                 inverse);
+        result |= std::min<uint32_t>(sum, 255) << shift;
+    }
+    return result;
+}
+
+// The four bytes at `bytes` as one word, the first in the low byte.
+inline uint32_t Load4(const uint8_t* bytes)
+{
+    uint32_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// ---- The vector forms of the same arithmetic: two pixels per register, a channel per 16-bit
+// lane (B, G, R, A, B, G, R, A), every lane 0..255.
+
+#if defined(__SSE2__)
+
+inline __m128i Load128(const void* at)
+{
+    return _mm_loadu_si128(static_cast<const __m128i*>(at));
+}
+
+inline void Store128(void* at, __m128i value)
+{
+    _mm_storeu_si128(static_cast<__m128i*>(at), value);
+}
+
+// MulUn8 on every lane. With t = a * b + 128 (at most 65153), (t * 257) >> 16 equals pixman's
+// ((t >> 8) + t) >> 8: write t = 256 q + r; the first is q + ((256 (q + r) + r) >> 16), the
+// second q + ((q + r) >> 8), and as r < 256 the carry into bit 16 is the same.
+inline __m128i Mul16(__m128i a, __m128i b)
+{
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(0x80));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
+}
+
+// Each pixel's alpha in all four of its lanes.
+inline __m128i AlphaLanes(__m128i pixels)
+{
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels, 0xFF), 0xFF);
+}
+
+// OverPixel on two pixels; lanes may reach 510, which the packing to bytes saturates at 255.
+inline __m128i Over16(__m128i source, __m128i destination)
+{
+    const __m128i inverse = _mm_xor_si128(AlphaLanes(source), _mm_set1_epi16(0xFF));
+    return _mm_add_epi16(source, Mul16(destination, inverse));
+}
+
+inline __m128i Widen(__m128i pixels, bool high)
+{
+    const __m128i zero = _mm_setzero_si128();
+    return high ? _mm_unpackhi_epi8(pixels, zero) : _mm_unpacklo_epi8(pixels, zero);
+}
+
+inline bool AllZero(__m128i pixels)
+{
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(pixels, _mm_setzero_si128())) == 0xFFFF;
+}
+
+#endif
+
+// ---- A solid colour through a row of coverage
+
+struct SolidSource {
+    explicit SolidSource(uint32_t colour)
+        : word(colour), opaque(AlphaOf(colour) == 255)
+    {
+#if defined(__SSE2__)
+        four = _mm_set1_epi32(static_cast<int>(colour));
+        wide = Widen(four, false);
+#endif
+    }
+
+    uint32_t word;
+    bool opaque;
+#if defined(__SSE2__)
+    __m128i four;  // the word in all four pixels
+    __m128i wide;  // the word in both pixels of the 16-bit lanes
+#endif
+};
+
+#if defined(__SSE2__)
+
+// Four pixels under the coverage bytes of `mask4` (the first pixel's in the low byte).
+inline void SolidOverGroup(uint32_t* target, uint32_t mask4, const SolidSource& solid)
+{
+    // Each coverage byte four times, once per channel of its pixel.
+    __m128i m = _mm_cvtsi32_si128(static_cast<int>(mask4));
+    m = _mm_unpacklo_epi8(m, m);
+    m = _mm_unpacklo_epi16(m, m);
+    const __m128i inLow = Mul16(solid.wide, Widen(m, false));
+    const __m128i inHigh = Mul16(solid.wide, Widen(m, true));
+    const __m128i d = Load128(target);
+    // Over a clear pixel the result is the masked source itself.
+    if (AllZero(d)) {
+        Store128(target, _mm_packus_epi16(inLow, inHigh));
+        return;
+    }
+    Store128(target, _mm_packus_epi16(Over16(inLow, Widen(d, false)),
+                                      Over16(inHigh, Widen(d, true))));
+}
+
+#endif
+
+// `count` pixels of `target` under as many coverage bytes of `mask`.
+void SolidOverMaskRow(uint32_t* target, const uint8_t* mask, int count, const SolidSource& solid)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi8(-1);
+    // Sixteen pixels at a time: a clear run is passed over after one comparison, a fully
+    // covered run of an opaque colour is a plain store; the rest goes four pixels at a time.
+    for (; i + 16 <= count; i += 16) {
+        const __m128i m = Load128(mask + i);
+        const int clear = _mm_movemask_epi8(_mm_cmpeq_epi8(m, zero));
+        if (clear == 0xFFFF)
+            continue;
+        const int covered = solid.opaque ? _mm_movemask_epi8(_mm_cmpeq_epi8(m, full)) : 0;
+        for (int group = 0; group < 16; group += 4) {
+            if (((clear >> group) & 0xF) == 0xF)
+                continue;
+            if (((covered >> group) & 0xF) == 0xF)
+                Store128(target + i + group, solid.four);
+            else
+                SolidOverGroup(target + i + group, Load4(mask + i + group), solid);
+        }
+    }
+    for (; i + 4 <= count; i += 4) {
+        const uint32_t m = Load4(mask + i);
+        if (m == 0)
+            continue;
+        if (solid.opaque && m == 0xFFFFFFFF)
+            Store128(target + i, solid.four);
+        else
+            SolidOverGroup(target + i, m, solid);
+    }
+#endif
+    for (; i < count; ++i) {
+        const uint32_t m = mask[i];
+        if (m == 0)
+            continue;
+        target[i] = solid.opaque && m == 255 ? solid.word
+                                             : OverPixel(InPixel(solid.word, m), target[i]);
+    }
+}
+
+// ---- A colour image over a row
+
+// `count` pixels of `source`, each first multiplied by `alpha`, over as many of `target`.
+void ColourOverRow(uint32_t* target, const uint32_t* source, int count, uint32_t alpha)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i alphaWide = _mm_set1_epi16(static_cast<short>(alpha));
+    const __m128i alphaBits = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 4 <= count; i += 4) {
+        __m128i s = Load128(source + i);
+        if (alpha != 255)
+            s = _mm_packus_epi16(Mul16(Widen(s, false), alphaWide),
+                                 Mul16(Widen(s, true), alphaWide));
+        // Clear pixels leave the target as it is, opaque ones replace it.
+        if (AllZero(s))
+            continue;
+        const __m128i opaque = _mm_cmpeq_epi32(_mm_and_si128(s, alphaBits), alphaBits);
+        if (_mm_movemask_epi8(opaque) == 0xFFFF) {
+            Store128(target + i, s);
+            continue;
+        }
+        const __m128i d = Load128(target + i);
+        Store128(target + i, _mm_packus_epi16(Over16(Widen(s, false), Widen(d, false)),
+                                              Over16(Widen(s, true), Widen(d, true))));
+    }
+#endif
+    for (; i < count; ++i) {
+        const uint32_t s = alpha == 255 ? source[i] : InPixel(source[i], alpha);
+        if (s != 0)
+            target[i] = OverPixel(s, target[i]);
+    }
+}
+
+// ---- Coverage of a rectangle
+
+// The length of [pixel, pixel + 1) inside [low, high).
+double CoveredLength(int pixel, double low, double high)
+{
+    return std::max(0.0, std::min(pixel + 1.0, high) - std::max(double(pixel), low));
+}
+
+uint8_t CoverageByte(double fraction)
+{
+    return static_cast<uint8_t>(std::clamp(fraction * 255.0 + 0.5, 0.0, 255.0));
+}
+
+// ---- Resampling
+
+// A product of a scaled coordinate that lies this close to a whole number is that number: a
+// 109-pixel image scaled by 48 / 109 ends at 48, not at 48 plus a rounding error, and so has
+// no extra column of nothing.
+constexpr double kWholeSlack = 1e-6;
+
+double FloorOutward(double value)
+{
+    const double whole = std::round(value);
+    return std::abs(value - whole) < kWholeSlack ? whole : std::floor(value);
+}
+
+double CeilOutward(double value)
+{
+    const double whole = std::round(value);
+    return std::abs(value - whole) < kWholeSlack ? whole : std::ceil(value);
+}
+
+// How the source pixels of one axis make up each output pixel of that axis: output k is the
+// sum of weight x source pixel over taps [begin[k], begin[k + 1]).
+struct AxisTaps {
+    struct Tap {
+        int source;
+        double weight;
+    };
+    std::vector<size_t> begin;
+    std::vector<Tap> taps;
+};
+
+// An axis of `length` source pixels, the first at `origin` (pixels from the glyph origin),
+// scaled by `scale` onto the output pixels [start, start + count) (from the glyph origin too).
+AxisTaps TapsOfAxis(int origin, int length, double scale, int start, int count)
+{
+    AxisTaps axis;
+    axis.begin.reserve(static_cast<size_t>(count) + 1);
+    for (int k = 0; k < count; ++k) {
+        axis.begin.push_back(axis.taps.size());
+        const double low = double(start) + k;
+        if (scale < 1) {
+            // Box filter: source pixel u covers [(origin + u) scale, (origin + u + 1) scale)
+            // and weighs the length of that inside the output pixel [low, low + 1). The range
+            // of u is widened by one on each side against rounding; what lies outside weighs 0.
+            // (Clamped as doubles: at a tiny scale the quotients pass int's range.)
+            const int first = static_cast<int>(
+                std::clamp(std::floor(low / scale - origin) - 1, 0.0, double(length)));
+            const int last = static_cast<int>(
+                std::clamp(std::ceil((low + 1) / scale - origin) + 1, 0.0, double(length)));
+            for (int u = first; u < last; ++u) {
+                const double weight = std::min((origin + u + 1.0) * scale, low + 1) -
+                                      std::max((origin + u) * scale, low);
+                if (weight > 0)
+                    axis.taps.push_back({u, weight});
+            }
+        } else {
+            // Bilinear: the output pixel's centre, in source pixels counted from the first
+            // source pixel's centre, lies a fraction f past source pixel u0.
+            const double position = (low + 0.5) / scale - origin - 0.5;
+            const double below = std::floor(position);
+            const double fraction = position - below;
+            const int u0 = static_cast<int>(below);
+            if (u0 >= 0 && u0 < length && fraction < 1)
+                axis.taps.push_back({u0, 1 - fraction});
+            if (u0 + 1 >= 0 && u0 + 1 < length && fraction > 0)
+                axis.taps.push_back({u0 + 1, fraction});
+        }
+    }
+    axis.begin.push_back(axis.taps.size());
+    return axis;
+}
+
+// The four channels of a pixel, unrounded.
+struct Channels {
+    double value[4] = {0, 0, 0, 0};
+
+    void Add(uint32_t pixel, double weight)
+    {
+        for (int c = 0; c < 4; ++c)
+            value[c] += weight * double((pixel >> (8 * c)) & 0xFF);
+    }
+    void Add(const Channels& other, double weight)
+    {
+        for (int c = 0; c < 4; ++c)
+            value[c] += weight * other.value[c];
+    }
+    // Rounded to nearest, each colour channel held to the alpha (channel 3).
+    uint32_t Premultiplied() const
+    {
+        uint32_t bytes[4];
+        for (int c = 0; c < 4; ++c)
+            bytes[c] = static_cast<uint32_t>(std::clamp(std::floor(value[c] + 0.5), 0.0, 255.0));
+        return std::min(bytes[0], bytes[3]) | std::min(bytes[1], bytes[3]) << 8 |
+               std::min(bytes[2], bytes[3]) << 16 | bytes[3] << 24;
+    }
+};
+
+// Whether `value` lies well within int, so that it and differences of such values convert.
+bool FitsInt(double value)
+{
+    return std::isfinite(value) && std::abs(value) < 1e9;
+}
+
+} // namespace
+
+void AddCoverage(MaskView mask, CoverageView glyph, int x, int y)
+{
+    const Overlap columns = OverlapOf(x, glyph.width, mask.width);
+    const Overlap rows = OverlapOf(y, glyph.height, mask.height);
+    if (columns.count == 0 || rows.count == 0)
+        return;
+    for (int row = 0; row < rows.count; ++row) {
+        uint8_t* to = RowOf(mask.pixels, mask.stride, rows.target + row) + columns.target;
+        const uint8_t* from =
+            RowOf(glyph.pixels, glyph.stride, rows.source + row) + columns.source;
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= columns.count; i += 16)
+            Store128(to + i, _mm_adds_epu8(Load128(to + i), Load128(from + i)));
+#endif
+        for (; i < columns.count; ++i)
+            to[i] = static_cast<uint8_t>(std::min(to[i] + from[i], 255));
+    }
+}
+
+uint32_t PremultipliedSolid(double red, double green, double blue, double alpha)
+{
+    // Clamped to 0..1; NaN fails both comparisons and becomes 0.
+    const auto unit = [](double c) { return c > 0 ? (c < 1 ? c : 1.0) : 0.0; };
+    // cairo keeps each channel as a 16-bit value, d * 65535 + 0.5 truncated, and hands pixman
+    // its top 8 bits.
+    const auto eightBits = [](double c) {
+        return uint32_t{static_cast<uint16_t>(c * 65535.0 + 0.5)} >> 8;
+    };
+    const double a = unit(alpha);
+    return eightBits(a) << 24 | eightBits(unit(red) * a) << 16 | eightBits(unit(green) * a) << 8 |
+           eightBits(unit(blue) * a);
+}
+
+void CompositeSolidOverMask(TargetView target, MaskView mask, int maskX, int maskY,
+                            uint32_t solid, PixelBounds area)
+{
+    // The pixels of the area on the target and under the mask; the others keep their value.
+    const int64_t left = std::max({int64_t{area.left}, int64_t{0}, int64_t{maskX}});
+    const int64_t right = std::min({int64_t{area.right}, int64_t{target.width},
+                                    int64_t{maskX} + std::max(mask.width, 0)});
+    const int64_t top = std::max({int64_t{area.top}, int64_t{0}, int64_t{maskY}});
+    const int64_t bottom = std::min({int64_t{area.bottom}, int64_t{target.height},
+                                     int64_t{maskY} + std::max(mask.height, 0)});
+    // A clear colour changes nothing: MUL(0, m) = 0 and MUL(d, 255) = d.
+    if (right <= left || bottom <= top || solid == 0)
+        return;
+    const SolidSource source(solid);
+    const int count = static_cast<int>(right - left);
+    for (int64_t y = top; y < bottom; ++y) {
+        uint32_t* to = RowOf(target.pixels, target.stride, static_cast<int>(y)) + left;
+        const uint8_t* coverage =
+            RowOf(mask.pixels, mask.stride, static_cast<int>(y - maskY)) + (left - maskX);
+        SolidOverMaskRow(to, coverage, count, source);
+    }
+}
+
+void CompositeColourOver(TargetView target, ColourView image, int x, int y, uint8_t alpha)
+{
+    const Overlap columns = OverlapOf(x, image.width, target.width);
+    const Overlap rows = OverlapOf(y, image.height, target.height);
+    if (columns.count == 0 || rows.count == 0 || alpha == 0)
+        return;
+    for (int row = 0; row < rows.count; ++row)
+        ColourOverRow(RowOf(target.pixels, target.stride, rows.target + row) + columns.target,
+                      RowOf(image.pixels, image.stride, rows.source + row) + columns.source,
+                      columns.count, alpha);
+}
+
+void CompositeSolidOverRect(TargetView target, double x0, double y0, double x1, double y1,
+                            uint32_t solid)
+{
+    // No pixel of the target sees the rectangle beyond the target's edges, so the edges are
+    // clamped first (which also keeps infinities out of the conversions below).
+    x0 = std::max(x0, 0.0);
+    y0 = std::max(y0, 0.0);
+    x1 = std::min(x1, double(target.width));
+    y1 = std::min(y1, double(target.height));
+    // Written so that NaN edges fail too.
+    if (!(x0 < x1) || !(y0 < y1) || solid == 0)
+        return;
+    const int left = static_cast<int>(std::floor(x0));
+    const int right = static_cast<int>(std::ceil(x1));
+    const int top = static_cast<int>(std::floor(y0));
+    const int bottom = static_cast<int>(std::ceil(y1));
+    const SolidSource source(solid);
+    // Each row's coverage goes through a small buffer, a piece of the row at a time.
+    constexpr int kPiece = 256;
+    uint8_t coverage[kPiece];
+    for (int y = top; y < bottom; ++y) {
+        const double rowFraction = CoveredLength(y, y0, y1);
+        uint32_t* row = RowOf(target.pixels, target.stride, y);
+        for (int start = left; start < right; start += kPiece) {
+            const int count = std::min(kPiece, right - start);
+            for (int i = 0; i < count; ++i)
+                coverage[i] = CoverageByte(rowFraction * CoveredLength(start + i, x0, x1));
+            SolidOverMaskRow(row + start, coverage, count, source);
+        }
+    }
+}
+
+ColourImage ScaleColourImage(ColourView source, int sourceLeft, int sourceTop, double scale)
+{
+    if (source.pixels == nullptr || source.width <= 0 || source.height <= 0 ||
+        !std::isfinite(scale) || scale <= 0)
+        return {};
+    // The scaled box, in pixels from the glyph origin with y downward: the source's top edge
+    // lies at -sourceTop. Its edges go outward to whole pixels.
+    const double left = FloorOutward(sourceLeft * scale);
+    const double right = CeilOutward((double(sourceLeft) + source.width) * scale);
+    const double top = FloorOutward(-double(sourceTop) * scale);
+    const double bottom = CeilOutward((double(source.height) - sourceTop) * scale);
+    if (!FitsInt(left) || !FitsInt(right) || !FitsInt(top) || !FitsInt(bottom) ||
+        right <= left || bottom <= top || !FitsBitmapLimits(uint64_t(right - left),
+                                                            uint64_t(bottom - top)))
+        return {};
+    ColourImage image;
+    image.width = static_cast<int>(right - left);
+    image.height = static_cast<int>(bottom - top);
+    image.left = static_cast<int>(left);
+    image.top = -static_cast<int>(top);
+    const AxisTaps across =
+        TapsOfAxis(sourceLeft, source.width, scale, image.left, image.width);
+    const AxisTaps down = TapsOfAxis(-sourceTop, source.height, scale, -image.top, image.height);
+
+    // Every source row resampled across, then the output rows made of those.
+    const size_t outWidth = static_cast<size_t>(image.width);
+    std::vector<Channels> rows(static_cast<size_t>(source.height) * outWidth);
+    for (int v = 0; v < source.height; ++v) {
+        const uint32_t* from = RowOf(source.pixels, source.stride, v);
+        Channels* to = &rows[static_cast<size_t>(v) * outWidth];
+        for (size_t k = 0; k < outWidth; ++k)
+            for (size_t t = across.begin[k]; t < across.begin[k + 1]; ++t)
+                to[k].Add(from[across.taps[t].source], across.taps[t].weight);
+    }
+    image.pixels.resize(outWidth * static_cast<size_t>(image.height));
+    for (size_t j = 0; j < static_cast<size_t>(image.height); ++j) {
+        for (size_t k = 0; k < outWidth; ++k) {
+            Channels sum;
+            for (size_t t = down.begin[j]; t < down.begin[j + 1]; ++t)
+                sum.Add(rows[static_cast<size_t>(down.taps[t].source) * outWidth + k],
+                        down.taps[t].weight);
+            image.pixels[j * outWidth + k] = sum.Premultiplied();
+        }
+    }
+    return image;
+}
+
+} // namespace TavrinBased

@@ -1,0 +1,238 @@
+#include "line_drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace TavrinBased {
+
+namespace {
+
+// A coverage mask kept for runs of overlapping glyphs larger than this is given back after
+// the run.
+constexpr size_t kKeptMaskBytes = size_t{1} << 20;
+// Bar edges are placed on a grid of 1/256 pixel, as the drawing library places them.
+constexpr int64_t kBarGrid = 256;
+
+double Pixels(int64_t units) { return static_cast<double>(units) / kUnitsPerPixel; }
+
+// Positions are rounded to whole pixels per glyph, halves upward, as the drawing library does.
+long Rounded(double position) { return static_cast<long>(std::floor(position + 0.5)); }
+
+const GlyphImage* ImageOf(TextEngine& engine, const ShapedText& text, const PlacedGlyph& glyph)
+{
+    if (glyph.hexBox != 0)
+        return engine.HexBox(glyph.hexBox, text.size);
+    const LayoutFont& font = text.fonts[static_cast<size_t>(glyph.font)];
+    if (font.face == nullptr)
+        return nullptr;
+    return engine.Glyph(font.face, glyph.glyph, text.size, font.settings);
+}
+
+// Where the top-left pixel of `image` goes for `glyph` with the pen at (penX, penY).
+struct Spot {
+    long x;
+    long y;
+};
+
+Spot SpotOf(const GlyphImage& image, const PlacedGlyph& glyph, double penX, double penY)
+{
+    return Spot{Rounded(penX + Pixels(glyph.x)) + image.left,
+                Rounded(penY + Pixels(glyph.y)) + image.top};
+}
+
+PixelBox ImageBox(const GlyphImage& image, Spot spot)
+{
+    return PixelBox{spot.x, spot.y, spot.x + image.width, spot.y + image.height};
+}
+
+// Whether glyph images of `run` may overlap: overlapping glyphs share one coverage mask, so
+// their coverage adds up before the colour is laid over once, as the drawing library does.
+// Images are taken to overlap when one starts left of where an earlier one ended; for images
+// that do not overlap the mask gives the same pixels, so the test may err that way. `box`
+// receives the box of all the run's images.
+bool Overlaps(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
+              const PlacedRun& run, double penX, double penY, PixelBox& box)
+{
+    bool overlap = false;
+    for (size_t i = run.first; i < run.first + run.count; ++i) {
+        const GlyphImage* image = ImageOf(engine, text, line.glyphs[i]);
+        if (image == nullptr || image->width == 0 || image->IsColour())
+            continue;
+        const PixelBox placed = ImageBox(*image, SpotOf(*image, line.glyphs[i], penX, penY));
+        overlap = overlap || (!box.Empty() && placed.left < box.right && box.left < placed.right);
+        box.Add(placed);
+    }
+    return overlap;
+}
+
+MaskView CoverageOf(const GlyphImage& image)
+{
+    return MaskView{const_cast<uint8_t*>(image.coverage.data()), image.width, image.height,
+                    image.width};
+}
+
+void DrawRun(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
+             const PlacedRun& run, double penX, double penY, TargetView target, uint32_t solid,
+             uint8_t colourAlpha)
+{
+    PixelBox box;
+    const bool overlap = Overlaps(engine, text, line, run, penX, penY, box);
+    thread_local std::vector<uint8_t> maskBytes;
+    MaskView mask{};
+    if (overlap) {
+        const auto width = static_cast<int>(box.right - box.left);
+        const auto height = static_cast<int>(box.bottom - box.top);
+        maskBytes.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        mask = MaskView{maskBytes.data(), width, height, width};
+    }
+    for (size_t i = run.first; i < run.first + run.count; ++i) {
+        const GlyphImage* image = ImageOf(engine, text, line.glyphs[i]);
+        if (image == nullptr || image->width == 0)
+            continue;
+        const Spot spot = SpotOf(*image, line.glyphs[i], penX, penY);
+        if (image->IsColour()) {
+            const ColourView colour{image->colour.data(), image->width, image->height,
+                                    static_cast<ptrdiff_t>(image->width) * 4};
+            CompositeColourOver(target, colour, static_cast<int>(spot.x),
+                                static_cast<int>(spot.y), colourAlpha);
+        } else if (overlap) {
+            const CoverageView coverage{image->coverage.data(), image->width, image->height,
+                                        image->width};
+            AddCoverage(mask, coverage, static_cast<int>(spot.x - box.left),
+                        static_cast<int>(spot.y - box.top));
+        } else {
+            const PixelBox placed = ImageBox(*image, spot);
+            CompositeSolidOverMask(target, CoverageOf(*image), static_cast<int>(spot.x),
+                                   static_cast<int>(spot.y), solid,
+                                   PixelBounds{static_cast<int>(placed.left),
+                                               static_cast<int>(placed.top),
+                                               static_cast<int>(placed.right),
+                                               static_cast<int>(placed.bottom)});
+        }
+    }
+    if (overlap) {
+        CompositeSolidOverMask(target, mask, static_cast<int>(box.left),
+                               static_cast<int>(box.top), solid,
+                               PixelBounds{static_cast<int>(box.left), static_cast<int>(box.top),
+                                           static_cast<int>(box.right),
+                                           static_cast<int>(box.bottom)});
+        if (maskBytes.capacity() > kKeptMaskBytes)
+            std::vector<uint8_t>().swap(maskBytes);
+    }
+}
+
+// The coverage of `bar`: each pixel's area inside it, the edges on the 1/256 grid, as 8 bits
+// (area / 256 in units of the grid squared, at most 255, as the drawing library counts it),
+// over the box of pixels it touches.
+struct BarCoverage {
+    PixelBox box;
+    std::vector<uint8_t> alpha;  // rows of box width
+};
+
+BarCoverage CoverageOf(const Bar& bar)
+{
+    const auto grid = [](double v) { return static_cast<int64_t>(std::llround(v * kBarGrid)); };
+    const int64_t x0 = grid(bar.left), x1 = grid(bar.right);
+    const int64_t y0 = grid(bar.top), y1 = grid(bar.bottom);
+    BarCoverage coverage;
+    if (x1 <= x0 || y1 <= y0)
+        return coverage;
+    const auto floorDiv = [](int64_t v) { return v >= 0 ? v / kBarGrid : -((-v + kBarGrid - 1) / kBarGrid); };
+    const PixelBox box{static_cast<long>(floorDiv(x0)), static_cast<long>(floorDiv(y0)),
+                       static_cast<long>(floorDiv(x1 - 1) + 1), static_cast<long>(floorDiv(y1 - 1) + 1)};
+    const auto width = static_cast<size_t>(box.right - box.left);
+    const auto height = static_cast<size_t>(box.bottom - box.top);
+    coverage.alpha.assign(width * height, 0);
+    const auto overlap = [](int64_t pixel, int64_t from, int64_t to) {
+        return std::max<int64_t>(0, std::min(to, (pixel + 1) * kBarGrid) -
+                                        std::max(from, pixel * kBarGrid));
+    };
+    PixelBox ink;
+    for (size_t row = 0; row < height; ++row) {
+        const int64_t cy = overlap(box.top + static_cast<long>(row), y0, y1);
+        for (size_t column = 0; column < width; ++column) {
+            const int64_t cx = overlap(box.left + static_cast<long>(column), x0, x1);
+            const int64_t area = cx * cy;
+            const auto value = static_cast<uint8_t>(std::min<int64_t>(area / kBarGrid, 255));
+            coverage.alpha[row * width + column] = value;
+            if (value != 0) {
+                const long x = box.left + static_cast<long>(column);
+                const long y = box.top + static_cast<long>(row);
+                ink.Add(PixelBox{x, y, x + 1, y + 1});
+            }
+        }
+    }
+    coverage.box = box;
+    if (ink.Empty())
+        coverage.alpha.clear();
+    return coverage;
+}
+
+} // namespace
+
+Bar UnderlineOf(const ShapedText& text, const PlacedLine& line, double penX, double penY)
+{
+    const FontMetrics& metrics = text.fonts[0].metrics;
+    const double top = penY - Pixels(metrics.underlinePosition);
+    return Bar{penX, top, penX + Pixels(line.advance), top + Pixels(metrics.underlineThickness)};
+}
+
+Bar StrikeOf(const ShapedText& text, const PlacedLine& line, double penX, double penY)
+{
+    const FontMetrics& metrics = text.fonts[0].metrics;
+    const double top = penY - Pixels(metrics.strikePosition);
+    return Bar{penX, top, penX + Pixels(line.advance), top + Pixels(metrics.strikeThickness)};
+}
+
+PixelBox GlyphInk(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
+                  double penX, double penY)
+{
+    PixelBox ink;
+    for (const PlacedGlyph& glyph : line.glyphs) {
+        const GlyphImage* image = ImageOf(engine, text, glyph);
+        if (image == nullptr || image->ink.Empty())
+            continue;
+        const Spot spot = SpotOf(*image, glyph, penX, penY);
+        ink.Add(image->ink.Moved(spot.x - image->left, spot.y - image->top));
+    }
+    return ink;
+}
+
+PixelBox BarInk(const Bar& bar)
+{
+    const BarCoverage coverage = CoverageOf(bar);
+    PixelBox ink;
+    const auto width = static_cast<size_t>(coverage.box.right - coverage.box.left);
+    for (size_t i = 0; i < coverage.alpha.size(); ++i) {
+        if (coverage.alpha[i] == 0)
+            continue;
+        const long x = coverage.box.left + static_cast<long>(i % width);
+        const long y = coverage.box.top + static_cast<long>(i / width);
+        ink.Add(PixelBox{x, y, x + 1, y + 1});
+    }
+    return ink;
+}
+
+void DrawGlyphs(TextEngine& engine, const ShapedText& text, const PlacedLine& line, double penX,
+                double penY, TargetView target, uint32_t solid, uint8_t colourAlpha)
+{
+    for (const PlacedRun& run : line.runs)
+        DrawRun(engine, text, line, run, penX, penY, target, solid, colourAlpha);
+}
+
+void DrawBar(TargetView target, const Bar& bar, uint32_t solid)
+{
+    BarCoverage coverage = CoverageOf(bar);
+    if (coverage.alpha.empty())
+        return;
+    const PixelBox& box = coverage.box;
+    const auto width = static_cast<int>(box.right - box.left);
+    const MaskView mask{coverage.alpha.data(), width, static_cast<int>(box.bottom - box.top), width};
+    CompositeSolidOverMask(target, mask, static_cast<int>(box.left), static_cast<int>(box.top),
+                           solid,
+                           PixelBounds{static_cast<int>(box.left), static_cast<int>(box.top),
+                                       static_cast<int>(box.right), static_cast<int>(box.bottom)});
+}
+
+} // namespace TavrinBased

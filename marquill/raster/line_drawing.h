@@ -1,0 +1,44 @@
+// A placed line drawn into a picture: its glyph images composited at their pens' pixels (each
+// position rounded to a whole pixel), runs of overlapping glyphs through one coverage mask, and
+// the bars of an underline or a strike line; and the box of the pixels this will touch, found
+// from the same glyph images, so that a picture can grow before it is drawn.
+#pragma once
+
+#include "compositor.h"
+#include "font_face.h"
+#include "line_layout.h"
+#include "text_engine.h"
+
+namespace TavrinBased {
+
+// A filled rectangle in device pixels (y downward), fractional edges anti-aliased.
+struct Bar {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+};
+
+// The underline of `line` with its pen at device point (penX, penY): one bar under the whole
+// advance, at the position and thickness of the face asked for.
+Bar UnderlineOf(const ShapedText& text, const PlacedLine& line, double penX, double penY);
+
+// The strike line of `line` likewise, at the face's strike position and thickness.
+Bar StrikeOf(const ShapedText& text, const PlacedLine& line, double penX, double penY);
+
+// The pixels of `line`'s glyphs with the pen at (penX, penY) that are not clear.
+PixelBox GlyphInk(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
+                  double penX, double penY);
+
+// The pixels `bar` covers.
+PixelBox BarInk(const Bar& bar);
+
+// Draws the glyphs of `line` with the pen at (penX, penY) into `target` in `solid` (a
+// premultiplied word); colour glyphs keep their own colours, scaled by `colourAlpha`.
+void DrawGlyphs(TextEngine& engine, const ShapedText& text, const PlacedLine& line, double penX,
+                double penY, TargetView target, uint32_t solid, uint8_t colourAlpha);
+
+// Draws `bar` into `target` in `solid`.
+void DrawBar(TargetView target, const Bar& bar, uint32_t solid);
+
+} // namespace TavrinBased
