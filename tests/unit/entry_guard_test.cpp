@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 using ZelkorBased::Guarded;
 namespace ErrorCode = ZelkorBased::ErrorCode;
@@ -128,6 +132,44 @@ TEST_F(EntryGuard, RecordsAnUnknownExceptionForAnyOtherType)
         EXPECT_EQ(e.file, kThisFile);
         EXPECT_EQ(e.line, guardLine);
     }
+}
+
+TEST_F(EntryGuard, LetsTheCancellationOfItsThreadUnwindThrough)
+{
+    // A host may cancel a thread (pthread_cancel) inside a guarded call. The cancellation
+    // unwinds the thread with an exception of its own, which must not be caught for good: the
+    // process would abort.
+    struct Progress {
+        std::atomic<bool> inBody{false};
+        std::atomic<bool> bodyUnwound{false};
+        std::atomic<bool> guardReturned{false};
+    } progress;
+    const auto cancelledThread = [](void* argument) -> void* {
+        auto& p = *static_cast<Progress*>(argument);
+        Guarded([&]() -> bool {
+            struct MarkUnwound {
+                std::atomic<bool>& flag;
+                ~MarkUnwound() { flag = true; }
+            } mark{p.bodyUnwound};
+            p.inBody = true;
+            for (;;) { // the only cancellation point is the explicit one
+                pthread_testcancel();
+                std::this_thread::yield();
+            }
+        });
+        p.guardReturned = true;
+        return nullptr;
+    };
+    pthread_t thread{};
+    ASSERT_EQ(pthread_create(&thread, nullptr, cancelledThread, &progress), 0);
+    while (!progress.inBody.load())
+        std::this_thread::yield();
+    ASSERT_EQ(pthread_cancel(thread), 0);
+    void* result = nullptr;
+    ASSERT_EQ(pthread_join(thread, &result), 0);
+    EXPECT_EQ(result, PTHREAD_CANCELED);
+    EXPECT_TRUE(progress.bodyUnwound.load());
+    EXPECT_FALSE(progress.guardReturned.load()) << "the guard ended the unwinding";
 }
 
 // ---- Failure results -------------------------------------------------------------------------

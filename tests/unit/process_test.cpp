@@ -1,8 +1,11 @@
-// Child processes with real programs: exit codes, starting stopped, stopping, continuing and
-// killing, the state errors, destruction with and without waiting, and a thousand children
-// started and reaped without a zombie or a descriptor left behind.
+// Child processes with real programs: exit codes, scripts without an interpreter line, the
+// descriptors a child keeps, starting stopped, stopping, continuing and killing, the state
+// errors, destruction with and without waiting, children reaped after their objects are gone,
+// and a thousand children started and reaped without a zombie or a descriptor left behind.
 
 #include "error_codes.h"
+#include "scratch_files.h"
+#include "sysutils/files.h"
 #include "sysutils/process.h"
 #include "sysutils/timing.h"
 #include "zelkor_exception.h"
@@ -21,10 +24,14 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ZelkorBased;
+using marquill_test::ScratchFolder;
 using std::chrono::milliseconds;
 
 namespace {
@@ -131,6 +138,61 @@ TEST(CZelkorBasedProcess, ReportsTheChildsExitCode)
     }
 }
 
+TEST(CZelkorBasedProcess, RunsAScriptWithoutAnInterpreterLineThroughTheShell)
+{
+    // As execvp does with a file the system refuses to execute: /bin/sh runs it, given the path
+    // that was found and the remaining arguments.
+    ScratchFolder folder;
+    const std::string script = folder / "plain-script";
+    marquill_test::WriteFile(script, "exit $(($1 + $#))\n");
+    ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+    const std::string pathBefore = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ASSERT_EQ(setenv("PATH", (folder.path() + ":" + pathBefore).c_str(), 1), 0);
+    const struct {
+        std::string commandLine;
+        unsigned int exitCode;
+    } cases[] = {
+        {script + " 40", 41},
+        {"plain-script 40 x", 42}, // found on the PATH
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        CZelkorBasedProcess process(c.commandLine);
+        ASSERT_TRUE(process.Run(false));
+        EXPECT_TRUE(process.Wait(kWaitForever));
+        EXPECT_EQ(exitCodeOf(process), c.exitCode);
+    }
+    setenv("PATH", pathBefore.c_str(), 1);
+}
+
+TEST(CZelkorBasedProcess, AChildKeepsTheDescriptorsOpenedWithoutCloseOnExec)
+{
+    // As a child of execvp does: what must not reach a child is opened with close-on-exec.
+    ScratchFolder folder;
+    const struct {
+        const char* name;
+        std::function<int()> open;
+        bool inChild;
+    } cases[] = {
+        {"open", [&] { return ::open((folder / "a").c_str(), O_RDWR | O_CREAT, 0600); }, true},
+        {"open with O_CLOEXEC",
+         [&] { return ::open((folder / "b").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); },
+         false},
+        {"file_create", [&] { return file_create(folder / "c"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = c.open();
+        ASSERT_GE(fd, 0);
+        // The shell's test is built in, so /proc/self is the child itself.
+        CZelkorBasedProcess process("sh -c \"test -e /proc/self/fd/" + std::to_string(fd) + "\"");
+        ASSERT_TRUE(process.Run(false));
+        EXPECT_TRUE(process.Wait(kWaitForever));
+        EXPECT_EQ(exitCodeOf(process), c.inChild ? 0u : 1u);
+        ::close(fd);
+    }
+}
+
 TEST(CZelkorBasedProcess, RunsAgainOnlyAfterTheChildHasEnded)
 {
     CZelkorBasedProcess process("sleep 0.2");
@@ -203,7 +265,37 @@ TEST(CZelkorBasedProcess, SignalsNothingOnceTheChildHasBeenReaped)
     EXPECT_EQ(errno, ESRCH);
     EXPECT_EQ(process.Resume(), -1);
     EXPECT_FALSE(process.Terminate(7));
-    EXPECT_EQ(exitCodeOf(process), 7u); // Terminate stores the code before it signals
+    EXPECT_EQ(exitCodeOf(process), 0u); // the child's own status, not the code Terminate got
+}
+
+TEST(CZelkorBasedProcess, ALateTerminateKeepsTheStatusOfAChildThatEndedByItself)
+{
+    // Once the child has exited, Terminate neither kills it nor records its code, whether the
+    // child has been reaped already or is still a zombie when the signal would go.
+    const struct {
+        const char* name;
+        std::function<void(CZelkorBasedProcess&)> settle;
+    } cases[] = {
+        {"reaped", [](CZelkorBasedProcess& p) { ASSERT_TRUE(p.Wait(kWaitForever)); }},
+        {"exited, maybe not reaped yet",
+         [](CZelkorBasedProcess& p) {
+             const int pid = p.GetProcesspId();
+             for (int i = 0; i < 10000 && processState(pid) != 'Z' && processState(pid) != 0;
+                  ++i)
+                 std::this_thread::sleep_for(std::chrono::microseconds(100));
+         }},
+    };
+    for (const auto& c : cases) {
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(std::string(c.name) + ", round " + std::to_string(round));
+            CZelkorBasedProcess process(R"(sh -c "exit 2")");
+            ASSERT_TRUE(process.Run(false));
+            c.settle(process);
+            EXPECT_FALSE(process.Terminate(7));
+            EXPECT_TRUE(process.Wait(kWaitForever));
+            EXPECT_EQ(exitCodeOf(process), 2u);
+        }
+    }
 }
 
 TEST(CZelkorBasedProcess, RunBackgroundlyIgnoresHangUp)
@@ -265,8 +357,33 @@ TEST(CZelkorBasedProcess, DestructionWithoutWaitingLeavesTheChildRunning)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
     EXPECT_EQ(kill(pid, 0), 0) << "the child is gone";
     kill(pid, SIGKILL);
+    EXPECT_TRUE(reachesState(pid, 0)) << "killed, the child is not reaped"; // no zombie stays
+}
+
+TEST(CZelkorBasedProcess, ChildrenWhoseObjectsAreGoneAreReapedByTheirOwnIdsOnly)
+{
+    // A child of the host's own that has ended and waits to be reaped by the host: reaping
+    // any child instead of ours would take it.
+    pid_t hostChild = 0;
+    char* const hostArgv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
+                              const_cast<char*>("exit 4"), nullptr};
+    ASSERT_EQ(posix_spawnp(&hostChild, "sh", nullptr, nullptr, hostArgv, environ), 0);
+    ASSERT_TRUE(reachesState(hostChild, 'Z'));
+
+    std::vector<int> orphans;
+    for (const char* commandLine : {"true", "sleep 0.1", "sleep 0.3", R"(sh -c "exit 9")"}) {
+        CZelkorBasedProcess process(commandLine);
+        ASSERT_TRUE(process.Run(false));
+        orphans.push_back(process.GetProcesspId());
+        process.SetWaitWhenDestruct(false);
+    }
+    for (int pid : orphans) {
+        SCOPED_TRACE(pid);
+        EXPECT_TRUE(reachesState(pid, 0)) << "left a zombie";
+    }
     int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid); // nobody else reaps it now
+    ASSERT_EQ(waitpid(hostChild, &status, WNOHANG), hostChild) << "the host's child was taken";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4);
 }
 
 TEST(CZelkorBasedProcess, AThousandChildrenLeaveNoZombieAndNoDescriptor)

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -24,6 +25,8 @@ inline constexpr int kStartPending = -1;
 inline constexpr int kNoChild = -2;          // the run ended before a child could be made
 inline constexpr int kNotStartedStatus = 254; // no arguments, or the program did not start
 inline constexpr int kNoMemoryStatus = 255;
+// The shell that runs a file the system refuses to execute, as execvp does.
+inline constexpr char kShell[] = "/bin/sh";
 
 // Everything the child needs, made before the fork: after a fork in a process with other
 // threads the child may only make async-signal-safe calls until it executes the program, so it
@@ -32,6 +35,9 @@ struct PreparedCommand {
     std::vector<std::string> args;
     std::vector<char*> argv; // args, then null
     std::string program;     // the path to execute; empty when none was found
+    // The shell, the program's path, the arguments after the first, then null: how execvp
+    // runs a program the system refuses with ENOEXEC (a script without "#!").
+    std::vector<char*> shellArgv;
 };
 
 bool isExecutableFile(const std::string& path)
@@ -77,6 +83,13 @@ bool prepare(const std::string& commandLine, PreparedCommand& command)
             command.argv.push_back(arg.data());
         command.argv.push_back(nullptr);
         command.program = findProgram(command.args.front());
+        if (command.program.empty())
+            return true;
+        command.shellArgv.reserve(command.args.size() + 2);
+        command.shellArgv.push_back(const_cast<char*>(kShell));
+        command.shellArgv.push_back(command.program.data());
+        command.shellArgv.insert(command.shellArgv.end(), command.argv.begin() + 1,
+                                 command.argv.end());
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -93,10 +106,97 @@ bool prepare(const std::string& commandLine, PreparedCommand& command)
         signal(SIGHUP, SIG_IGN);
     if (startStopped)
         raise(SIGSTOP); // waits here for SIGCONT
-    if (!command.program.empty())
+    if (!command.program.empty()) {
         execv(command.program.c_str(), command.argv.data());
+        if (errno == ENOEXEC)
+            execv(kShell, command.shellArgv.data());
+    }
     _exit(kNotStartedStatus);
 }
+
+// How often the reaper looks at the children of destroyed objects; each may stay a zombie
+// this long after its end.
+inline constexpr unsigned int kOrphanPollMs = 100;
+
+// Reaps the children whose objects were destroyed without waiting, on one thread that runs
+// while there are any. Each is waited for by its own id: waiting for any child (waitpid(-1),
+// SIGCHLD ignored or handled) would take the host's other children from it.
+class OrphanReaper {
+public:
+    // Never destroyed: its thread may still run while the process exits.
+    static OrphanReaper& instance()
+    {
+        static OrphanReaper* const reaper = new OrphanReaper;
+        return *reaper;
+    }
+
+    // Reaps `child` once it has ended. Does not block or throw; when memory or the thread
+    // cannot be had, the child stays a zombie, as it would without the reaper.
+    void adopt(pid_t child) noexcept
+    {
+        std::lock_guard lock(lock_);
+        try {
+            children_.push_back(child);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        if (!reaping_)
+            reaping_ = startThread();
+    }
+
+private:
+    OrphanReaper()
+    {
+        // A fork copies the list and the lock but not the thread: the new process starts with
+        // none of them, and the lock is not held across the fork.
+        pthread_atfork([] { instance().lock_.lock(); }, [] { instance().lock_.unlock(); },
+                       [] {
+                           OrphanReaper& reaper = instance();
+                           reaper.children_.clear();
+                           reaper.reaping_ = false;
+                           reaper.lock_.unlock();
+                       });
+    }
+
+    // Called with the lock held. A thread that fails to start is tried again at the next adopt.
+    bool startThread()
+    {
+        pthread_attr_t attributes;
+        if (pthread_attr_init(&attributes) != 0)
+            return false;
+        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        pthread_t thread{};
+        const bool started = pthread_create(&thread, &attributes, &OrphanReaper::run, this) == 0;
+        pthread_attr_destroy(&attributes);
+        return started;
+    }
+
+    static void* run(void* self)
+    {
+        auto& reaper = *static_cast<OrphanReaper*>(self);
+        for (;;) {
+            ZelkorBased_Sleep(kOrphanPollMs);
+            std::lock_guard lock(reaper.lock_);
+            std::erase_if(reaper.children_, &reapIfEnded);
+            if (reaper.children_.empty()) {
+                reaper.reaping_ = false;
+                return nullptr;
+            }
+        }
+    }
+
+    // True once `child` is no longer ours to wait for: reaped now, or already by someone else.
+    static bool reapIfEnded(pid_t child)
+    {
+        int status = 0;
+        const pid_t reaped = waitpid(child, &status, WNOHANG);
+        return reaped == child || (reaped < 0 && errno != EINTR);
+    }
+
+    std::mutex lock_;
+    std::vector<pid_t> children_;
+    bool reaping_ = false; // the thread runs
+};
 
 } // namespace
 
@@ -107,9 +207,16 @@ CZelkorBasedProcess::CZelkorBasedProcess(const std::string& commandLine)
 
 CZelkorBasedProcess::~CZelkorBasedProcess()
 {
-    // Cancelling the launcher leaves the child running and no longer reaped by this object.
-    if (launcher_.load() != 0 && !waitWhenDestruct_)
+    // Cancelling the launcher leaves the child running and no longer reaped by this object;
+    // the orphan reaper reaps it when it ends. The launcher reaps with cancellation off, so
+    // after the join the child is either reaped or still ours to hand on.
+    if (launcher_.load() != 0 && !waitWhenDestruct_) {
         pthread_cancel(launcherToJoin_);
+        joinLauncher();
+        const int child = processId_.load();
+        if (!reaped_ && child > 0)
+            OrphanReaper::instance().adopt(child);
+    }
     joinLauncher();
 }
 
@@ -208,6 +315,7 @@ void CZelkorBasedProcess::reapChild(int child)
         reaped_ = true;
     }
     // A child ended by a signal, or one that could not be reaped, records -1.
+    killed_.store(reaped == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     exitCode_.store(reaped == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1);
     pthread_setcancelstate(oldState, nullptr);
 }
@@ -242,11 +350,14 @@ int CZelkorBasedProcess::Resume()
 bool CZelkorBasedProcess::Terminate(unsigned int exitCode)
 {
     requireRun();
-    exitCode_.store(static_cast<int>(exitCode));
     if (signalChild(SIGKILL) != 0)
         return false;
     joinLauncher();
-    exitCode_.store(static_cast<int>(exitCode)); // the launcher recorded -1 for the kill
+    // A child that exited by itself just before the signal (a zombie takes a signal too)
+    // keeps its own status.
+    if (!killed_.load())
+        return false;
+    exitCode_.store(static_cast<int>(exitCode)); // in place of the -1 the launcher recorded
     return true;
 }
 

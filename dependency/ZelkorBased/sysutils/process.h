@@ -22,17 +22,21 @@ public:
     // runs yet.
     explicit CZelkorBasedProcess(const std::string& commandLine);
     // With a child still running: waits until it has ended (the default), or, after
-    // SetWaitWhenDestruct(false), stops reaping it and returns at once, leaving it running.
+    // SetWaitWhenDestruct(false), returns at once and leaves it running; it is then reaped,
+    // by its id alone, within 100 ms of its end.
     virtual ~CZelkorBasedProcess();
     CZelkorBasedProcess(const CZelkorBasedProcess&) = delete;
     CZelkorBasedProcess& operator=(const CZelkorBasedProcess&) = delete;
 
     // Starts the command line as a child; `startStopped` holds it stopped before its program
-    // starts, until Resume. True when the child was started, false when no thread or child
-    // could be made. Throws "The process has run already" while the previous child runs; an
-    // ended one may be run again. What cannot be known before the child runs is reported
-    // through GetExitCode: 254 for a command line without arguments or a program that cannot
-    // be started, 255 when memory ran short before the start (no child is made then).
+    // starts, until Resume. The program is found and started as execvp does (a file the system
+    // will not execute, such as a script without "#!", runs through /bin/sh), and the child
+    // keeps every descriptor opened without close-on-exec. True when the child was started,
+    // false when no thread or child could be made. Throws "The process has run already" while
+    // the previous child runs; an ended one may be run again. What cannot be known before the
+    // child runs is reported through GetExitCode: 254 for a command line without arguments or
+    // a program that cannot be started, 255 when memory ran short before the start (no child
+    // is made then).
     bool Run(bool startStopped);
     // As Run, with SIGHUP ignored by the child.
     bool RunBackgroundly(bool startStopped);
@@ -47,8 +51,9 @@ public:
     // ESRCH once the child has been reaped: its id may belong to another process by then.
     int Suspend();
     int Resume();
-    // Kills the child, waits for it to be reaped and records `exitCode` as its exit code. False
-    // when the child could not be signalled (also once it has been reaped).
+    // Kills the child, waits for it to be reaped and records `exitCode` as its exit code. False,
+    // with the child's own exit status kept, when the child had ended before the signal (once
+    // it has been reaped nothing is sent), or could not be signalled.
     bool Terminate(unsigned int exitCode);
 
     void SetWaitWhenDestruct(bool wait);
@@ -73,6 +78,7 @@ private:
     std::atomic<bool> startStopped_{false};
     std::atomic<bool> ignoreHangUp_{false};
     std::atomic<int> exitCode_{0};
+    std::atomic<bool> killed_{false}; // the last child was ended by SIGKILL
     std::string commandLine_;
 
     pthread_t launcherToJoin_{};  // owner only

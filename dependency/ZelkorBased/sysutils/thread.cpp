@@ -31,11 +31,7 @@ CZelkorBasedThread::~CZelkorBasedThread()
     pthread_join(thread_, nullptr);
 }
 
-// Both functions below catch the forced unwind of a cancellation by reference, as glibc asks;
-// that exception has no object, which the null-reference check of the undefined-behaviour
-// sanitizer would take for a fault.
-#define ZELKOR_CATCHES_FORCED_UNWIND __attribute__((no_sanitize("null")))
-
+// Both functions below catch the forced unwind of a cancellation (entry_guard.h).
 ZELKOR_CATCHES_FORCED_UNWIND void* CZelkorBasedThread::ThreadProc(void* self)
 {
     auto* thread = static_cast<CZelkorBasedThread*>(self);
