@@ -64,7 +64,7 @@ void checkTextLimits(const std::string& text, const std::string& face)
     switch (raster.refusal) {
     case RasterRefusal::FontSizeBeyondLimit:
         ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
-                                 "Font size " + std::to_string(fontSize) +
+                                 "Font size " + std::to_string(static_cast<int>(fontSize)) +
                                      " is beyond the limit of " + std::to_string(kMaxFontSize));
     case RasterRefusal::TextTooLong:
         throwTextBeyondLimit(text.size());

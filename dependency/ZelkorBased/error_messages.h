@@ -84,6 +84,10 @@ inline constexpr const char* errmNoFileFound = "No file can be found";
 inline constexpr const char* errmCantCreateDirectory = "Can't create directory, DirName = ";
 // get_folder_size of an empty path (ErrorCode::BadPointer).
 inline constexpr const char* errmEmptyPath = "empty path";
+// A tree walk that could not open a folder again on its way up, or found another folder there
+// (the tree was moved meanwhile); the folder and, for a failed open, the errno tail follow
+// (ErrorCode::General).
+inline constexpr const char* errmCantReturnToFolder = "Can't return to folder, path = ";
 
 // ---- Temporary files ---------------------------------------------------------------------------
 

@@ -156,8 +156,12 @@ void CRawVideoFrame::copyPixelsIntoStore()
         if (plane.rowBytes == 0)
             continue;
         const uint64_t size = StoredBytes(plane.rowBytes, plane.pitch, plane.rows);
+        // A plane with a pitch but no memory has no bytes to copy; its rows in the copy are
+        // zero rather than what the heap held.
         if (plane.data != nullptr)
             TavrinBasedMemCopy(cursor, plane.data, static_cast<uint32_t>(size));
+        else
+            std::memset(cursor, 0, static_cast<size_t>(size));
         plane.data = cursor;
         cursor += PaddedBytes(size);
     }

@@ -31,9 +31,10 @@ public:
     CRawVideoFrame(bool deleteOnFree, unsigned pixelFormat, unsigned width, unsigned height,
                    bool topDown);
     // A deep copy that owns its pixels: one 128-aligned block holds every plane, each padded to
-    // a multiple of 16 bytes. Delete on free is false (Clone sets it). Throws 10021007 "No
-    // enough memory" when the block cannot be had, and passes on the failure of cloning the
-    // subset frame; a failed copy leaves nothing behind.
+    // a multiple of 16 bytes; a plane with a pitch but no memory is zero there. Delete on free
+    // is false (Clone sets it). Throws 10021007 "No enough memory" when the block cannot be
+    // had, and passes on the failure of cloning the subset frame; a failed copy leaves nothing
+    // behind.
     CRawVideoFrame(const CRawVideoFrame& other);
     CRawVideoFrame& operator=(const CRawVideoFrame&) = delete;
 

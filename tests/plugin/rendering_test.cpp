@@ -245,6 +245,30 @@ TEST(Rendering, RejectedMarkupLeavesThePreviousPicture)
     }
 }
 
+TEST(Rendering, SizeRefusalGivesTheSizeAsWritten)
+{
+    const struct {
+        const char* size;
+        const char* message;
+    } cases[] = {
+        {"-1", "Font size -1 is beyond the limit of 10000"},
+        {"-12pt", "Font size -12 is beyond the limit of 10000"},
+        {"10001", "Font size 10001 is beyond the limit of 10000"},
+        // Beyond the range of an int, as atoi reads it.
+        {"-99999999999", "Font size -2147483648 is beyond the limit of 10000"},
+        {"99999999999", "Font size 2147483647 is beyond the limit of 10000"},
+    };
+    TextSource text;
+    ASSERT_TRUE(text.ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        EXPECT_FALSE(text.SetHTML(Font("size=\"" + std::string(c.size) + "\"", "x").c_str()));
+        const auto error = ReadLastError();
+        EXPECT_EQ(error.code, 10021010);
+        EXPECT_EQ(error.message, c.message);
+    }
+}
+
 TEST(Rendering, TextWiderThanAFrameRowIsRefused)
 {
     TextSource text;

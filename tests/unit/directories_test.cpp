@@ -3,16 +3,22 @@
 
 #include "sysutils/directories.h"
 
+#include "nested_folders.h"
 #include "scratch_folder.h"
 #include "zelkor_exception.h"
 #include "zglobal.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <set>
@@ -22,6 +28,8 @@ using namespace ZelkorBased;
 using marquill_test::exists;
 using marquill_test::lastError;
 using marquill_test::LastError;
+using marquill_test::MakeNestedFolders;
+using marquill_test::OpenDescriptorCount;
 using marquill_test::ReadFile;
 using marquill_test::thrownBy;
 using marquill_test::WriteFile;
@@ -47,6 +55,31 @@ public:
 
 private:
     std::string saved_;
+};
+
+// Lowers the calling process's limit of open descriptors for a test and puts the old one back.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t limit)
+    {
+        set_ = ::getrlimit(RLIMIT_NOFILE, &saved_) == 0;
+        rlimit lowered = saved_;
+        lowered.rlim_cur = std::min(limit, saved_.rlim_cur);
+        set_ = set_ && ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorLimit()
+    {
+        if (set_)
+            ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+    bool set() const { return set_; }
+
+private:
+    rlimit saved_{};
+    bool set_ = false;
 };
 
 // Every test starts with an earlier failure recorded, so that clearing and keeping it show.
@@ -77,6 +110,21 @@ protected:
         const std::string path = folder / name;
         EXPECT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
         return path;
+    }
+    // Binds a Unix socket to `name` inside the scratch folder (from inside it, so that the
+    // address fits however long the folder's path is) and returns its path.
+    std::string socketAt(const std::string& name)
+    {
+        WorkingFolder inside(folder.path());
+        const int bound = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_GE(bound, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(::bind(bound, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+            << name;
+        ::close(bound);
+        return folder / name;
     }
 
     // The names of all entries a search of `path` for `pattern` stands on, "." and ".." left
@@ -200,10 +248,15 @@ TEST_F(Directories, EntriesAreFoldersByTheirTypeAndLinksAreFiles)
     fileAt("file");
     linkAt("link-to-sub", "sub");
     linkAt("dangling", "missing");
+    socketAt("socket");
     const struct {
         const char* name;
         bool folder;
-    } cases[] = {{"sub", true}, {"file", false}, {"link-to-sub", false}, {"dangling", false}};
+    } cases[] = {{"sub", true},
+                 {"file", false},
+                 {"link-to-sub", false},
+                 {"dangling", false},
+                 {"socket", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FindOwner search(find_first(folder.path().c_str(), c.name));
@@ -213,6 +266,25 @@ TEST_F(Directories, EntriesAreFoldersByTheirTypeAndLinksAreFiles)
         dirent untyped = *search->entry;
         untyped.d_type = DT_UNKNOWN;
         search->entry = &untyped;
+        EXPECT_EQ(find_is_folder(search.get()), c.folder);
+    }
+}
+
+TEST_F(Directories, OnlyTheFolderTypeCodeIsAFolder)
+{
+    // Type codes are numbers: a block device, a socket and a whiteout share DT_DIR's bit.
+    fileAt("entry");
+    const struct {
+        unsigned char type;
+        bool folder;
+    } cases[] = {{DT_DIR, true},   {DT_BLK, false},  {DT_SOCK, false}, {DT_WHT, false},
+                 {DT_CHR, false},  {DT_FIFO, false}, {DT_REG, false},  {DT_LNK, false}};
+    FindOwner search(find_first(folder.path().c_str(), "entry"));
+    dirent typed = *search->entry;
+    search->entry = &typed;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        typed.d_type = c.type;
         EXPECT_EQ(find_is_folder(search.get()), c.folder);
     }
 }
@@ -419,6 +491,17 @@ TEST_F(Directories, FolderSizeOfALinkToNothingBelowAddsNothing)
     EXPECT_EQ(lastError(), (LastError{10021008, "get file=" + dangling + " size failed"}));
 }
 
+TEST_F(Directories, TreeWalksTakeASocketForAFile)
+{
+    folderAt("clips");
+    fileAt("clips/a", 10);
+    socketAt("clips/socket");
+    EXPECT_EQ(get_folder_size(folder / "clips"), 10);
+    expectEarlierErrorKept();
+    delete_dir((folder / "clips").c_str());
+    EXPECT_FALSE(exists(folder / "clips"));
+}
+
 TEST_F(Directories, FolderSizeFailuresReturnZero)
 {
     folderAt("empty");
@@ -436,6 +519,42 @@ TEST_F(Directories, FolderSizeFailuresReturnZero)
         EXPECT_EQ(get_folder_size(c.path), 0);
         EXPECT_EQ(lastError(), c.recorded);
     }
+}
+
+// ---- Deep trees ----------------------------------------------------------------------------
+
+TEST_F(Directories, TreeWalksOfADeepTreeNeedFewDescriptors)
+{
+    // 300 levels, each with a file of one byte, walked with at most 128 descriptors open.
+    const std::string tree = folderAt("tree");
+    ASSERT_TRUE(MakeNestedFolders(tree, 300, "d", 1));
+    const int open = OpenDescriptorCount();
+    ASSERT_GE(open, 0);
+    ASSERT_LT(open, 64);
+    {
+        DescriptorLimit limit(128);
+        ASSERT_TRUE(limit.set());
+        EXPECT_EQ(get_folder_size(tree), 300);
+        expectEarlierErrorKept();
+        EXPECT_EQ(OpenDescriptorCount(), open);
+
+        delete_dir(tree.c_str());
+        EXPECT_FALSE(exists(tree));
+        // The last file deletion succeeded and cleared the last error.
+        EXPECT_EQ(lastError().code, 0);
+        EXPECT_EQ(OpenDescriptorCount(), open);
+    }
+}
+
+TEST_F(Directories, TreeWalksGoBelowTheLongestPath)
+{
+    // 25 levels of 200-byte names: the deepest paths are longer than PATH_MAX.
+    const std::string tree = folderAt("tree");
+    ASSERT_TRUE(MakeNestedFolders(tree, 25, std::string(200, 'n'), 3));
+    EXPECT_EQ(get_folder_size(tree), 75);
+    expectEarlierErrorKept();
+    delete_dir(tree.c_str());
+    EXPECT_FALSE(exists(tree));
 }
 
 // ---- Free numbered names -------------------------------------------------------------------

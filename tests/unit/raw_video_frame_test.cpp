@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -742,6 +743,41 @@ TEST(RawVideoFrameClone, PlanesWithoutMemoryTakeNoSpace)
     EXPECT_EQ(asFrame(clone.get())->GetRequireSize(), frame.GetRequireSize());
     for (unsigned i = 0; i < 3; ++i)
         EXPECT_EQ(planeOf(*clone, i).pitch, 0u);
+}
+
+TEST(RawVideoFrameClone, PlaneWithAPitchButNoMemoryIsZeroInTheClone)
+{
+    const struct {
+        const char* what;
+        unsigned format;
+        std::vector<unsigned> pitches;
+    } cases[] = {{"ARGB", kARGB, {320}}, {"I420", kI420, {96, 48, 48}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRawVideoFrame frame(false, c.format, 80, 20, true);
+        for (unsigned i = 0; i < c.pitches.size(); ++i)
+            frame.GetBuffer(i).pitch = c.pitches[i];
+        // A clone of the same size full of other bytes goes first, so that its freed block, if
+        // handed out again as it was, shows through.
+        CRawVideoFrame filled(false, c.format, 80, 20, true);
+        std::vector<unsigned char> memory(2 * 96 * 20, 0xAB);
+        for (unsigned i = 0; i < c.pitches.size(); ++i) {
+            filled.GetBuffer(i).data = memory.data();
+            filled.GetBuffer(i).pitch = c.pitches[i];
+        }
+        FramePtr(filled.Clone()).reset();
+
+        FramePtr clone(frame.Clone());
+        ASSERT_NE(clone, nullptr);
+        for (unsigned i = 0; i < c.pitches.size(); ++i) {
+            SCOPED_TRACE(i);
+            const PlaneView plane = planeOf(*clone, i);
+            ASSERT_NE(plane.data, nullptr);
+            EXPECT_EQ(plane.pitch, c.pitches[i]);
+            const size_t bytes = size_t{plane.pitch} * plane.rows;
+            EXPECT_EQ(std::count(plane.data, plane.data + bytes, 0), static_cast<ptrdiff_t>(bytes));
+        }
+    }
 }
 
 TEST(RawVideoFrameClone, SubsetFrameIsClonedToo)

@@ -31,8 +31,8 @@ using marquill_test::WriteFile;
 
 namespace {
 
-// Two literals would read as (folder, suffix) but pick (suffix, name).
-static_assert(!std::is_constructible_v<CTmpFile, const char*, const char*>);
+// Two literals pick (suffix, name), as in CTmpFile(".wav", "capture").
+static_assert(std::is_constructible_v<CTmpFile, const char*, const char*>);
 static_assert(std::is_constructible_v<CTmpFile, std::string, std::string>);
 static_assert(std::is_constructible_v<CTmpFile, std::string, const char*>);
 static_assert(std::has_virtual_destructor_v<CTmpFile>);
@@ -194,6 +194,19 @@ TEST_F(TempFiles, ANameReplacesTheUniquePartInTheResolvedTemporaryFolder)
     CTmpFile unnamed(std::string(".wav"), nullptr);
     EXPECT_TRUE(isTemporaryName(unnamed.GetFilePathName(), folder / "link", ".wav"))
         << unnamed.GetFilePathName();
+}
+
+TEST_F(TempFiles, TwoLiteralsGiveANamedFile)
+{
+    ASSERT_EQ(::mkdir((folder / "real").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("real", (folder / "link").c_str()), 0);
+    tmpdir(folder / "link");
+    CTmpFile capture(".wav", "capture");
+    EXPECT_EQ(capture.GetFilePathName(), folder / "real/capture.wav");
+    CTmpFile plain("", "capture");
+    EXPECT_EQ(plain.GetFilePathName(), folder / "real/capture");
+    EXPECT_EQ(thrownBy([] { CTmpFile file(".wav", "sub/capture"); }),
+              (LastError{10021010, "Temporary file name can't contain '/', name = sub/capture"}));
 }
 
 TEST_F(TempFiles, ANameThatLeadsOutOfTheTemporaryFolderIsRefused)

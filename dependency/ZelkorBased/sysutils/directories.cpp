@@ -13,10 +13,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -70,16 +74,198 @@ find_data* startSearch(const char* folder, const char* pattern)
     return search.release();
 }
 
+// ---- Entry types -------------------------------------------------------------------------------
+
+// Whether an entry of type code `type` is a folder. The codes are numbers, not sets of bits: a
+// block device (6), a socket (12) and a whiteout (14) share DT_DIR's bit and are no folders. Where
+// the file system gives no type (DT_UNKNOWN), `lstatEntry(status)` examines the entry without
+// following a symbolic link; a link is never a folder.
+template <typename Lstat>
+bool isFolderEntry(unsigned char type, const Lstat& lstatEntry)
+{
+    if (type == DT_UNKNOWN) {
+        struct stat status;
+        if (lstatEntry(status) == 0)
+            type = static_cast<unsigned char>(IFTODT(status.st_mode));
+    }
+    return type == DT_DIR;
+}
+
 // ---- Tree walks --------------------------------------------------------------------------------
 
-// Calls `visit(path, isFolder)` for every entry of the open search but "." and "..".
-template <typename Visit>
-void forEachEntry(find_data* search, Visit&& visit)
+// Folders a tree walk keeps open at once, whatever the depth of the tree.
+constexpr size_t openFolderLimit = 16;
+
+// Flags of a folder a walk opens: only a folder, never through a symbolic link.
+constexpr int walkOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The entries of the open folder `folder` but "." and "..", each as its type code, its name and
+// a NUL; none when the folder cannot be read. The folder is read through a descriptor of its own,
+// so `folder` stays usable for the calls on its entries.
+std::optional<std::string> listFolder(int folder)
 {
-    do {
-        if (!isDotOrDotDot(entryName(search)))
-            visit(find_get_path(search), find_is_folder(search));
-    } while (find_next(search));
+    FileDescriptor reading(::openat(folder, ".", walkOpenFlags));
+    if (!reading)
+        return std::nullopt;
+    Owned<DIR, ::closedir> stream(::fdopendir(reading.get()));
+    if (!stream)
+        return std::nullopt;
+    reading.release();
+    std::string listing;
+    while (const dirent* entry = ::readdir(stream.get())) {
+        if (isDotOrDotDot(entry->d_name))
+            continue;
+        listing += static_cast<char>(entry->d_type);
+        listing += entry->d_name;
+        listing += '\0';
+    }
+    return listing;
+}
+
+// A depth-first walk below one folder. Each entry is reached from the descriptor of its own
+// folder, never by its path from the root again, so a level costs the same at any depth (and
+// trees deeper than PATH_MAX are walked too). Each folder is listed once when entered. At most
+// openFolderLimit folders stay open: on the way down the open one nearest the root is closed,
+// and on the way up a closed folder is opened again as ".." of the folder below it and known
+// again by its device and inode, so a walk never goes on in a folder the tree was moved away
+// from.
+class TreeWalk {
+public:
+    // Starts in the open folder `root`, whose path is `rootPath` (ending in '/'). Throws
+    // 10021005 "No file can be found" when the root cannot be listed.
+    TreeWalk(FileDescriptor root, std::string rootPath) : path_(std::move(rootPath))
+    {
+        Level level;
+        if (!identify(root.get(), level))
+            ThrowZelkor(ErrorCode::NotFound, errmNoFileFound);
+        std::optional<std::string> listing = listFolder(root.get());
+        if (!listing)
+            ThrowZelkor(ErrorCode::NotFound, errmNoFileFound);
+        level.listing = std::move(*listing);
+        level.pathLength = path_.size();
+        level.folder = std::move(root);
+        levels_.push_back(std::move(level));
+    }
+
+    // Moves to the next entry of the folder the walk stands in: its name (valid until the walk
+    // leaves that folder) and whether it is a folder. False at the end of the folder.
+    bool next(const char*& name, bool& isFolder)
+    {
+        Level& level = levels_.back();
+        if (level.next >= level.listing.size())
+            return false;
+        const auto type = static_cast<unsigned char>(level.listing[level.next]);
+        name = level.listing.c_str() + level.next + 1;
+        level.next += std::strlen(name) + 2;
+        const char* entry = name;
+        isFolder = isFolderEntry(type, [&](struct stat& status) {
+            return ::fstatat(level.folder.get(), entry, &status, AT_SYMLINK_NOFOLLOW);
+        });
+        return true;
+    }
+
+    // Enters the folder `name` of the current folder. False, with the walk where it was, when
+    // that folder cannot be opened or listed or holds nothing.
+    bool descend(const char* name)
+    {
+        FileDescriptor child(::openat(folder(), name, walkOpenFlags));
+        Level level;
+        if (!child || !identify(child.get(), level))
+            return false;
+        std::optional<std::string> listing = listFolder(child.get());
+        if (!listing || listing->empty())
+            return false;
+        level.listing = std::move(*listing);
+        level.folder = std::move(child);
+        levels_.push_back(std::move(level));
+        path_ += name;
+        path_ += '/';
+        levels_.back().pathLength = path_.size();
+        if (levels_.size() - firstOpen_ > openFolderLimit)
+            levels_[firstOpen_++].folder.reset();
+        return true;
+    }
+
+    // Leaves the current folder, which is not the root, for its parent and returns the name of
+    // the folder left. Throws 10021008 "Can't return to folder, path = <parent>" (with the errno
+    // tail when it could not be opened) when the parent, closed on the way down, cannot be
+    // opened again or is not the folder it was; the walk cannot go on then.
+    std::string ascend()
+    {
+        Level& child = levels_.back();
+        Level& parent = levels_[levels_.size() - 2];
+        if (!parent.folder)
+            reopen(parent, child);
+        const size_t nameLength = child.pathLength - parent.pathLength - 1;
+        std::string left = path_.substr(parent.pathLength, nameLength);
+        path_.resize(parent.pathLength);
+        levels_.pop_back();
+        return left;
+    }
+
+    bool atRoot() const { return levels_.size() == 1; }
+    // The descriptor of the folder the walk stands in.
+    int folder() const { return levels_.back().folder.get(); }
+    // The path of the folder the walk stands in, ending in '/'.
+    const std::string& path() const { return path_; }
+
+private:
+    struct Level {
+        // Closed (-1) while the walk is deeper than openFolderLimit folders below it.
+        FileDescriptor folder;
+        // Who the folder is, to know it again when it is opened through "..".
+        dev_t device = 0;
+        ino_t inode = 0;
+        // What listFolder gave, and the offset of the next entry in it.
+        std::string listing;
+        size_t next = 0;
+        // The length of the walk's path down to this folder, its trailing '/' included.
+        size_t pathLength = 0;
+    };
+
+    static bool identify(int folder, Level& level)
+    {
+        struct stat status;
+        if (folder < 0 || ::fstat(folder, &status) != 0)
+            return false;
+        level.device = status.st_dev;
+        level.inode = status.st_ino;
+        return true;
+    }
+
+    void reopen(Level& parent, const Level& child)
+    {
+        FileDescriptor again(::openat(child.folder.get(), "..", walkOpenFlags));
+        const int error = errno;
+        Level found;
+        const std::string where = path_.substr(0, parent.pathLength);
+        if (!again)
+            ThrowZelkor(ErrorCode::General,
+                        errmCantReturnToFolder + where + SystemErrorTail(error));
+        if (!identify(again.get(), found) || found.device != parent.device ||
+            found.inode != parent.inode)
+            ThrowZelkor(ErrorCode::General, errmCantReturnToFolder + where);
+        parent.folder = std::move(again);
+        firstOpen_ = levels_.size() - 2;
+    }
+
+    // A deque, so that the names next() hands out stay where they are while folders are entered.
+    std::deque<Level> levels_;
+    std::string path_;
+    // Levels below this index have their folder closed.
+    size_t firstOpen_ = 0;
+};
+
+// A walk of the folder that `search` stands in, from the start of that folder; the search is
+// closed. Throws as TreeWalk does, and 10021005 when the folder cannot be held open.
+TreeWalk walkOf(FindOwner search)
+{
+    FileDescriptor root(::fcntl(::dirfd(search->dir.get()), F_DUPFD_CLOEXEC, 0));
+    std::string path = std::move(search->path);
+    search.reset();
+    if (!root)
+        ThrowZelkor(ErrorCode::NotFound, errmNoFileFound);
+    return TreeWalk(std::move(root), std::move(path));
 }
 
 // find_first(folder, "*"), or no search when it throws (the exception is dropped).
@@ -92,6 +278,48 @@ FindOwner searchAllOrNothing(const char* folder)
     }
 }
 
+// Adds the sizes of the files below the walk's root to `total`, as it goes. A folder below
+// that cannot be searched or holds nothing records 10021005 "No file can be found" and adds
+// nothing; a file whose size cannot be read records its failure and adds nothing.
+void addSizesBelow(TreeWalk& walk, int64_t& total)
+{
+    const char* name = nullptr;
+    bool isFolder = false;
+    while (true) {
+        if (walk.next(name, isFolder)) {
+            if (!isFolder)
+                total += get_file_size_at(walk.folder(), walk.path(), name);
+            else if (!walk.descend(name))
+                Guarded([] { ThrowZelkor(ErrorCode::NotFound, errmNoFileFound); });
+        } else if (walk.atRoot()) {
+            return;
+        } else {
+            walk.ascend();
+        }
+    }
+}
+
+// Deletes everything below the walk's root, each folder after what it held. What cannot be
+// deleted stays, and so do the folders above it.
+void deleteBelow(TreeWalk& walk)
+{
+    const char* name = nullptr;
+    bool isFolder = false;
+    while (true) {
+        if (walk.next(name, isFolder)) {
+            if (!isFolder)
+                file_delete_at(walk.folder(), walk.path(), name);
+            else if (!walk.descend(name))
+                ::unlinkat(walk.folder(), name, AT_REMOVEDIR);  // goes only when empty
+        } else if (walk.atRoot()) {
+            return;
+        } else {
+            const std::string left = walk.ascend();
+            ::unlinkat(walk.folder(), left.c_str(), AT_REMOVEDIR);
+        }
+    }
+}
+
 void addFolderSize(const std::string& folder, int64_t& total)
 {
     if (folder.empty())
@@ -101,21 +329,15 @@ void addFolderSize(const std::string& folder, int64_t& total)
     FindOwner search(Guarded([&] { return find_first(path.c_str(), "*"); }));
     if (!search)
         ThrowZelkor(ErrorCode::NotFound, errmNoFileFound);
-    forEachEntry(search.get(), [&](const std::string& entry, bool isFolder) {
-        total += isFolder ? get_folder_size(entry) : get_file_size(entry);
-    });
+    TreeWalk walk = walkOf(std::move(search));
+    addSizesBelow(walk, total);
 }
 
 void deleteTree(const char* path)
 {
     if (FindOwner search = searchAllOrNothing(path)) {
-        forEachEntry(search.get(), [](const std::string& entry, bool isFolder) {
-            if (isFolder)
-                delete_dir(entry.c_str());
-            else
-                file_delete(entry);
-        });
-        search.reset();
+        TreeWalk walk = walkOf(std::move(search));
+        deleteBelow(walk);
         ::rmdir(path);
     } else if (dir_exists(path)) {
         ::rmdir(path);
@@ -168,15 +390,9 @@ std::string find_get_path(find_data* search)
 
 bool find_is_folder(find_data* search)
 {
-    unsigned char type = search->entry->d_type;
-    if (type == DT_UNKNOWN) {
-        // Some file systems give no type in their entries: ask the entry itself, without
-        // following a symbolic link.
-        struct stat status;
-        if (::lstat(find_get_path(search).c_str(), &status) == 0)
-            type = static_cast<unsigned char>(IFTODT(status.st_mode));
-    }
-    return (type & DT_DIR) != 0;
+    return isFolderEntry(search->entry->d_type, [&](struct stat& status) {
+        return ::lstat(find_get_path(search).c_str(), &status);
+    });
 }
 
 void find_close(find_data* search)

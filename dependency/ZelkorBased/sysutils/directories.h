@@ -49,9 +49,10 @@ bool find_next(find_data* search);
 // an entry.
 std::string find_get_path(find_data* search);
 
-// Whether the current entry counts as a folder: its type code has the bit of DT_DIR (4) set.
-// Where the file system gives no type (DT_UNKNOWN) the entry is examined with lstat. Symbolic
-// links are files. Only while the search stands on an entry.
+// Whether the current entry is a folder: its type code is DT_DIR (a socket or a block device,
+// whose codes share DT_DIR's bit, is not). Where the file system gives no type (DT_UNKNOWN) the
+// entry is examined with lstat. Symbolic links are files. Only while the search stands on an
+// entry.
 bool find_is_folder(find_data* search);
 
 // Closes the stream of `search` and releases the record; nothing for null.
@@ -76,13 +77,22 @@ void make_dir(const char* path);
 // Deletes the folder `path` with everything below it, or the single file `path`. Symbolic links
 // inside the tree are deleted, never followed; a link given as `path` itself is resolved, so the
 // folder it points to is emptied while the link and that folder stay. Reports nothing; the last
-// error shows the outcome of the last file deletion.
+// error shows the outcome of the last file deletion. What cannot be deleted stays, with the
+// folders above it.
+//
+// The two tree walks, delete_dir and get_folder_size, reach each entry from its own folder's
+// descriptor, so their time grows with the number of entries and the length of their paths
+// alone, and trees deeper than PATH_MAX are walked too; they hold at most 18 descriptors at any
+// depth. A walk that cannot find a folder it left again (the tree was moved meanwhile) stops.
 void delete_dir(const char* path);
 
 // The total size of the files below `folder` (of their targets for symbolic links; folders add
 // nothing). Guarded: 0 with 10021003 "empty path" for an empty path, 0 with 10021005 "No file can
-// be found" when the folder cannot be searched or is empty. A successful call does not clear the
-// last error, so an empty folder anywhere below leaves its 10021005 recorded.
+// be found" when the folder cannot be searched or is empty; a folder below that cannot be
+// searched or is empty records 10021005 too and adds nothing. A successful call does not clear
+// the last error, so an empty folder anywhere below leaves its 10021005 recorded. A walk that
+// cannot return to a folder records 10021008 "Can't return to folder, path = <folder>" and
+// returns what it added up before.
 int64_t get_folder_size(const std::string& folder);
 
 // `name` resolved to an absolute path when no file has that name; otherwise the first of

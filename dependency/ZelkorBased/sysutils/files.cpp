@@ -124,11 +124,14 @@ int readFile(int fd, void* buffer, uint32_t count)
     return static_cast<int>(read);
 }
 
-int64_t fileSize(const std::string& name)
+// The size of `name` in `folder` (AT_FDCWD: from the working folder), following a link; the
+// message names the file as `shownName()` gives it, which is only built on failure.
+template <typename ShownName>
+int64_t fileSize(int folder, const char* name, const ShownName& shownName)
 {
     struct stat status;
-    if (::stat(name.c_str(), &status) != 0)
-        ThrowZelkor(ErrorCode::General, Format(errmFileSizeFailed, name.c_str()));
+    if (::fstatat(folder, name, &status, 0) != 0)
+        ThrowZelkor(ErrorCode::General, Format(errmFileSizeFailed, shownName().c_str()));
     return status.st_size;
 }
 
@@ -141,11 +144,14 @@ bool moveFile(const std::string& oldName, const std::string& newName)
     return true;
 }
 
-bool deleteFile(const std::string& name)
+// Unlinks `name` in `folder` (AT_FDCWD: from the working folder); the message names the file
+// as `shownName()` gives it.
+template <typename ShownName>
+bool deleteFile(int folder, const char* name, const ShownName& shownName)
 {
-    if (::unlink(name.c_str()) != 0) {
+    if (::unlinkat(folder, name, 0) != 0) {
         const int error = errno;
-        throwSystemCallFailure(error, errmFileDeleteFailed + name);
+        throwSystemCallFailure(error, errmFileDeleteFailed + shownName());
     }
     GetZelkorException()->Clear();
     return true;
@@ -194,7 +200,7 @@ int file_read(int fd, void* buffer, uint32_t count)
 
 int64_t get_file_size(const std::string& name)
 {
-    return Guarded([&] { return fileSize(name); });
+    return Guarded([&] { return fileSize(AT_FDCWD, name.c_str(), [&] { return name; }); });
 }
 
 bool move_file(const std::string& oldName, const std::string& newName)
@@ -204,7 +210,17 @@ bool move_file(const std::string& oldName, const std::string& newName)
 
 bool file_delete(const std::string& name)
 {
-    return Guarded([&] { return deleteFile(name); });
+    return Guarded([&] { return deleteFile(AT_FDCWD, name.c_str(), [&] { return name; }); });
+}
+
+int64_t get_file_size_at(int folder, const std::string& folderPath, const char* name)
+{
+    return Guarded([&] { return fileSize(folder, name, [&] { return folderPath + name; }); });
+}
+
+bool file_delete_at(int folder, const std::string& folderPath, const char* name)
+{
+    return Guarded([&] { return deleteFile(folder, name, [&] { return folderPath + name; }); });
 }
 
 } // namespace ZelkorBased

@@ -1,7 +1,8 @@
 // File input and output through descriptors: create, open, close, seek, truncate, read and write,
-// and the size, renaming and deletion of a file by name. Every function is guarded: a failure is
-// recorded in the calling thread's last-error object (messages of failed system calls end with
-// ": errno: N text") and the function returns its failure value; nothing throws.
+// and the size, renaming and deletion of a file by name (or by its name in an open folder). Every
+// function is guarded: a failure is recorded in the calling thread's last-error object (messages
+// of failed system calls end with ": errno: N text") and the function returns its failure value;
+// nothing throws.
 #pragma once
 
 #include <cstdint>
@@ -61,5 +62,12 @@ bool move_file(const std::string& oldName, const std::string& newName);
 // Removes the name `name` and clears the last error. Returns true; false with 10021013
 // "file_delete error, filename = <name>" + the errno tail.
 bool file_delete(const std::string& name);
+
+// get_file_size and file_delete of the entry `name` of the open folder `folder` (a descriptor),
+// found from that folder alone: no path is resolved from the root, so a walk down a tree costs
+// nothing per level and works below any depth. Results and records are those of the functions
+// by name, whose messages name the file as `folderPath` + `name` (`folderPath` ends in '/').
+int64_t get_file_size_at(int folder, const std::string& folderPath, const char* name);
+bool file_delete_at(int folder, const std::string& folderPath, const char* name);
 
 } // namespace ZelkorBased

@@ -20,11 +20,10 @@ public:
     // contain '/', name = <name>" for a name that would lead out of that folder, besides the
     // failures of the other constructor and 10021008 "Can't expand path, path = <path>" when the
     // folder cannot be resolved.
+    //
+    // Two string literals choose this constructor: CTmpFile(".wav", "capture") names
+    // <temporary folder>/capture.wav. For a folder and a suffix, pass a std::string.
     CTmpFile(const std::string& suffix, const char* name);
-
-    // Two string literals would pick the (suffix, name) constructor although they read like
-    // (folder, suffix); pass std::string for the one you mean.
-    CTmpFile(const char*, const char*) = delete;
 
     CTmpFile(const CTmpFile&) = delete;
     CTmpFile& operator=(const CTmpFile&) = delete;
