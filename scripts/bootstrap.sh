@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian packages) and builds one CMake preset: all of it, or
 # only the targets named. --test-tools also installs what the whole test run needs beyond the
-# build: clang with libFuzzer for the fuzz targets, dpkg-dev for Debian's default build flags.
+# build: clang with libFuzzer for the fuzz targets, dpkg-dev for Debian's default build flags, and
+# fonts-noto-core, which a desktop install brings: the suite then runs beside fonts that the
+# tests must not see.
 # Usage: scripts/bootstrap.sh [--test-tools] [PRESET [TARGET...]]   (default preset: "default")
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,9 +23,10 @@ packages=(
     ffmpeg  # the test of the README's subtitle burn-in recipe runs it
     fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
     fonts-noto-color-emoji fonts-lohit-deva fonts-wqy-microhei
+    fontconfig  # fc-list and fc-match: the test of the fonts the tests see runs them
 )
 if $test_tools; then
-    packages+=(clang libclang-rt-14-dev dpkg-dev)
+    packages+=(clang libclang-rt-14-dev dpkg-dev fonts-noto-core)
 fi
 
 missing=()
