@@ -265,7 +265,7 @@ public:
         const auto& candidates = fonts_.list.Fonts();
         if (listFont >= 0 && static_cast<size_t>(listFont) < candidates.size()) {
             font.face = engine_.FaceOf(candidates[static_cast<size_t>(listFont)]);
-            font.settings = fonts_.list.SettingsFor(static_cast<size_t>(listFont), size_);
+            font.settings = fonts_.SettingsFor(static_cast<size_t>(listFont), size_);
             if (font.face != nullptr)
                 font.metrics = font.face->MetricsAt(size_);
         }

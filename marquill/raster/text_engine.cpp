@@ -46,6 +46,18 @@ void KeepMostRecent(Map& map, size_t keep)
 
 } // namespace
 
+const RenderSettings& FallbackFonts::SettingsFor(size_t i, unsigned pixelSize)
+{
+    const uint64_t key = uint64_t{i} << 32 | pixelSize;
+    auto found = settings_.find(key);
+    if (found == settings_.end()) {
+        if (settings_.size() >= kMaxRememberedCharacters)
+            settings_.clear();
+        found = settings_.emplace(key, list.SettingsFor(i, pixelSize)).first;
+    }
+    return found->second;
+}
+
 size_t TextEngine::GlyphKeyHash::operator()(const GlyphKey& key) const
 {
     uint64_t hash = key.face * 0x9E3779B97F4A7C15ULL;

@@ -35,6 +35,12 @@ struct FallbackFonts {
     explicit FallbackFonts(const FaceRequest& face) : list(face) {}
     FontList list;
     std::unordered_map<char32_t, int> fontOfCharacter;  // -1: no font has it
+
+    // The rendering settings of font `i` at `pixelSize` pixels, asked of fontconfig once.
+    const RenderSettings& SettingsFor(size_t i, unsigned pixelSize);
+
+private:
+    std::unordered_map<uint64_t, RenderSettings> settings_;  // index << 32 | size
 };
 
 // A glyph as the cache knows it: which face drew it (the face's number in this engine), at what
