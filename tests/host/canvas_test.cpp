@@ -1,7 +1,7 @@
 // The stream canvas: premultiplied pictures become straight alpha where they are drawn, what
 // lies outside is cut off, and clearing leaves a transparent canvas.
 
-#include "canvas.h"
+#include "titles/canvas.h"
 #include "ink_box.h"
 
 #include <gtest/gtest.h>

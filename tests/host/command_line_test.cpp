@@ -1,9 +1,9 @@
 // The stream command's options: one input file and its format, the template, placement and
 // quiet; bad values are usage errors that name the option.
 
-#include "command_line.h"
-#include "errors.h"
-#include "markup_template.h"
+#include "commands/command_line.h"
+#include "commands/errors.h"
+#include "titles/markup_template.h"
 
 #include <gtest/gtest.h>
 

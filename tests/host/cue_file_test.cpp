@@ -1,8 +1,8 @@
 // Cue files: one cue a line, "START END MARKUP" in milliseconds; a bad line is refused with its
 // number.
 
-#include "cue_file.h"
-#include "errors.h"
+#include "subtitles/cue_file.h"
+#include "commands/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Frame timing of a stream: how many frames a duration holds and when each is shown.
 
-#include "frame_timing.h"
+#include "output/frame_timing.h"
 
 #include <gtest/gtest.h>
 

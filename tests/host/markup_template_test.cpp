@@ -1,7 +1,7 @@
 // The markup template: subtitle text goes in escaped, so the markup reader gives back exactly
 // the text, and a line's own style adjusts the font tag's color and fontstyle.
 
-#include "markup_template.h"
+#include "titles/markup_template.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

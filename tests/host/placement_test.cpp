@@ -1,7 +1,7 @@
 // Placement of a moment's line pictures: centred on their text, stacked, at the bottom, top or
 // centre of the canvas.
 
-#include "placement.h"
+#include "titles/placement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The progress line of a stream: frames written, of how many, the rate and the time left.
 
-#include "progress.h"
+#include "commands/progress.h"
 
 #include <gtest/gtest.h>
 

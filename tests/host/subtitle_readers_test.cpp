@@ -1,9 +1,9 @@
 // The SubRip and WebVTT readers: what each takes as a cue, what it reports and skips, and the
 // clock times and timing lines they share.
 
-#include "cue_timing.h"
-#include "subrip_reader.h"
-#include "webvtt_reader.h"
+#include "subtitles/cue_timing.h"
+#include "subtitles/subrip_reader.h"
+#include "subtitles/webvtt_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The text of subtitle cues as lines to draw: tags taken out, styles that cover a whole line
 // kept as its style, WebVTT's character references decoded.
 
-#include "subtitle_text.h"
+#include "subtitles/subtitle_text.h"
 
 #include <gtest/gtest.h>
 

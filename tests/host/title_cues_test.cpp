@@ -1,7 +1,7 @@
 // The titles of a stream: subtitle cues turned into one markup per line, the cues without text
 // and the overlaps reported, and the cues shown at a time.
 
-#include "title_cues.h"
+#include "titles/title_cues.h"
 
 #include <gtest/gtest.h>
 

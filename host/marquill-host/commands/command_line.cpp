@@ -1,0 +1,300 @@
+#include "commands/command_line.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "commands/errors.h"
+#include "titles/markup_template.h"
+#include "commands/numbers.h"
+
+namespace marquill_host {
+namespace {
+
+// The help text; DEFAULT_TEMPLATE marks where the default template goes.
+constexpr std::string_view kUsage =
+    "Usage: marquill-host COMMAND [OPTIONS]\n"
+    "\n"
+    "Draws styled text through the Marquill importer plug-in, which it loads the way a host\n"
+    "application does.\n"
+    "\n"
+    "Commands:\n"
+    "  info [--plugin PATH]\n"
+    "      Print the importer information and the description of its movie.\n"
+    "  render MARKUP -o FILE.png [--seek MS] [--plugin PATH]\n"
+    "      Draw MARKUP, for example\n"
+    "        '<font face=\"DejaVu Sans\" size=\"48\" color=\"#FFFFFF\">Hello</font>',\n"
+    "      write the picture to FILE.png and print its size as WxH.\n"
+    "  stream (--srt FILE | --vtt FILE | --cues FILE) --fps N --size WxH [--duration S]\n"
+    "         [--template MARKUP] [--position bottom|top|center] [--margin PX] [--quiet]\n"
+    "         [--plugin PATH]\n"
+    "      Write raw video of the titles in FILE to standard output: N frames a second of\n"
+    "      WxH pixels, bytes B,G,R,A with straight alpha (ffmpeg's bgra), each line of a\n"
+    "      title centred on its text, the lines stacked from the bottom. Without --duration\n"
+    "      the stream ends with the last cue. A consumer that stops reading ends the stream\n"
+    "      quietly. On a terminal, progress is shown on standard error.\n"
+    "      --srt reads a SubRip file, --vtt a WebVTT file; each text line goes, escaped, into\n"
+    "      the --template markup at {text}, by default\n"
+    "        'DEFAULT_TEMPLATE';\n"
+    "      <b>, <i>, <u> and <font color> on a whole line set its fontstyle and color.\n"
+    "      Malformed cues are reported with their line and skipped.\n"
+    "      --cues reads one cue a line, start and end in milliseconds and then the markup:\n"
+    "        0 2000 <font size=\"48\" color=\"#FFFFFF\">Hello</font>\n"
+    "      Blank lines and lines starting with '#' are skipped.\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output FILE  the PNG file that render writes\n"
+    "  --seek MS          the time render reads the picture at (default 0)\n"
+    "  --position WHERE   bottom (default), top or center: where stream puts the titles\n"
+    "  --margin PX        rows between the titles and the canvas's bottom or top edge\n"
+    "                     (default: 5 % of the height)\n"
+    "  --quiet            no progress on standard error\n"
+    "  --plugin PATH      the module to load (default: marquill.so beside this program,\n"
+    "                     then " MARQUILL_INSTALLED_MODULE " from this program's\n"
+    "                     folder)\n"
+    "  -h, --help         show this help\n"
+    "\n"
+    "Exit status: 0 done, 1 an operation failed, 2 a bad command line.\n";
+
+// The options of one command: their values by canonical name, and the positional words.
+struct Arguments {
+    std::string command;
+    std::map<std::string, std::string> options;
+    std::vector<std::string> positional;
+
+    std::optional<std::string> Take(const std::string& name) const
+    {
+        const auto found = options.find(name);
+        if (found == options.end())
+            return std::nullopt;
+        return found->second;
+    }
+
+    std::string Require(const std::string& name, const char* placeholder) const
+    {
+        const auto value = Take(name);
+        if (!value)
+            throw UsageError(command + ": missing " + name + " " + placeholder);
+        return *value;
+    }
+};
+
+// The options a command accepts: those that take a value and those that stand alone. "-o" is
+// spelled out as "--output".
+struct AllowedOptions {
+    std::vector<std::string> values;
+    std::vector<std::string> flags;
+
+    static AllowedOptions Of(const std::string& command)
+    {
+        if (command == "info")
+            return {{"--plugin"}, {}};
+        if (command == "render")
+            return {{"--output", "--seek", "--plugin"}, {}};
+        if (command == "stream")
+            return {{"--cues", "--srt", "--vtt", "--fps", "--size", "--duration", "--template",
+                     "--position", "--margin", "--plugin"},
+                    {"--quiet"}};
+        throw UsageError("unknown command '" + command + "'");
+    }
+
+    static bool Holds(const std::vector<std::string>& names, const std::string& name)
+    {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+};
+
+// Sorts the words after the command into options with their values and positional words.
+Arguments SplitArguments(const std::string& command, const std::vector<std::string>& words)
+{
+    const AllowedOptions allowed = AllowedOptions::Of(command);
+    Arguments arguments{command, {}, {}};
+    bool optionsEnded = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        std::string word = words[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            arguments.positional.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::optional<std::string> value;
+        if (const size_t equals = word.find('='); word.starts_with("--") && equals != word.npos) {
+            value = word.substr(equals + 1);
+            word.resize(equals);
+        }
+        const std::string name = word == "-o" ? "--output" : word;
+        if (AllowedOptions::Holds(allowed.flags, name)) {
+            if (value)
+                throw UsageError(command + ": option " + word + " takes no value");
+            arguments.options[name] = "";
+            continue;
+        }
+        if (!AllowedOptions::Holds(allowed.values, name))
+            throw UsageError(command + ": unknown option '" + word + "'");
+        if (!value) {
+            if (i + 1 == words.size())
+                throw UsageError(command + ": option " + word + " needs a value");
+            value = words[++i];
+        }
+        arguments.options[name] = *value;
+    }
+    return arguments;
+}
+
+void RequireNoPositional(const Arguments& arguments, size_t expected)
+{
+    if (arguments.positional.size() > expected)
+        throw UsageError(arguments.command + ": unexpected argument '" +
+                         arguments.positional[expected] + "'");
+}
+
+[[noreturn]] void ThrowBadValue(const Arguments& arguments, const std::string& name,
+                                const std::string& value, const char* expected)
+{
+    throw UsageError(arguments.command + ": bad value '" + value + "' for " + name + " (" +
+                     expected + ")");
+}
+
+InfoOptions ReadInfo(const Arguments& arguments)
+{
+    RequireNoPositional(arguments, 0);
+    return InfoOptions{arguments.Take("--plugin").value_or("")};
+}
+
+RenderOptions ReadRender(const Arguments& arguments)
+{
+    if (arguments.positional.empty())
+        throw UsageError("render: missing MARKUP");
+    RequireNoPositional(arguments, 1);
+    RenderOptions options;
+    options.markup = arguments.positional[0];
+    options.output = arguments.Require("--output", "FILE.png");
+    if (options.output.empty())
+        throw UsageError("render: the output file name is empty");
+    if (const auto seek = arguments.Take("--seek")) {
+        const auto milliseconds = ParseUnsigned(*seek);
+        if (!milliseconds)
+            ThrowBadValue(arguments, "--seek", *seek, "milliseconds, 0 to 4294967295");
+        options.seekMilliseconds = *milliseconds;
+    }
+    options.plugin = arguments.Take("--plugin").value_or("");
+    return options;
+}
+
+// The one input file of a stream and its format.
+void ReadStreamInput(const Arguments& arguments, StreamOptions& options)
+{
+    const std::pair<const char*, InputKind> kinds[] = {
+        {"--srt", InputKind::kSubRip}, {"--vtt", InputKind::kWebVtt}, {"--cues", InputKind::kCueFile}};
+    int given = 0;
+    for (const auto& [name, kind] : kinds) {
+        if (const auto file = arguments.Take(name)) {
+            options.input = kind;
+            options.inputFile = *file;
+            ++given;
+        }
+    }
+    if (given == 0)
+        throw UsageError("stream: missing --srt FILE, --vtt FILE or --cues FILE");
+    if (given > 1)
+        throw UsageError("stream: give only one of --srt, --vtt and --cues");
+    if (const auto markup = arguments.Take("--template")) {
+        if (options.input == InputKind::kCueFile)
+            throw UsageError("stream: --template applies to --srt and --vtt; a cue file holds "
+                             "its own markup");
+        std::string why;
+        if (!MarkupTemplate::Read(*markup, why))
+            ThrowBadValue(arguments, "--template", *markup, why.c_str());
+        options.markupTemplate = *markup;
+    } else {
+        options.markupTemplate = kDefaultTemplate;
+    }
+}
+
+// Where the titles go: --position and --margin.
+void ReadStreamPlacement(const Arguments& arguments, StreamOptions& options)
+{
+    if (const auto position = arguments.Take("--position")) {
+        const std::pair<const char*, Position> names[] = {
+            {"bottom", Position::kBottom}, {"top", Position::kTop}, {"center", Position::kCenter}};
+        const auto found = std::find_if(std::begin(names), std::end(names),
+                                        [&](const auto& name) { return *position == name.first; });
+        if (found == std::end(names))
+            ThrowBadValue(arguments, "--position", *position, "bottom, top or center");
+        options.position = found->second;
+    }
+    if (const auto margin = arguments.Take("--margin")) {
+        options.margin = ParseUnsigned(*margin, kMaxCanvasSide);
+        if (!options.margin)
+            ThrowBadValue(arguments, "--margin", *margin, "pixels, 0 to 16384");
+    }
+}
+
+StreamOptions ReadStream(const Arguments& arguments)
+{
+    RequireNoPositional(arguments, 0);
+    StreamOptions options;
+    ReadStreamInput(arguments, options);
+    const std::string fps = arguments.Require("--fps", "N");
+    const auto framesPerSecond = ParseUnsigned(fps, kMaxFramesPerSecond);
+    if (!framesPerSecond || *framesPerSecond == 0)
+        ThrowBadValue(arguments, "--fps", fps, "a whole number of frames, 1 to 1000");
+    options.framesPerSecond = *framesPerSecond;
+    const std::string size = arguments.Require("--size", "WxH");
+    const auto canvas = ParseCanvasSize(size, kMaxCanvasSide);
+    if (!canvas)
+        ThrowBadValue(arguments, "--size", size, "WxH, each side 1 to 16384");
+    options.width = canvas->width;
+    options.height = canvas->height;
+    if (const auto duration = arguments.Take("--duration")) {
+        options.durationMilliseconds = ParseSecondsAsMilliseconds(*duration);
+        if (!options.durationMilliseconds)
+            ThrowBadValue(arguments, "--duration", *duration, "a positive number of seconds");
+    }
+    ReadStreamPlacement(arguments, options);
+    options.quiet = arguments.Take("--quiet").has_value();
+    options.plugin = arguments.Take("--plugin").value_or("");
+    return options;
+}
+
+bool AsksForHelp(const std::vector<std::string>& words)
+{
+    return std::any_of(words.begin(), words.end(),
+                       [](const std::string& word) { return word == "-h" || word == "--help"; });
+}
+
+} // namespace
+
+Command ParseCommandLine(int argc, const char* const* argv)
+{
+    std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+    if (AsksForHelp(words))
+        return HelpRequest{};
+    if (words.empty())
+        throw UsageError("missing command");
+    const std::string command = words.front();
+    const Arguments arguments =
+        SplitArguments(command, std::vector<std::string>(words.begin() + 1, words.end()));
+    if (command == "info")
+        return ReadInfo(arguments);
+    if (command == "render")
+        return ReadRender(arguments);
+    return ReadStream(arguments);
+}
+
+const char* UsageText()
+{
+    static const std::string text = [] {
+        std::string usage(kUsage);
+        constexpr std::string_view kMark = "DEFAULT_TEMPLATE";
+        return usage.replace(usage.find(kMark), kMark.size(), kDefaultTemplate);
+    }();
+    return text.c_str();
+}
+
+} // namespace marquill_host

@@ -1,0 +1,56 @@
+// marquill-host: a command-line host for the Marquill importer plug-in. It loads the module with
+// the dynamic loader and drives it through the host interfaces alone.
+
+#include <cstdio>
+#include <exception>
+#include <variant>
+
+#include "commands/commands.h"
+#include "commands/errors.h"
+#include "zglobal.h"
+
+namespace {
+
+using namespace marquill_host;
+
+struct Dispatch {
+    int operator()(const HelpRequest&) const
+    {
+        std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    int operator()(const InfoOptions& options) const { return RunInfo(options); }
+    int operator()(const RenderOptions& options) const { return RunRender(options); }
+    int operator()(const StreamOptions& options) const { return RunStream(options); }
+};
+
+int Run(int argc, char** argv)
+{
+    try {
+        return std::visit(Dispatch{}, ParseCommandLine(argc, argv));
+    } catch (const UsageError& error) {
+        PrintUsageError(error);
+        return kExitUsage;
+    } catch (const HostError& error) {
+        PrintError(error);
+        return kExitFailed;
+    } catch (IZelkorException& error) {
+        PrintError(HostError("the module failed", DescribeError(error)));
+        return kExitFailed;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "marquill-host: %s\n", error.what());
+        return kExitFailed;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int status = Run(argc, argv);
+    if (std::fflush(stdout) != 0 && status == 0) {
+        std::perror("marquill-host: writing standard output");
+        return kExitFailed;
+    }
+    return status;
+}

@@ -1,0 +1,48 @@
+// The markup template that subtitle text is drawn with: a font element holding "{text}", where
+// each line's text goes, escaped, and whose colour and font style a line's own style adjusts.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "subtitles/subtitle_text.h"
+
+namespace marquill_host {
+
+// The template used when none is given.
+inline constexpr const char* kDefaultTemplate =
+    "<font face=\"DejaVu Sans\" size=\"48\" color=\"#FFFFFF\">{text}</font>";
+
+// `text` with '&', '<', '>', '"' and '\'' written as character entities, so that markup reads it
+// back as the same text.
+std::string EscapeMarkup(std::string_view text);
+
+class MarkupTemplate {
+public:
+    // Reads `text`: it must hold "{text}" at least once and, before the first, a <font ...>
+    // start tag whose attributes are name="value" or name='value'. Returns nothing, with the
+    // reason in `why`, otherwise.
+    static std::optional<MarkupTemplate> Read(std::string_view text, std::string& why);
+
+    // The markup of one line: every "{text}" replaced by the escaped text. A colour in `style`
+    // replaces the font tag's color attribute (or adds one); bold, italic and underline join
+    // the words of its fontstyle attribute (or make one).
+    std::string Fill(const StyledLine& line) const;
+
+private:
+    struct Attribute {
+        std::string name;
+        std::string value;  // as written, between the quotes
+        char quote;
+    };
+
+    std::string FontTag(const LineStyle& style) const;
+
+    std::string beforeTag_;          // up to the font tag
+    std::vector<Attribute> attributes_;
+    std::vector<std::string> parts_;  // after the tag, split at each "{text}"
+};
+
+} // namespace marquill_host

@@ -1,0 +1,94 @@
+#include "titles/title_cues.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "commands/errors.h"
+#include "subtitles/subrip_reader.h"
+#include "subtitles/text_lines.h"
+#include "subtitles/webvtt_reader.h"
+
+namespace marquill_host {
+
+std::vector<TitleCue> TitlesFromCueFile(const std::vector<Cue>& cues)
+{
+    std::vector<TitleCue> titles;
+    titles.reserve(cues.size());
+    for (const Cue& cue : cues)
+        titles.push_back({cue.start, cue.end, {cue.markup}, cue.line});
+    return titles;
+}
+
+TitleList TitlesFromSubtitles(const SubtitleFile& file, TagDialect dialect,
+                              const MarkupTemplate& markup)
+{
+    TitleList titles{{}, file.problems};
+    // Of the cues kept so far, the one that ends last: a new cue that starts before its end
+    // overlaps an earlier one.
+    std::optional<size_t> lastToEnd;
+    for (const SubtitleCue& cue : file.cues) {
+        const std::vector<StyledLine> lines = StyleCueLines(cue.lines, dialect);
+        if (lines.empty()) {
+            titles.problems.push_back({cue.line, "the cue has no text; skipped"});
+            continue;
+        }
+        if (lastToEnd && cue.start < titles.cues[*lastToEnd].end)
+            titles.problems.push_back({cue.line, "the cue starts before the cue on line " +
+                                                     std::to_string(titles.cues[*lastToEnd].line) +
+                                                     " ends; both are shown"});
+        TitleCue title{cue.start, cue.end, {}, cue.line};
+        for (const StyledLine& line : lines)
+            title.markups.push_back(markup.Fill(line));
+        titles.cues.push_back(std::move(title));
+        if (!lastToEnd || cue.end > titles.cues[*lastToEnd].end)
+            lastToEnd = titles.cues.size() - 1;
+    }
+    std::stable_sort(titles.problems.begin(), titles.problems.end(),
+                     [](const SubtitleProblem& a, const SubtitleProblem& b) {
+                         return a.line < b.line;
+                     });
+    return titles;
+}
+
+std::vector<TitleCue> LoadTitles(const StreamOptions& options)
+{
+    const std::string& path = options.inputFile;
+    if (options.input == InputKind::kCueFile)
+        return TitlesFromCueFile(ReadCueFile(path));
+    std::string why;
+    const std::optional<MarkupTemplate> markup = MarkupTemplate::Read(options.markupTemplate, why);
+    if (!markup)
+        throw UsageError("stream: bad --template: " + why);
+    const std::string content = ReadWholeFile(path, "the subtitle file");
+    const bool subRip = options.input == InputKind::kSubRip;
+    const TitleList titles =
+        TitlesFromSubtitles(subRip ? ReadSubRip(content) : ReadWebVtt(content),
+                            subRip ? TagDialect::kSubRip : TagDialect::kWebVtt, *markup);
+    for (const SubtitleProblem& problem : titles.problems)
+        std::fprintf(stderr, "marquill-host: %s line %zu: %s\n", path.c_str(), problem.line,
+                     problem.what.c_str());
+    if (titles.cues.empty())
+        throw HostError("reading the subtitle file " + path, "it holds no cue that can be shown");
+    return titles.cues;
+}
+
+std::vector<size_t> ActiveCues(const std::vector<TitleCue>& cues, uint64_t time)
+{
+    std::vector<size_t> active;
+    for (size_t i = 0; i < cues.size(); ++i) {
+        if (cues[i].start <= time && time < cues[i].end)
+            active.push_back(i);
+    }
+    return active;
+}
+
+uint32_t LastEnd(const std::vector<TitleCue>& cues)
+{
+    uint32_t end = 0;
+    for (const TitleCue& cue : cues)
+        end = std::max(end, cue.end);
+    return end;
+}
+
+} // namespace marquill_host

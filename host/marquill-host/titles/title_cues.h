@@ -1,0 +1,51 @@
+// The titles a stream shows, whatever file they came from: each cue's span and the markup of
+// each of its lines, top line first. Cue files give one markup per cue; SubRip and WebVTT cues
+// give one markup per text line, made from the markup template.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commands/command_line.h"
+#include "subtitles/cue_file.h"
+#include "titles/markup_template.h"
+#include "subtitles/subtitle_cue.h"
+#include "subtitles/subtitle_text.h"
+
+namespace marquill_host {
+
+struct TitleCue {
+    uint32_t start = 0;  // shown from start up to, but not including, end (milliseconds)
+    uint32_t end = 0;
+    std::vector<std::string> markups;  // one picture each, the top line first
+    size_t line = 0;                   // the file line the cue is reported by, from 1
+};
+
+// One markup per cue of a cue file.
+std::vector<TitleCue> TitlesFromCueFile(const std::vector<Cue>& cues);
+
+struct TitleList {
+    std::vector<TitleCue> cues;  // in file order
+    std::vector<SubtitleProblem> problems;
+};
+
+// The cues of a subtitle file with each text line filled into `markup`. A cue left without text
+// once its tags are taken out is skipped and reported; a cue that starts before an earlier one
+// has ended is kept (both are shown, stacked) and reported.
+TitleList TitlesFromSubtitles(const SubtitleFile& file, TagDialect dialect,
+                              const MarkupTemplate& markup);
+
+// Reads the titles of the file `options` names, in its format, and prints each problem the
+// reader found on standard error with the file's name and line. Throws UsageError for a bad
+// cue-file line or a bad template, HostError when the file cannot be read or a subtitle file
+// holds no cue that can be shown.
+std::vector<TitleCue> LoadTitles(const StreamOptions& options);
+
+// The indices of the cues shown at `time`, in file order.
+std::vector<size_t> ActiveCues(const std::vector<TitleCue>& cues, uint64_t time);
+
+// The end of the cue that ends last; 0 for none.
+uint32_t LastEnd(const std::vector<TitleCue>& cues);
+
+} // namespace marquill_host
