@@ -280,7 +280,8 @@ TEST(CZelkorBasedProcess, ALateTerminateKeepsTheStatusOfAChildThatEndedByItself)
         {"exited, maybe not reaped yet",
          [](CZelkorBasedProcess& p) {
              const int pid = p.GetProcesspId();
-             for (int i = 0; i < 10000 && processState(pid) != 'Z' && processState(pid) != 0;
+             // Up to 30 s: a loaded machine may take long to run the child at all.
+             for (int i = 0; i < 300000 && processState(pid) != 'Z' && processState(pid) != 0;
                   ++i)
                  std::this_thread::sleep_for(std::chrono::microseconds(100));
          }},

@@ -760,7 +760,7 @@ TEST(RawVideoFrameClone, PlaneWithAPitchButNoMemoryIsZeroInTheClone)
         // A clone of the same size full of other bytes goes first, so that its freed block, if
         // handed out again as it was, shows through.
         CRawVideoFrame filled(false, c.format, 80, 20, true);
-        std::vector<unsigned char> memory(2 * 96 * 20, 0xAB);
+        std::vector<unsigned char> memory(320 * 20, 0xAB);  // the largest plane: 320 x 20
         for (unsigned i = 0; i < c.pitches.size(); ++i) {
             filled.GetBuffer(i).data = memory.data();
             filled.GetBuffer(i).pitch = c.pitches[i];
