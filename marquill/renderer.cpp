@@ -39,6 +39,13 @@ void checkMarkupLimit(const std::string& markup)
                                      std::to_string(kMaxMarkupBytes));
 }
 
+[[noreturn]] void throwMarksBeyondLimit()
+{
+    ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
+                             "Text with more than " + std::to_string(kMaxClusterMarks) +
+                                 " combining marks in a row is beyond the limit");
+}
+
 // The limits of the text and face as read from the markup, checked before anything is drawn.
 void checkTextLimits(const std::string& text, const std::string& face)
 {
@@ -52,9 +59,7 @@ void checkTextLimits(const std::string& text, const std::string& face)
                                      " bytes is beyond the limit of " +
                                      std::to_string(kMaxFaceBytes));
     if (LongestMarkRun(text) > kMaxClusterMarks)
-        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
-                                 "Text with more than " + std::to_string(kMaxClusterMarks) +
-                                     " combining marks in a row is beyond the limit");
+        throwMarksBeyondLimit();
 }
 
 // Throws why the rasteriser made no bitmap for `text` at `fontSize`.
@@ -68,6 +73,8 @@ void checkTextLimits(const std::string& text, const std::string& face)
                                      " is beyond the limit of " + std::to_string(kMaxFontSize));
     case RasterRefusal::TextTooLong:
         throwTextBeyondLimit(text.size());
+    case RasterRefusal::MarksBeyondLimit:
+        throwMarksBeyondLimit();
     case RasterRefusal::BeyondBitmapLimits:
         ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
                                  "Text picture of " + std::to_string(raster.width) + " x " +

@@ -15,6 +15,8 @@ enum class RasterRefusal {
     FontSizeBeyondLimit,
     // The text has more bytes than the layout can count (INT_MAX); nothing was measured.
     TextTooLong,
+    // More combining marks stand in a row than kMaxClusterMarks; nothing was measured.
+    MarksBeyondLimit,
     // The measured picture passes the bitmap limits (FitsBitmapLimits).
     BeyondBitmapLimits,
     // The bitmap's memory or its drawing context could not be had.

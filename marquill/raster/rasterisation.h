@@ -3,6 +3,7 @@
 // rasterisation is done.
 #pragma once
 
+#include "mark_runs.h"
 #include "raster_result.h"
 #include "render_limits.h"
 #include "text_engine.h"
@@ -13,13 +14,16 @@
 namespace TavrinBased {
 
 // Why a rasteriser refuses `text` at `fontSize` before measuring anything, or None: a size
-// beyond kMaxFontSize, or more bytes than the layout counts (an int).
+// beyond kMaxFontSize, more bytes than the layout counts (an int), or more combining marks in
+// a row than kMaxClusterMarks (shaping stacks each mark against those before it).
 inline RasterRefusal RefusalBeforeLayout(unsigned fontSize, const std::string& text)
 {
     if (!FontSizeWithinLimit(fontSize))
         return RasterRefusal::FontSizeBeyondLimit;
     if (text.size() > static_cast<size_t>(INT_MAX))
         return RasterRefusal::TextTooLong;
+    if (LongestMarkRun(text) > kMaxClusterMarks)
+        return RasterRefusal::MarksBeyondLimit;
     return RasterRefusal::None;
 }
 

@@ -79,6 +79,14 @@ unsigned DejaVuHeight(unsigned size)
                                  static_cast<float>(kMargin));
 }
 
+std::string Repeated(const std::string& piece, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 bool AllTransparent(const Picture& picture)
 {
     return std::all_of(picture.bytes.begin(), picture.bytes.end(),
@@ -800,6 +808,9 @@ TEST(RasteriseTextLine, SaysWhyThereIsNoBitmap)
          RasterRefusal::FontSizeBeyondLimit, false},
         {"picture beyond the limits", 1000, std::string(40, 'W'),
          RasterRefusal::BeyondBitmapLimits, true},
+        // Zero-width spaces between the marks end no run: 31 marks stack on the "a".
+        {"marks beyond the limit", 24, "a" + Repeated("\u0301\u200b", 31),
+         RasterRefusal::MarksBeyondLimit, false},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
