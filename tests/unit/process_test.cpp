@@ -39,8 +39,15 @@ namespace {
 // The state letter of a process in /proc (R, S, T for stopped, Z for a zombie); 0 when gone.
 char processState(int pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The file is read in one read(2): a process that goes while its stat file is read through
+    // a stream would fail the read with ESRCH, which the stream throws.
+    const int descriptor = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY);
+    if (descriptor < 0)
+        return 0;
+    char buffer[1024];
+    const ssize_t got = read(descriptor, buffer, sizeof buffer);
+    close(descriptor);
+    const std::string text(buffer, got > 0 ? static_cast<size_t>(got) : 0);
     const size_t close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
 }
