@@ -1,5 +1,7 @@
 #include "line_drawing.h"
 
+#include "hex_box.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -171,11 +173,37 @@ BarCoverage CoverageOf(const Bar& bar)
 
 } // namespace
 
+// The underline runs from the pen, or from the ink's left where that is further left, as long
+// as the advance or the ink, whichever is longer: the ink as the fonts' outlines give it
+// (unhinted), so an italic's overhang is underlined too.
 Bar UnderlineOf(const ShapedText& text, const PlacedLine& line, double penX, double penY)
 {
     const FontMetrics& metrics = text.fonts[0].metrics;
+    int64_t inkLeft = 0;
+    int64_t inkRight = 0;
+    bool any = false;
+    for (const PlacedGlyph& glyph : line.glyphs) {
+        const LayoutFont& font = text.fonts[static_cast<size_t>(glyph.font)];
+        hb_glyph_extents_t extents{};
+        if (glyph.hexBox != 0) {
+            extents.width = HexBoxAdvance(glyph.hexBox, text.size);
+        } else if (font.face == nullptr ||
+                   !hb_font_get_glyph_extents(font.face->HbFontAt(text.size), glyph.glyph,
+                                              &extents) ||
+                   extents.width == 0) {
+            continue;
+        }
+        const int64_t left = glyph.x + std::min(extents.x_bearing, extents.x_bearing + extents.width);
+        const int64_t right = glyph.x + std::max(extents.x_bearing, extents.x_bearing + extents.width);
+        inkLeft = any ? std::min(inkLeft, left) : left;
+        inkRight = any ? std::max(inkRight, right) : right;
+        any = true;
+    }
+    const int64_t start = any ? std::min<int64_t>(inkLeft, 0) : 0;
+    const int64_t length = std::max(any ? inkRight - inkLeft : 0, line.advance);
     const double top = penY - Pixels(metrics.underlinePosition);
-    return Bar{penX, top, penX + Pixels(line.advance), top + Pixels(metrics.underlineThickness)};
+    return Bar{penX + Pixels(start), top, penX + Pixels(start + length),
+               top + Pixels(metrics.underlineThickness)};
 }
 
 Bar StrikeOf(const ShapedText& text, const PlacedLine& line, double penX, double penY)
