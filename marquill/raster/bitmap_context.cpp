@@ -89,10 +89,20 @@ unsigned char* BitmapMemory::ZeroFilled(size_t bytes)
     const bool fits = bytes <= capacity_;
     const bool wasteful = capacity_ > kAlwaysKeptBytes && bytes < capacity_ / 4;
     if (fits && !wasteful) {
+        if (boxed_) {
+            // The last drawer changed only its box: clearing that leaves the block all zero.
+            for (size_t row = box_.top; row < box_.bottom; ++row)
+                std::memset(block_ + (row * box_.width + box_.left) * kBytesPerPixel, 0,
+                            (box_.right - box_.left) * kBytesPerPixel);
+            boxed_ = false;
+            dirty_ = lent_ = bytes;
+            return block_;
+        }
         // Past dirty_ the block is still zero from when it was cleared; what an earlier, larger
         // picture left past `bytes` stays dirty.
         std::memset(block_, 0, std::min(dirty_, bytes));
         dirty_ = std::max(dirty_, bytes);
+        lent_ = bytes;
         return block_;
     }
     const size_t rounded = (std::max<size_t>(bytes, 1) + kMemoryAlignment - 1) /
@@ -104,8 +114,21 @@ unsigned char* BitmapMemory::ZeroFilled(size_t bytes)
     std::free(block_);
     block_ = block;
     capacity_ = rounded;
-    dirty_ = bytes;
+    dirty_ = lent_ = bytes;
+    boxed_ = false;
     return block_;
+}
+
+void BitmapMemory::Drawn(unsigned width, unsigned left, unsigned top, unsigned right,
+                         unsigned bottom)
+{
+    // A box wider than a row or reaching past the picture says nothing useful, and nor does
+    // any box while an earlier, larger picture left bytes past this one.
+    if (width == 0 || right > width || left > right || top > bottom ||
+        size_t{bottom} * width * kBytesPerPixel > lent_ || dirty_ != lent_)
+        return;
+    box_ = Box{width, left, top, right, bottom};
+    boxed_ = true;
 }
 
 void* BitmapContextGetData(BitmapContextRef context)

@@ -42,7 +42,8 @@ using OwnedBitmapContext = ZelkorBased::Owned<_cairo, FreeBitmapContext>;
 // Pixel memory that bitmaps drawn one after another reuse, so that each picture costs neither a
 // new block nor the page faults of one. Only its owner and the contexts it lends write to it,
 // so it knows which bytes may be other than zero: those of the largest picture lent since the
-// block was new.
+// block was new, or only the box that the drawer of the last picture says it drew into, so
+// that the next picture clears no more than that.
 class BitmapMemory {
 public:
     BitmapMemory() = default;
@@ -54,13 +55,24 @@ public:
     // memory then holds what it held). A block much larger than asked for is given back first.
     unsigned char* ZeroFilled(size_t bytes);
 
+    // Says that drawing the picture ZeroFilled last handed out, `width` pixels a row, changed
+    // no pixel outside columns [left, right) of rows [top, bottom).
+    void Drawn(unsigned width, unsigned left, unsigned top, unsigned right, unsigned bottom);
+
     // The last picture's bytes, as ZeroFilled handed them out and the drawing left them.
     const unsigned char* Data() const { return block_; }
 
 private:
+    struct Box {
+        size_t width, left, top, right, bottom;
+    };
+
     unsigned char* block_ = nullptr;
     size_t capacity_ = 0;
     size_t dirty_ = 0;  // bytes from the start that may be other than zero; the rest are zero
+    size_t lent_ = 0;   // the bytes of the last picture handed out
+    bool boxed_ = false;  // only box_ of the first dirty_ bytes may be other than zero
+    Box box_{};
 };
 
 // A context over `bytes`, width x height pixels of rows of width x 4 bytes, zero-filled by the

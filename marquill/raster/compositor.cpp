@@ -479,6 +479,24 @@ void CompositeSolidOverMask(TargetView target, MaskView mask, int maskX, int mas
     }
 }
 
+void SolidThroughCoverage(const uint8_t* coverage, size_t count, uint32_t solid, uint32_t* out)
+{
+    for (size_t i = 0; i < count; ++i)
+        out[i] = coverage[i] == 0 ? 0 : InPixel(solid, coverage[i]);
+}
+
+void CopyOnto(TargetView target, ColourView image, int x, int y)
+{
+    const Overlap columns = OverlapOf(x, image.width, target.width);
+    const Overlap rows = OverlapOf(y, image.height, target.height);
+    if (columns.count == 0 || rows.count == 0)
+        return;
+    for (int row = 0; row < rows.count; ++row)
+        std::memcpy(RowOf(target.pixels, target.stride, rows.target + row) + columns.target,
+                    RowOf(image.pixels, image.stride, rows.source + row) + columns.source,
+                    static_cast<size_t>(columns.count) * sizeof(uint32_t));
+}
+
 void CompositeColourOver(TargetView target, ColourView image, int x, int y, uint8_t alpha)
 {
     const Overlap columns = OverlapOf(x, image.width, target.width);

@@ -79,6 +79,14 @@ uint32_t PremultipliedSolid(double red, double green, double blue, double alpha)
 void CompositeSolidOverMask(TargetView target, MaskView mask, int maskX, int maskY,
                             uint32_t solid, PixelBounds area);
 
+// `solid` through each of the `count` coverage bytes of `coverage`, into `out`: what
+// CompositeSolidOverMask leaves on a clear target, pixel for pixel.
+void SolidThroughCoverage(const uint8_t* coverage, size_t count, uint32_t solid, uint32_t* out);
+
+// The rows of `image` copied into `target` with its top-left pixel at (x, y), clipped to the
+// target: for a part of the target known to be clear, where laying the image over is a copy.
+void CopyOnto(TargetView target, ColourView image, int x, int y);
+
 // Draws the premultiplied colour image `image`, its top-left pixel at (x, y) of `target`, over
 // the target where the two meet. With `alpha` below 255 every channel of the image is first
 // multiplied by alpha (MUL as in CompositeSolidOverMask). Each channel of a target pixel d

@@ -51,11 +51,15 @@ struct GlyphImage {
     int left = 0;
     int top = 0;
     PixelBox ink;
+    // A grey glyph in one colour, as laid over a clear picture; empty until asked for.
+    std::vector<uint32_t> tinted;
+    uint32_t tintedWith = 0;
 
     bool IsColour() const { return !colour.empty(); }
     size_t Bytes() const
     {
-        return sizeof(*this) + coverage.capacity() + colour.capacity() * sizeof(uint32_t);
+        return sizeof(*this) + coverage.capacity() +
+               (colour.capacity() + tinted.capacity()) * sizeof(uint32_t);
     }
 };
 
@@ -83,6 +87,10 @@ public:
     // Whether the face draws colour glyphs (a colour bitmap font).
     bool IsColour() const { return colour_; }
 
+    // The number its engine gave it, which tells its glyphs apart from other faces'.
+    uint64_t Number() const { return number_; }
+    void SetNumber(uint64_t number) { number_ = number; }
+
     // Bytes the face keeps of its own, roughly (the mapped file is shared through the page
     // cache and not counted).
     size_t Bytes() const { return bytes_; }
@@ -100,6 +108,7 @@ private:
     double bitmapScale_ = 1;  // for a face of fixed bitmap sizes: the size asked / the strike's
     bool colour_ = false;
     size_t bytes_ = 0;
+    uint64_t number_ = 0;
 };
 
 } // namespace TavrinBased

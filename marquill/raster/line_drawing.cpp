@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace TavrinBased {
@@ -74,9 +75,11 @@ MaskView CoverageOf(const GlyphImage& image)
                     image.width};
 }
 
+// `drawnRight`, when not null, is the right edge of everything drawn into the target so far,
+// which was clear before: an image that starts at or right of it lands on clear pixels.
 void DrawRun(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
              const PlacedRun& run, double penX, double penY, TargetView target, uint32_t solid,
-             uint8_t colourAlpha)
+             uint8_t colourAlpha, long* drawnRight)
 {
     PixelBox box;
     const bool overlap = Overlaps(engine, text, line, run, penX, penY, box);
@@ -93,6 +96,10 @@ void DrawRun(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
         if (image == nullptr || image->width == 0)
             continue;
         const Spot spot = SpotOf(*image, line.glyphs[i], penX, penY);
+        const PixelBox placed = ImageBox(*image, spot);
+        const bool onClear = drawnRight != nullptr && placed.left >= *drawnRight;
+        if (drawnRight != nullptr)
+            *drawnRight = std::max(*drawnRight, placed.right);
         if (image->IsColour()) {
             const ColourView colour{image->colour.data(), image->width, image->height,
                                     static_cast<ptrdiff_t>(image->width) * 4};
@@ -103,8 +110,13 @@ void DrawRun(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
                                         image->width};
             AddCoverage(mask, coverage, static_cast<int>(spot.x - box.left),
                         static_cast<int>(spot.y - box.top));
+        } else if (onClear) {
+            const std::vector<uint32_t>& tinted = engine.Tinted(*image, solid);
+            CopyOnto(target,
+                     ColourView{tinted.data(), image->width, image->height,
+                                static_cast<ptrdiff_t>(image->width) * 4},
+                     static_cast<int>(spot.x), static_cast<int>(spot.y));
         } else {
-            const PixelBox placed = ImageBox(*image, spot);
             CompositeSolidOverMask(target, CoverageOf(*image), static_cast<int>(spot.x),
                                    static_cast<int>(spot.y), solid,
                                    PixelBounds{static_cast<int>(placed.left),
@@ -243,10 +255,13 @@ PixelBox BarInk(const Bar& bar)
 }
 
 void DrawGlyphs(TextEngine& engine, const ShapedText& text, const PlacedLine& line, double penX,
-                double penY, TargetView target, uint32_t solid, uint8_t colourAlpha)
+                double penY, TargetView target, uint32_t solid, uint8_t colourAlpha,
+                bool targetClear)
 {
+    long drawnRight = std::numeric_limits<long>::min();
     for (const PlacedRun& run : line.runs)
-        DrawRun(engine, text, line, run, penX, penY, target, solid, colourAlpha);
+        DrawRun(engine, text, line, run, penX, penY, target, solid, colourAlpha,
+                targetClear ? &drawnRight : nullptr);
 }
 
 void DrawBar(TargetView target, const Bar& bar, uint32_t solid)

@@ -34,9 +34,12 @@ PixelBox GlyphInk(TextEngine& engine, const ShapedText& text, const PlacedLine& 
 PixelBox BarInk(const Bar& bar);
 
 // Draws the glyphs of `line` with the pen at (penX, penY) into `target` in `solid` (a
-// premultiplied word); colour glyphs keep their own colours, scaled by `colourAlpha`.
+// premultiplied word); colour glyphs keep their own colours, scaled by `colourAlpha`. With
+// `targetClear`, nothing has been drawn into the target yet: a glyph whose image starts right
+// of everything drawn before it is copied in, already in its colour.
 void DrawGlyphs(TextEngine& engine, const ShapedText& text, const PlacedLine& line, double penX,
-                double penY, TargetView target, uint32_t solid, uint8_t colourAlpha);
+                double penY, TargetView target, uint32_t solid, uint8_t colourAlpha,
+                bool targetClear = false);
 
 // Draws `bar` into `target` in `solid`.
 void DrawBar(TargetView target, const Bar& bar, uint32_t solid);

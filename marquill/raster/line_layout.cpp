@@ -63,7 +63,9 @@ bool NeedsNoGlyph(char32_t c)
 
 bool IsDefaultIgnorable(char32_t c)
 {
-    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
+    // None below U+00AD.
+    return c >= 0xAD &&
+           u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
 }
 
 // ---- Bidirectional levels.
@@ -180,8 +182,10 @@ bool WantsColour(const Character* cluster, size_t count)
             return true;
         text = text || cluster[k].value == kTextPresentation;
     }
-    return !text && u_hasBinaryProperty(static_cast<UChar32>(cluster[0].value),
-                                        UCHAR_EMOJI_PRESENTATION) != 0;
+    // No character below U+231A is shown as an emoji by default.
+    return !text && cluster[0].value >= 0x231A &&
+           u_hasBinaryProperty(static_cast<UChar32>(cluster[0].value),
+                               UCHAR_EMOJI_PRESENTATION) != 0;
 }
 
 // The index of the font in `fonts` that draws `cluster`, -1 when no font has it. The first
@@ -341,13 +345,18 @@ ShapedText ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& f
 
     // Clusters, each given its font, into runs.
     std::vector<PendingRun> runs;
+    // Below U+0300 every character is a cluster of its own (the text holds no CR LF): such
+    // text needs no break iterator.
+    const bool simple = std::all_of(characters.begin(), characters.end(),
+                                    [](const Character& c) { return c.value < 0x300; });
     UErrorCode status = U_ZERO_ERROR;
-    UTextPtr utext(utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()),
-                                  &status));
+    UTextPtr utext(simple ? nullptr
+                          : utext_openUTF8(nullptr, text.data(),
+                                           static_cast<int64_t>(text.size()), &status));
     UBreakIterator* graphemes = engine.Graphemes();
-    if (graphemes != nullptr && U_SUCCESS(status))
+    if (!simple && graphemes != nullptr && U_SUCCESS(status))
         ubrk_setUText(graphemes, utext.get(), &status);
-    const bool iterate = graphemes != nullptr && U_SUCCESS(status);
+    const bool iterate = !simple && graphemes != nullptr && U_SUCCESS(status);
     int previousFont = -1;
     size_t at = 0;  // index of the cluster's first character
     while (at < characters.size()) {

@@ -1,5 +1,6 @@
 #include "text_engine.h"
 
+#include "compositor.h"
 #include "hex_box.h"
 
 #include <algorithm>
@@ -89,7 +90,6 @@ TextEngine::~TextEngine()
 {
     glyphIndex_.clear();
     glyphs_.clear();
-    numbers_.clear();
     faces_.clear();
     lists_.clear();
 }
@@ -155,7 +155,7 @@ FontFace* TextEngine::FaceOf(const FontCandidate& font)
             open.face = FontFace::Open(library_.get(), font.file, font.index);
         open.number = ++faceNumbers_;
         if (open.face)
-            numbers_[open.face.get()] = open.number;
+            open.face->SetNumber(open.number);
         found = faces_.emplace(std::move(key), std::move(open)).first;
     }
     found->second.lastUse = ++clock_;
@@ -164,8 +164,7 @@ FontFace* TextEngine::FaceOf(const FontCandidate& font)
 
 uint64_t TextEngine::FaceNumber(const FontFace* face) const
 {
-    const auto found = numbers_.find(face);
-    return found == numbers_.end() ? 0 : found->second;
+    return face != nullptr ? face->Number() : 0;
 }
 
 const GlyphImage* TextEngine::Insert(const GlyphKey& key, GlyphImage image)
@@ -173,15 +172,36 @@ const GlyphImage* TextEngine::Insert(const GlyphKey& key, GlyphImage image)
     glyphBytes_ += image.Bytes() + kGlyphOverhead;
     glyphs_.push_front(CachedGlyph{key, std::move(image)});
     glyphIndex_[key] = glyphs_.begin();
-    // Older images go while the cache is over its budget; the new one stays, as its caller is
-    // about to draw it.
+    // The new image stays, as its caller is about to draw it.
+    KeepGlyphsWithinBudget();
+    return &glyphs_.front().image;
+}
+
+void TextEngine::KeepGlyphsWithinBudget()
+{
     while (glyphBytes_ > kGlyphCacheBudget && glyphs_.size() > 1) {
         const CachedGlyph& oldest = glyphs_.back();
         glyphBytes_ -= oldest.image.Bytes() + kGlyphOverhead;
         glyphIndex_.erase(oldest.key);
         glyphs_.pop_back();
     }
-    return &glyphs_.front().image;
+}
+
+const std::vector<uint32_t>& TextEngine::Tinted(const GlyphImage& image, uint32_t solid)
+{
+    // The image is one of the cache's own, which the cache may change.
+    auto& kept = const_cast<GlyphImage&>(image);
+    if (kept.tinted.empty() || kept.tintedWith != solid) {
+        const size_t before = kept.Bytes();
+        kept.tinted.resize(kept.coverage.size());
+        SolidThroughCoverage(kept.coverage.data(), kept.coverage.size(), solid,
+                             kept.tinted.data());
+        kept.tintedWith = solid;
+        glyphBytes_ += kept.Bytes() - before;
+        // The image was just drawn from, so it is the newest and stays.
+        KeepGlyphsWithinBudget();
+    }
+    return kept.tinted;
 }
 
 const GlyphImage* TextEngine::Glyph(FontFace* face, unsigned glyph, unsigned size,
@@ -218,8 +238,6 @@ void TextEngine::KeepCachesBounded()
         std::unordered_map<uint64_t, bool> kept;
         for (const auto& entry : faces_)
             kept[entry.second.number] = true;
-        for (auto number = numbers_.begin(); number != numbers_.end();)
-            number = kept.count(number->second) != 0 ? std::next(number) : numbers_.erase(number);
         for (auto glyph = glyphs_.begin(); glyph != glyphs_.end();) {
             if (glyph->key.face == kHexBoxFace || kept.count(glyph->key.face) != 0) {
                 ++glyph;

@@ -88,6 +88,11 @@ public:
     // hexadecimal digits inside a frame. Valid until the next call of Glyph or HexBox.
     const GlyphImage* HexBox(char32_t character, unsigned size);
 
+    // The grey glyph `image` (one of this engine's) in the premultiplied colour `solid`, as it
+    // would be laid over a clear picture; kept with the image, within the cache's budget.
+    // Valid until the next call of Glyph, HexBox or Tinted.
+    const std::vector<uint32_t>& Tinted(const GlyphImage& image, uint32_t solid);
+
     hb_buffer_t* Buffer() { return buffer_.get(); }
     UBreakIterator* Graphemes() { return graphemes_.get(); }
     UBreakIterator* LineBreaks() { return lineBreaks_.get(); }
@@ -122,6 +127,8 @@ private:
     };
 
     const GlyphImage* Insert(const GlyphKey& key, GlyphImage image);
+    // Lets the oldest images go while the cache is over its budget, the newest always kept.
+    void KeepGlyphsWithinBudget();
 
     FtLibraryPtr library_;
     HbBufferPtr buffer_;
@@ -133,7 +140,6 @@ private:
     std::unordered_map<std::string, FaceRequest> resolved_;
     std::unordered_map<std::string, KeptList> lists_;
     std::unordered_map<std::string, OpenFace> faces_;  // file + NUL + index
-    std::unordered_map<const FontFace*, uint64_t> numbers_;
 
     std::list<CachedGlyph> glyphs_;  // most recently used first
     std::unordered_map<GlyphKey, std::list<CachedGlyph>::iterator, GlyphKeyHash> glyphIndex_;

@@ -69,6 +69,7 @@ struct LinePlacement {
     double penY = 0;
     Bar underline;
     Bar strike;              // by the rules: at height / 2, 1 pixel, across the advance
+    PixelBox ink;            // the pixels drawn into, in the grown picture
 };
 
 // The rules' picture for `line`, grown where the ink of its glyphs, underline and strike line
@@ -91,15 +92,16 @@ LinePlacement PlaceLine(TextEngine& engine, const ShapedText& text, const Placed
     placement.underline = UnderlineOf(text, line, 0, penY);
     placement.strike = Bar{0, strikeY - 0.5, strikeLength, strikeY + 0.5};
     if (FitsBitmapLimits(placement.ruleWidth, placement.ruleHeight)) {
-        PixelBox ink = GlyphInk(engine, text, line, 0, penY);
+        placement.ink = GlyphInk(engine, text, line, 0, penY);
         if ((flags & StyleUnderline) != 0)
-            ink.Add(BarInk(placement.underline));
+            placement.ink.Add(BarInk(placement.underline));
         if ((flags & StyleStrikeline) != 0)
-            ink.Add(BarInk(placement.strike));
-        placement.grown = GrowthForInk(ink, placement.ruleWidth, placement.ruleHeight);
+            placement.ink.Add(BarInk(placement.strike));
+        placement.grown = GrowthForInk(placement.ink, placement.ruleWidth, placement.ruleHeight);
     }
     const double dx = placement.grown.left;
     const double dy = placement.grown.top;
+    placement.ink = placement.ink.Moved(placement.grown.left, placement.grown.top);
     placement.penX = dx;
     placement.penY = penY + dy;
     for (Bar* bar : {&placement.underline, &placement.strike}) {
@@ -133,12 +135,21 @@ RasterRefusal DrawLineBitmap(TextRaster& raster, BitmapMemory* memory, TextEngin
     BitmapContextRef context = memory != nullptr ? borrowed.get() : raster.bitmap.get();
     const TargetView target = BitmapTarget(context);
     const uint32_t solid = SolidOf(color);
-    DrawGlyphs(engine, text, line, placement.penX, placement.penY, target, solid, color.alpha);
+    // The picture is clear: the glyphs go into it first.
+    DrawGlyphs(engine, text, line, placement.penX, placement.penY, target, solid, color.alpha,
+               true);
     if ((flags & StyleUnderline) != 0)
         DrawBar(target, placement.underline, solid);
     if ((flags & StyleStrikeline) != 0)
         DrawBar(target, placement.strike, solid);
     BitmapDrawn(context);
+    // Only the ink's pixels became other than zero: the next picture need clear no more.
+    const PixelBox& ink = placement.ink;
+    if (memory != nullptr && !ink.Empty() && ink.left >= 0 && ink.top >= 0)
+        memory->Drawn(raster.width, static_cast<unsigned>(ink.left),
+                      static_cast<unsigned>(ink.top),
+                      static_cast<unsigned>(std::min<long>(ink.right, raster.width)),
+                      static_cast<unsigned>(std::min<long>(ink.bottom, raster.height)));
     return RasterRefusal::None;
 }
 

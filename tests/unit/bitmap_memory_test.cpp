@@ -27,6 +27,35 @@ TEST(BitmapMemory, HandsOutZeroBytesAfterAnyPicture)
     }
 }
 
+// Drawers that say which box they drew into, and drawers that do not, one after another: the
+// box a picture drew into is all the next one clears, and a larger picture before a boxed one
+// leaves no bytes behind.
+TEST(BitmapMemory, HandsOutZeroBytesAfterBoxedPictures)
+{
+    const struct {
+        unsigned width, height;
+        bool boxed;
+    } kPictures[] = {{64, 32, false}, {16, 8, true}, {64, 32, true}, {10, 10, true},
+                     {20, 40, false}, {20, 40, true}, {40, 20, true}, {8, 8, false}};
+    BitmapMemory memory;
+    for (const auto& picture : kPictures) {
+        SCOPED_TRACE(std::to_string(picture.width) + " x " + std::to_string(picture.height));
+        const size_t bytes = size_t{picture.width} * picture.height * 4;
+        unsigned char* block = memory.ZeroFilled(bytes);
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(std::all_of(block, block + bytes, [](unsigned char b) { return b == 0; }));
+        if (!picture.boxed) {
+            std::memset(block, 0xA5, bytes);
+            continue;
+        }
+        // Rows 1 to height - 2, columns 2 to width - 3.
+        for (unsigned row = 1; row + 1 < picture.height; ++row)
+            std::memset(block + (size_t{row} * picture.width + 2) * 4, 0x5A,
+                        size_t{picture.width - 4} * 4);
+        memory.Drawn(picture.width, 2, 1, picture.width - 2, picture.height - 1);
+    }
+}
+
 TEST(BitmapMemory, RasteriserDrawsIntoItWhatItDrawsIntoNewMemory)
 {
     const struct {
