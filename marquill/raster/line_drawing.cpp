@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -142,9 +143,11 @@ void DrawRun(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
 struct BarCoverage {
     PixelBox box;
     std::vector<uint8_t> alpha;  // rows of box width
+    PixelBox ink;                // the pixels whose coverage is not 0
 };
 
-BarCoverage CoverageOf(const Bar& bar)
+// With `withAlpha` false only the boxes are found.
+BarCoverage CoverageOf(const Bar& bar, bool withAlpha)
 {
     const auto grid = [](double v) { return static_cast<int64_t>(std::llround(v * kBarGrid)); };
     const int64_t x0 = grid(bar.left), x1 = grid(bar.right);
@@ -152,34 +155,65 @@ BarCoverage CoverageOf(const Bar& bar)
     BarCoverage coverage;
     if (x1 <= x0 || y1 <= y0)
         return coverage;
-    const auto floorDiv = [](int64_t v) { return v >= 0 ? v / kBarGrid : -((-v + kBarGrid - 1) / kBarGrid); };
+    const auto floorDiv = [](int64_t v) {
+        return v >= 0 ? v / kBarGrid : -((-v + kBarGrid - 1) / kBarGrid);
+    };
     const PixelBox box{static_cast<long>(floorDiv(x0)), static_cast<long>(floorDiv(y0)),
-                       static_cast<long>(floorDiv(x1 - 1) + 1), static_cast<long>(floorDiv(y1 - 1) + 1)};
+                       static_cast<long>(floorDiv(x1 - 1) + 1),
+                       static_cast<long>(floorDiv(y1 - 1) + 1)};
     const auto width = static_cast<size_t>(box.right - box.left);
     const auto height = static_cast<size_t>(box.bottom - box.top);
-    coverage.alpha.assign(width * height, 0);
+    // A pixel's area inside the bar is its column's share times its row's.
     const auto overlap = [](int64_t pixel, int64_t from, int64_t to) {
         return std::max<int64_t>(0, std::min(to, (pixel + 1) * kBarGrid) -
                                         std::max(from, pixel * kBarGrid));
     };
-    PixelBox ink;
-    for (size_t row = 0; row < height; ++row) {
-        const int64_t cy = overlap(box.top + static_cast<long>(row), y0, y1);
-        for (size_t column = 0; column < width; ++column) {
-            const int64_t cx = overlap(box.left + static_cast<long>(column), x0, x1);
-            const int64_t area = cx * cy;
-            const auto value = static_cast<uint8_t>(std::min<int64_t>(area / kBarGrid, 255));
-            coverage.alpha[row * width + column] = value;
-            if (value != 0) {
-                const long x = box.left + static_cast<long>(column);
-                const long y = box.top + static_cast<long>(row);
-                ink.Add(PixelBox{x, y, x + 1, y + 1});
-            }
-        }
-    }
+    std::vector<int64_t> columns(width);
+    std::vector<int64_t> rows(height);
+    for (size_t column = 0; column < width; ++column)
+        columns[column] = overlap(box.left + static_cast<long>(column), x0, x1);
+    for (size_t row = 0; row < height; ++row)
+        rows[row] = overlap(box.top + static_cast<long>(row), y0, y1);
+    // The pixels with coverage: a column's is at least one step somewhere when its share times
+    // the largest row share is, and likewise for rows.
+    const int64_t widestColumn = *std::max_element(columns.begin(), columns.end());
+    const int64_t tallestRow = *std::max_element(rows.begin(), rows.end());
+    const auto first = [](const std::vector<int64_t>& shares, int64_t other) {
+        size_t i = 0;
+        while (i < shares.size() && shares[i] * other < kBarGrid)
+            ++i;
+        return i;
+    };
+    const auto last = [](const std::vector<int64_t>& shares, int64_t other) {
+        size_t i = shares.size();
+        while (i > 0 && shares[i - 1] * other < kBarGrid)
+            --i;
+        return i;
+    };
+    const size_t left = first(columns, tallestRow), right = last(columns, tallestRow);
+    const size_t top = first(rows, widestColumn), bottom = last(rows, widestColumn);
     coverage.box = box;
-    if (ink.Empty())
-        coverage.alpha.clear();
+    if (left >= right || top >= bottom)
+        return coverage;
+    coverage.ink = PixelBox{box.left + static_cast<long>(left), box.top + static_cast<long>(top),
+                            box.left + static_cast<long>(right),
+                            box.top + static_cast<long>(bottom)};
+    if (!withAlpha)
+        return coverage;
+    // Columns inside the bar are whole (their share is the grid's), so a row's coverage is the
+    // same in all of them: only the two edge columns are computed apart.
+    coverage.alpha.resize(width * height);
+    for (size_t row = 0; row < height; ++row) {
+        uint8_t* out = coverage.alpha.data() + row * width;
+        const auto value = [&](size_t column) {
+            return static_cast<uint8_t>(
+                std::min<int64_t>(columns[column] * rows[row] / kBarGrid, 255));
+        };
+        if (width > 2)
+            std::memset(out + 1, value(1), width - 2);
+        out[0] = value(0);
+        out[width - 1] = value(width - 1);
+    }
     return coverage;
 }
 
@@ -241,17 +275,7 @@ PixelBox GlyphInk(TextEngine& engine, const ShapedText& text, const PlacedLine& 
 
 PixelBox BarInk(const Bar& bar)
 {
-    const BarCoverage coverage = CoverageOf(bar);
-    PixelBox ink;
-    const auto width = static_cast<size_t>(coverage.box.right - coverage.box.left);
-    for (size_t i = 0; i < coverage.alpha.size(); ++i) {
-        if (coverage.alpha[i] == 0)
-            continue;
-        const long x = coverage.box.left + static_cast<long>(i % width);
-        const long y = coverage.box.top + static_cast<long>(i / width);
-        ink.Add(PixelBox{x, y, x + 1, y + 1});
-    }
-    return ink;
+    return CoverageOf(bar, false).ink;
 }
 
 void DrawGlyphs(TextEngine& engine, const ShapedText& text, const PlacedLine& line, double penX,
@@ -266,7 +290,7 @@ void DrawGlyphs(TextEngine& engine, const ShapedText& text, const PlacedLine& li
 
 void DrawBar(TargetView target, const Bar& bar, uint32_t solid)
 {
-    BarCoverage coverage = CoverageOf(bar);
+    BarCoverage coverage = CoverageOf(bar, true);
     if (coverage.alpha.empty())
         return;
     const PixelBox& box = coverage.box;
