@@ -353,7 +353,7 @@ ShapedText ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& f
     UTextPtr utext(simple ? nullptr
                           : utext_openUTF8(nullptr, text.data(),
                                            static_cast<int64_t>(text.size()), &status));
-    UBreakIterator* graphemes = engine.Graphemes();
+    UBreakIterator* graphemes = simple ? nullptr : engine.Graphemes();
     if (!simple && graphemes != nullptr && U_SUCCESS(status))
         ubrk_setUText(graphemes, utext.get(), &status);
     const bool iterate = !simple && graphemes != nullptr && U_SUCCESS(status);

@@ -81,8 +81,20 @@ TextEngine::TextEngine()
     if (FT_Init_FreeType(&library) == 0)
         library_.reset(library);
     buffer_.reset(hb_buffer_create());
-    graphemes_ = OpenBreakIterator(UBRK_CHARACTER);
-    lineBreaks_ = OpenBreakIterator(UBRK_LINE);
+}
+
+UBreakIterator* TextEngine::Graphemes()
+{
+    if (!graphemes_)
+        graphemes_ = OpenBreakIterator(UBRK_CHARACTER);
+    return graphemes_.get();
+}
+
+UBreakIterator* TextEngine::LineBreaks()
+{
+    if (!lineBreaks_)
+        lineBreaks_ = OpenBreakIterator(UBRK_LINE);
+    return lineBreaks_.get();
 }
 
 // Faces go before the library that made them.

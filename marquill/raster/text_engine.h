@@ -94,8 +94,10 @@ public:
     const std::vector<uint32_t>& Tinted(const GlyphImage& image, uint32_t solid);
 
     hb_buffer_t* Buffer() { return buffer_.get(); }
-    UBreakIterator* Graphemes() { return graphemes_.get(); }
-    UBreakIterator* LineBreaks() { return lineBreaks_.get(); }
+    // ICU's grapheme-cluster and line-break iterators, opened on first use (loading their rules
+    // costs a first title that needs neither); null when ICU cannot open them.
+    UBreakIterator* Graphemes();
+    UBreakIterator* LineBreaks();
 
     // Lets the least recently used glyph images, faces and lists go until what is kept is
     // within its bound. Call it when nothing of this engine is in use.
