@@ -12,9 +12,11 @@
 #include <benchmark/benchmark.h>
 #include <tinyxml.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -38,6 +40,27 @@ void SetHTML(benchmark::State& state, const std::pair<std::string, std::string>&
         benchmark::DoNotOptimize(render.GetFrame());
         second = !second;
     }
+}
+
+// A plain title drawn while another thread draws `hostile` (a pair, alternating) over and over
+// on a renderer of its own: against the plain title alone, what one thread's slow markup costs
+// another's.
+void SetHTMLBeside(benchmark::State& state, const std::pair<std::string, std::string>& hostile)
+{
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        TavrinBased::CSimpleHTMLRender render;
+        bool second = false;
+        while (!stop.load()) {
+            render.SetHTML((second ? hostile.second : hostile.first).c_str());
+            second = !second;
+        }
+    });
+    const std::pair<std::string, std::string> plain =
+        Pair("<font face=\"DejaVu Sans\" size=\"24\">", "Chapter one</font>");
+    SetHTML(state, plain);
+    stop = true;
+    other.join();
 }
 
 // Many sibling elements: the walk reads them all, the reader builds them all.
@@ -91,6 +114,11 @@ int main(int argc, char** argv)
         {"attributes20000", Pair("<font" + Attributes(20000) + ">", "</font>")},
         {"marks32000", Pair("<font>", Repeat(acute, 32000) + "</font>")},
         {"markup300KB", Pair("<font>", "</font><!--" + std::string(300 * 1024, '-'))},
+        // Refused after measuring: too wide.
+        {"tabs65000", Pair("<font size=\"1\">", "a" + Repeat("\t", 65000) + "</font>")},
+        {"thai64KiB", Pair("<font>", Repeat("\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1", 7000) + "</font>")},
+        // Refused before measuring: 30 marks between zero-width spaces are one run of marks.
+        {"separatedMarks", Pair("<font>", Repeat("\xE2\x80\x8B" + Repeat(acute, 30), 1000) + "</font>")},
     };
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const auto& c : cases) {
@@ -98,6 +126,14 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(name.c_str(), SetHTML, c.markups);
         if (name != "SetHTML/plainTitle")
             pairs.emplace_back(name, "SetHTML/plainTitle");
+    }
+    for (const auto& c : cases) {
+        const std::string name = c.name;
+        if (name != "tabs65000" && name != "separatedMarks")
+            continue;
+        const std::string beside = "SetHTML/plainTitleBeside/" + name;
+        benchmark::RegisterBenchmark(beside.c_str(), SetHTMLBeside, c.markups)->UseRealTime();
+        pairs.emplace_back(beside, "SetHTML/plainTitle");
     }
     benchmark::RegisterBenchmark("ReadFontTag/siblings", ReadFontTag);
     benchmark::RegisterBenchmark("TinyXmlAlone/siblings", TinyXmlAlone);

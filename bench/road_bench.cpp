@@ -172,6 +172,27 @@ void SetHTMLOnThreads(benchmark::State& state)
     }
 }
 
+// The control for SetHTMLOnThreads: `state.range(0)` threads at once, each running a loop that
+// shares nothing (arithmetic on its own registers, about as long as one thread's titles): the
+// machine's own ceiling for that many threads.
+void ControlOnThreads(benchmark::State& state)
+{
+    constexpr uint64_t kSteps = 20'000'000;
+    const auto threads = static_cast<size_t>(state.range(0));
+    for (auto _ : state) {
+        std::vector<std::thread> workers;
+        for (size_t t = 0; t < threads; ++t)
+            workers.emplace_back([t] {
+                uint64_t x = t + 1;
+                for (uint64_t i = 0; i < kSteps; ++i)
+                    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+                benchmark::DoNotOptimize(x);
+            });
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+}
+
 // The same markup as the picture already shown, against copying that picture's bytes.
 void SetHTMLUnchanged(benchmark::State& state)
 {
@@ -288,6 +309,10 @@ int main(int argc, char** argv)
         ->UseRealTime();
     pairs.emplace_back("SetHTMLOnThreads/4", "SetHTMLOnThreads/1");
     pairs.emplace_back("SetHTMLOnThreads/8", "SetHTMLOnThreads/1");
+    benchmark::RegisterBenchmark("ControlOnThreads", ControlOnThreads)->Arg(1)->Arg(4)->Arg(8)
+        ->UseRealTime();
+    pairs.emplace_back("ControlOnThreads/4", "ControlOnThreads/1");
+    pairs.emplace_back("ControlOnThreads/8", "ControlOnThreads/1");
     benchmark::RegisterBenchmark("SetHTML/unchanged", SetHTMLUnchanged);
     benchmark::RegisterBenchmark("MemcpyPicture", MemcpyPicture);
     pairs.emplace_back("SetHTML/unchanged", "MemcpyPicture");
