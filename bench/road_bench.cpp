@@ -10,6 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <barrier>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -147,6 +150,35 @@ void SetHTML(benchmark::State& state, const Title* title)
     CheckAgainstFresh(state, module, markups[last]);
 }
 
+// `threads` worker threads that live for the whole benchmark, as a host's pool does, each
+// running `work(t)` once per timed round; the round ends when all have finished.
+template <typename Work>
+void OnPool(benchmark::State& state, size_t threads, Work work)
+{
+    std::barrier start(static_cast<std::ptrdiff_t>(threads + 1));
+    std::barrier done(static_cast<std::ptrdiff_t>(threads + 1));
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (;;) {
+                start.arrive_and_wait();
+                if (stop.load())
+                    return;
+                work(t);
+                done.arrive_and_wait();
+            }
+        });
+    for (auto _ : state) {
+        start.arrive_and_wait();
+        done.arrive_and_wait();
+    }
+    stop = true;
+    start.arrive_and_wait();
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
 // `state.range(0)` threads at once, each with a source of its own, each drawing the same
 // number of changing 48-pixel titles: the wall time of one round. Against one thread, 1.0 is
 // drawing that scales with the threads and N is drawing done one thread at a time.
@@ -160,16 +192,10 @@ void SetHTMLOnThreads(benchmark::State& state)
     std::vector<std::string> markups;
     for (uint64_t n = 0; n < kTitlesPerThread; ++n)
         markups.push_back(MarkupOf(Titles()[0], n));
-    for (auto _ : state) {
-        std::vector<std::thread> workers;
-        for (size_t t = 0; t < threads; ++t)
-            workers.emplace_back([&, t] {
-                for (const std::string& markup : markups)
-                    modules[t]->SetHTML(markup.c_str());
-            });
-        for (std::thread& worker : workers)
-            worker.join();
-    }
+    OnPool(state, threads, [&](size_t t) {
+        for (const std::string& markup : markups)
+            modules[t]->SetHTML(markup.c_str());
+    });
 }
 
 // The control for SetHTMLOnThreads: `state.range(0)` threads at once, each running a loop that
@@ -177,20 +203,13 @@ void SetHTMLOnThreads(benchmark::State& state)
 // machine's own ceiling for that many threads.
 void ControlOnThreads(benchmark::State& state)
 {
-    constexpr uint64_t kSteps = 20'000'000;
-    const auto threads = static_cast<size_t>(state.range(0));
-    for (auto _ : state) {
-        std::vector<std::thread> workers;
-        for (size_t t = 0; t < threads; ++t)
-            workers.emplace_back([t] {
-                uint64_t x = t + 1;
-                for (uint64_t i = 0; i < kSteps; ++i)
-                    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
-                benchmark::DoNotOptimize(x);
-            });
-        for (std::thread& worker : workers)
-            worker.join();
-    }
+    constexpr uint64_t kSteps = 2'000'000;
+    OnPool(state, static_cast<size_t>(state.range(0)), [](size_t t) {
+        uint64_t x = t + 1;
+        for (uint64_t i = 0; i < kSteps; ++i)
+            x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        benchmark::DoNotOptimize(x);
+    });
 }
 
 // The same markup as the picture already shown, against copying that picture's bytes.
