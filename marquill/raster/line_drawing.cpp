@@ -15,6 +15,8 @@ namespace {
 // A coverage mask kept for runs of overlapping glyphs larger than this is given back after
 // the run.
 constexpr size_t kKeptMaskBytes = size_t{1} << 20;
+// The largest grey glyph image, in pixels, kept tinted in a colour.
+constexpr size_t kLargestTintedPixels = 256 * 256;
 // Bar edges are placed on a grid of 1/256 pixel, as the drawing library places them.
 constexpr int64_t kBarGrid = 256;
 
@@ -98,7 +100,10 @@ void DrawRun(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
             continue;
         const Spot spot = SpotOf(*image, line.glyphs[i], penX, penY);
         const PixelBox placed = ImageBox(*image, spot);
-        const bool onClear = drawnRight != nullptr && placed.left >= *drawnRight;
+        // Large glyphs are laid over where they are: a tinted copy would cost four times
+        // their coverage for little gain.
+        const bool onClear = drawnRight != nullptr && placed.left >= *drawnRight &&
+                             image->coverage.size() <= kLargestTintedPixels;
         if (drawnRight != nullptr)
             *drawnRight = std::max(*drawnRight, placed.right);
         if (image->IsColour()) {

@@ -138,6 +138,9 @@ TEST(Soak, ManyFacesAndSizesStayWithinTheCacheBound)
         show("<font face=\"No Such Face " + std::to_string(i) + "\" size=\"24\">Face</font>");
     for (unsigned size = 12; size < 12 + sizes; ++size)
         show("<font face=\"DejaVu Sans\" size=\"" + std::to_string(size) + "\">Hg</font>");
+    // Large sizes, whose glyph images alone pass the caches' budget in a few steps.
+    for (unsigned size = 100; size <= 3000; size += kSanitized ? 500 : 25)
+        show("<font face=\"DejaVu Sans\" size=\"" + std::to_string(size) + "\">Hg</font>");
     EXPECT_EQ(failures, 0);
     const uint64_t grown = highest - first;
     std::printf("%d faces and %u sizes; the heap held at most %llu KiB more than after the "
@@ -149,5 +152,8 @@ TEST(Soak, ManyFacesAndSizesStayWithinTheCacheBound)
     // being drawn.
     if (!kSanitized) {
         EXPECT_LE(grown, TavrinBased::kTextCacheBound + 3 * largestPicture);
+        // What the allocator keeps of freed memory stays within half of what is live.
+        EXPECT_LE(static_cast<double>(highestResident - firstResident),
+                  1.5 * static_cast<double>(TavrinBased::kTextCacheBound + 3 * largestPicture));
     }
 }
