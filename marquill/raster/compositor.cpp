@@ -161,22 +161,25 @@ struct SolidSource {
 #if defined(__SSE2__)
 
 // Four pixels under `quads`, their four coverage bytes each repeated once per channel. Over a
-// clear target (`clear`) the result is the masked colour itself.
-template <bool clear>
+// clear target (`clearTarget`) the result is the masked colour itself.
+template <bool clearTarget>
 inline void SolidOverFour(uint32_t* target, __m128i quads, const SolidSource& solid)
 {
     const __m128i mLow = Widen(quads, false);
     const __m128i mHigh = Widen(quads, true);
     const __m128i inLow = Mul16(solid.wide, mLow);
     const __m128i inHigh = Mul16(solid.wide, mHigh);
-    if constexpr (clear) {
+    if constexpr (clearTarget) {
         Store128(target, _mm_packus_epi16(inLow, inHigh));
     } else if (solid.opaque) {
-        // MUL(255, m) = m: the masked colour's alpha is the coverage itself.
+        // MUL(255, m) = m: the masked colour's alpha is the coverage itself, and 255 - m
+        // weighs the target.
         const __m128i d = Load128(target);
         const __m128i ones = _mm_set1_epi16(0xFF);
-        const __m128i low = _mm_add_epi16(inLow, Mul16(Widen(d, false), _mm_xor_si128(mLow, ones)));
-        const __m128i high = _mm_add_epi16(inHigh, Mul16(Widen(d, true), _mm_xor_si128(mHigh, ones)));
+        const __m128i low =
+            _mm_add_epi16(inLow, Mul16(Widen(d, false), _mm_xor_si128(mLow, ones)));
+        const __m128i high =
+            _mm_add_epi16(inHigh, Mul16(Widen(d, true), _mm_xor_si128(mHigh, ones)));
         Store128(target, _mm_packus_epi16(low, high));
     } else {
         const __m128i d = Load128(target);
@@ -185,16 +188,30 @@ inline void SolidOverFour(uint32_t* target, __m128i quads, const SolidSource& so
     }
 }
 
-// Sixteen pixels under the sixteen coverage bytes `m`.
-template <bool clear>
-inline void SolidOverSixteen(uint32_t* target, __m128i m, const SolidSource& solid)
+// Four pixels as SolidOverFour draws them, unless all four have coverage 0 (`clear` is 0xF).
+template <bool clearTarget>
+inline void SolidOverFourUnlessClear(uint32_t* target, __m128i quads, int clear,
+                                     const SolidSource& solid)
+{
+    if (clear != 0xF)
+        SolidOverFour<clearTarget>(target, quads, solid);
+}
+
+// Sixteen pixels under the sixteen coverage bytes `m`, four at a time; `clear` has a bit for
+// each pixel of coverage 0.
+template <bool clearTarget>
+inline void SolidOverSixteen(uint32_t* target, __m128i m, int clear, const SolidSource& solid)
 {
     const __m128i pairsLow = _mm_unpacklo_epi8(m, m);
     const __m128i pairsHigh = _mm_unpackhi_epi8(m, m);
-    SolidOverFour<clear>(target, _mm_unpacklo_epi16(pairsLow, pairsLow), solid);
-    SolidOverFour<clear>(target + 4, _mm_unpackhi_epi16(pairsLow, pairsLow), solid);
-    SolidOverFour<clear>(target + 8, _mm_unpacklo_epi16(pairsHigh, pairsHigh), solid);
-    SolidOverFour<clear>(target + 12, _mm_unpackhi_epi16(pairsHigh, pairsHigh), solid);
+    SolidOverFourUnlessClear<clearTarget>(target, _mm_unpacklo_epi16(pairsLow, pairsLow),
+                                          clear & 0xF, solid);
+    SolidOverFourUnlessClear<clearTarget>(target + 4, _mm_unpackhi_epi16(pairsLow, pairsLow),
+                                          (clear >> 4) & 0xF, solid);
+    SolidOverFourUnlessClear<clearTarget>(target + 8, _mm_unpacklo_epi16(pairsHigh, pairsHigh),
+                                          (clear >> 8) & 0xF, solid);
+    SolidOverFourUnlessClear<clearTarget>(target + 12, _mm_unpackhi_epi16(pairsHigh, pairsHigh),
+                                          (clear >> 12) & 0xF, solid);
 }
 
 // Four pixels under the coverage bytes of `mask4` (the first pixel's in the low byte).
@@ -219,14 +236,15 @@ void SolidOverMaskRow(uint32_t* target, const uint8_t* mask, int count, const So
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi8(-1);
     // Sixteen pixels at a time: a clear run is passed over after one comparison, a fully
-    // covered run of an opaque colour is a plain store. The rest is computed whole, since the
-    // formula leaves a pixel of coverage 0 as it is and the branches of finer tests cost more
-    // than they save: glyph edges and gaps are shorter than sixteen pixels, so which parts of
-    // a run are clear cannot be foreseen. Whether the target is clear is asked of the run, and
-    // the answer rarely changes along a row.
+    // covered run of an opaque colour is a plain store; otherwise the run's clear fours are
+    // passed over and the others computed. Finer tests (a covered four, a clear target pixel)
+    // cost more than they save: glyph edges and gaps are shorter than sixteen pixels, so their
+    // branches cannot be foreseen. Whether the target is clear (OVER onto 0 is the masked
+    // colour itself) is asked once of the sixteen, as the answer rarely changes along a row.
     for (; i + 16 <= count; i += 16) {
         const __m128i m = Load128(mask + i);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(m, zero)) == 0xFFFF)
+        const int clear = _mm_movemask_epi8(_mm_cmpeq_epi8(m, zero));
+        if (clear == 0xFFFF)
             continue;
         if (solid.opaque && _mm_movemask_epi8(_mm_cmpeq_epi8(m, full)) == 0xFFFF) {
             for (int k = 0; k < 16; k += 4)
@@ -236,21 +254,10 @@ void SolidOverMaskRow(uint32_t* target, const uint8_t* mask, int count, const So
         const __m128i any = _mm_or_si128(
             _mm_or_si128(Load128(target + i), Load128(target + i + 4)),
             _mm_or_si128(Load128(target + i + 8), Load128(target + i + 12)));
-        if (AllZero(any)) {
-            SolidOverSixteen<true>(target + i, m, solid);
-            continue;
-        }
-        const int clear = _mm_movemask_epi8(_mm_cmpeq_epi8(m, zero));
-        const __m128i pairsLow = _mm_unpacklo_epi8(m, m);
-        const __m128i pairsHigh = _mm_unpackhi_epi8(m, m);
-        if ((clear & 0xF) != 0xF)
-            SolidOverFour<false>(target + i, _mm_unpacklo_epi16(pairsLow, pairsLow), solid);
-        if ((clear & 0xF0) != 0xF0)
-            SolidOverFour<false>(target + i + 4, _mm_unpackhi_epi16(pairsLow, pairsLow), solid);
-        if ((clear & 0xF00) != 0xF00)
-            SolidOverFour<false>(target + i + 8, _mm_unpacklo_epi16(pairsHigh, pairsHigh), solid);
-        if ((clear & 0xF000) != 0xF000)
-            SolidOverFour<false>(target + i + 12, _mm_unpackhi_epi16(pairsHigh, pairsHigh), solid);
+        if (AllZero(any))
+            SolidOverSixteen<true>(target + i, m, clear, solid);
+        else
+            SolidOverSixteen<false>(target + i, m, clear, solid);
     }
     for (; i + 4 <= count; i += 4) {
         const uint32_t m = Load4(mask + i);

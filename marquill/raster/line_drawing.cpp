@@ -154,9 +154,11 @@ struct BarCoverage {
 // With `withAlpha` false only the boxes are found.
 BarCoverage CoverageOf(const Bar& bar, bool withAlpha)
 {
+    // The near edges on the grid, the far ones that plus the size on the grid, as a rectangle
+    // made of a corner and relative moves is.
     const auto grid = [](double v) { return static_cast<int64_t>(std::llround(v * kBarGrid)); };
-    const int64_t x0 = grid(bar.left), x1 = grid(bar.right);
-    const int64_t y0 = grid(bar.top), y1 = grid(bar.bottom);
+    const int64_t x0 = grid(bar.left), x1 = x0 + grid(bar.right - bar.left);
+    const int64_t y0 = grid(bar.top), y1 = y0 + grid(bar.bottom - bar.top);
     BarCoverage coverage;
     if (x1 <= x0 || y1 <= y0)
         return coverage;

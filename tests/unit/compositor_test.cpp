@@ -141,7 +141,8 @@ void FillLikeGlyphs(Bytes& image, Random& random)
         int x = 0;
         while (x < image.width) {
             const uint32_t kind = random.Below(3);
-            const int run = static_cast<int>(kind == 2 ? 1 + random.Below(3) : 1 + random.Below(40));
+            const int run =
+                static_cast<int>(kind == 2 ? 1 + random.Below(3) : 1 + random.Below(40));
             for (int i = 0; i < run && x < image.width; ++i, ++x)
                 image.At(x, y) = kind == 0 ? 0 : kind == 1 ? 255 : random.Byte();
         }
@@ -291,6 +292,40 @@ TEST(CompositeSolidOverMask, RoundsEveryProductAsPixman)
                                   << expected;
                 }
             }
+    }
+}
+
+// A glyph tinted once and copied onto clear pixels is what laying its coverage over them
+// draws, for every coverage byte and colour, and the copy keeps to the target.
+TEST(SolidThroughCoverage, CopiedOntoClearPixelsIsTheMaskLaidOverThem)
+{
+    Bytes coverage(256, 1, 0);
+    for (int m = 0; m < 256; ++m)
+        coverage.At(m, 0) = static_cast<uint8_t>(m);
+    for (uint32_t solid : {0xFFFFFFFFu, 0xFFD23C80u, 0x80402010u, 0x01010100u, 0u}) {
+        SCOPED_TRACE(solid);
+        std::vector<uint32_t> tinted(256);
+        SolidThroughCoverage(coverage.data.data(), 256, solid, tinted.data());
+        Words laid(258, 3, 2);
+        Words copied(258, 3, 2);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 258; ++x)
+                laid.At(x, y) = copied.At(x, y) = 0;
+        CompositeSolidOverMask(laid.Target(), coverage.Mask(), 1, 1, solid, {1, 1, 257, 2});
+        CopyOnto(copied.Target(), ColourView{tinted.data(), 256, 1, 256 * 4}, 1, 1);
+        EXPECT_EQ(copied.data, laid.data);
+    }
+    // Clipped at every edge, as the other operations are.
+    Words small(4, 2, 1);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            small.At(x, y) = 0;
+    const std::vector<uint32_t> image(6 * 3, 0x11223344);
+    CopyOnto(small.Target(), ColourView{image.data(), 6, 3, 6 * 4}, -1, -1);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(small.At(x, y), 0x11223344u);
+        EXPECT_EQ(small.data[static_cast<size_t>(y * small.stride + 4)], kSlackWord);
     }
 }
 
@@ -563,9 +598,10 @@ bool ExactCoordinates(double scale)
 TEST(ScaleColourImage, AveragesAreasBelowOneAndInterpolatesFromOne)
 {
     const double scales[] = {0.5, 0.25, 0.75, 0.37, 48.0 / 109, 0.9, 1.0, 1.5, 2.0, 3.3};
-    const Placement origins[] = {
-        {"above the baseline", 0, 17}, {"left of the origin", -3, 20}, {"below the baseline", 2, -4},
-        {"odd offsets", 5, 3}};
+    const Placement origins[] = {{"above the baseline", 0, 17},
+                                 {"left of the origin", -3, 20},
+                                 {"below the baseline", 2, -4},
+                                 {"odd offsets", 5, 3}};
     Random random;
     Words source(23, 17, 2);
     FillPicture(source, random);
