@@ -154,6 +154,33 @@ TEST(ParagraphRasteriser, LongParagraphBreaksIntoLinesInsideTheMeasuringWidth)
     }
 }
 
+// Every word is drawn at every size: the paragraph's ink is the same line's ink drawn by the
+// single-line rasteriser (the same glyph images, on lines of their own), give or take a little
+// for baselines that fall between pixels; a word lost from a line would take its whole share.
+TEST(ParagraphRasteriser, DrawsEveryWordAtEverySize)
+{
+    const char* kTexts[] = {"Hello world", "Hello", "gjpqy fj", "The quick brown fox jumps"};
+    const char* kFaces[] = {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Bold", "Liberation Serif"};
+    for (const char* face : kFaces) {
+        for (const char* text : kTexts) {
+            for (unsigned size : {12u, 48u, 200u, 400u}) {
+                SCOPED_TRACE(std::string(face) + " " + std::to_string(size) + " px: " + text);
+                const Picture block = Draw(text, size, 0, face);
+                unsigned width = 0;
+                unsigned height = 0;
+                const OwnedBitmapContext line(CreateBitmapContextAndDrawText2(
+                    0, size, text, face, kBlack, width, height));
+                const Picture reference = PictureOf(line, width, height);
+                ASSERT_TRUE(block.made);
+                ASSERT_TRUE(reference.made);
+                const double drawn = static_cast<double>(InkOf(block).total);
+                const double all = static_cast<double>(InkOf(reference).total);
+                EXPECT_NEAR(drawn / all, 1.0, 0.03);
+            }
+        }
+    }
+}
+
 TEST(ParagraphRasteriser, ColourAlphaScalesEveryByteRounded)
 {
     const color_t opaque{200, 100, 50, 255};

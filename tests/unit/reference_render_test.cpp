@@ -127,6 +127,7 @@ TEST(ReferenceRender, OtherScriptsKeepTheReferencesSizeAndInk)
         {"Latin, CJK and Devanagari", "Title \u4e2d\u6587 \u0928\u092e\u0938\u094d\u0924\u0947 end"},
         {"stacked marks", "a\u0308\u0301\u0303 e\u0323\u0302"},
         {"mixed directions", "abc \u05e9\u05dc\u05d5\u05dd def"},
+        {"tabs", "a\tb\t\tc abcdefgh\td"},
     };
     for (const auto& c : kCases) {
         for (unsigned size : {24u, 64u}) {

@@ -497,7 +497,7 @@ TEST(CreateBitmapContextAndDrawText2, DrawsLineBreaksAsBlanksOnOneLine)
 TEST(CreateBitmapContextAndDrawText2, WidensForTextTheFaceLacks)
 {
     // DejaVu Sans has no CJK glyphs: the text draws through the fallback (or, with no font
-    // that has them, Pango's unknown-glyph boxes), and the width covers what is drawn.
+    // that has them, boxes holding their codes), and the width covers what is drawn.
     for (unsigned size : {24u, 48u}) {
         SCOPED_TRACE(size);
         const Picture picture = Render(0, size, "\u4e2d\u6587");
@@ -509,6 +509,52 @@ TEST(CreateBitmapContextAndDrawText2, WidensForTextTheFaceLacks)
         EXPECT_GT(ink.bottom, 0u);
         EXPECT_LT(ink.top, picture.height - 1);
     }
+}
+
+// A character no installed font has (a private-use code point) draws as a box holding its code:
+// ink inside the advance, the advance counted in the width, and another code another box.
+TEST(CreateBitmapContextAndDrawText2, DrawsCharactersNoFontHasAsBoxesOfTheirCode)
+{
+    const Picture e000 = Render(0, 48, "\ue000");
+    const Picture e001 = Render(0, 48, "\ue001");
+    const Picture plane15 = Render(0, 48, "\U000F0000");
+    for (const Picture* picture : {&e000, &e001, &plane15}) {
+        ASSERT_TRUE(picture->made);
+        const Ink ink = InkOf(*picture);
+        ASSERT_TRUE(ink.any);
+        EXPECT_GE(ink.bottom, kBaseline);  // standing on the baseline
+        EXPECT_LT(ink.right, picture->width - kMargin);
+    }
+    EXPECT_EQ(e000.width, e001.width);
+    EXPECT_NE(e000.bytes, e001.bytes);
+    EXPECT_GT(plane15.width, e000.width);  // six digits where four do
+}
+
+// Under a line drawn from several fonts (Latin, CJK, Devanagari, a colour emoji) the underline
+// is one bar: the same rows from its left end to its right end.
+TEST(CreateBitmapContextAndDrawText2, UnderlinesFallbackTextWithOneBar)
+{
+    const std::string text = "Ab \u4e2d\u6587 \u0928\u092e \U0001F3AC";
+    const Picture plain = Render(0, 48, text);
+    const Picture underlined = Render(StyleUnderline, 48, text);
+    ASSERT_EQ(plain.width, underlined.width);
+    ASSERT_EQ(plain.height, underlined.height);
+    // The rows where the bar lies, column by column, where no glyph is.
+    std::vector<std::vector<unsigned>> rowsOfColumn;
+    for (unsigned x = 0; x < plain.width; ++x) {
+        std::vector<unsigned> rows;
+        bool glyph = false;
+        for (unsigned row = 0; row < plain.height; ++row) {
+            glyph = glyph || plain.Alpha(x, row) != 0;
+            if (underlined.Alpha(x, row) != 0)
+                rows.push_back(row);
+        }
+        if (!glyph && !rows.empty())
+            rowsOfColumn.push_back(rows);
+    }
+    ASSERT_GT(rowsOfColumn.size(), 20u);
+    for (const std::vector<unsigned>& rows : rowsOfColumn)
+        EXPECT_EQ(rows, rowsOfColumn[rowsOfColumn.size() / 2]);
 }
 
 TEST(CreateBitmapContextAndDrawText2, MeasuresEveryFontTheLineIsDrawnWith)
