@@ -61,7 +61,14 @@ struct PassTarget {
     uint32_t solid = 0;
     PixelBox* ink = nullptr;              // receives the ink of the lines gone over
     int64_t pictureHeight = 0;
+    // Whether lines are measured by their glyph images' ink; when not, by their advance, for a
+    // block already too tall for any picture, whose images would be drawn for nothing.
+    bool measureInk = true;
 };
+
+// The height the measuring pass gives `layouts`: the sum of the lines' ascents and descents,
+// added as the pass adds them, + 16.
+double BlockHeight(const ParagraphLayouts& layouts);
 
 // One paragraph per Paragraph of `text`, each without its separator, broken into lines at
 // `lineWidth` pixels.
@@ -131,6 +138,11 @@ void InteralCalcTextSizeOrDraw(const PassTarget& target, const ParagraphLayouts&
                 for (const Bar& bar : bars)
                     DrawBar(*target.picture, bar, target.solid);
             }
+            if (!target.measureInk) {
+                widest = std::max(widest, static_cast<float>(std::ceil(Pixels(line.advance))));
+                y = Advanced(y, Pixels(line.descent));
+                continue;
+            }
             PixelBox ink = GlyphInk(target.engine, paragraph.shaped, line, penX, penY);
             for (const Bar& bar : bars)
                 ink.Add(BarInk(bar));
@@ -150,6 +162,18 @@ void InteralCalcTextSizeOrDraw(const PassTarget& target, const ParagraphLayouts&
         box->bottom = static_cast<int64_t>(static_cast<double>(y) + kMargin);
         box->right = static_cast<int64_t>(widest) + static_cast<int64_t>(kMargin);
     }
+}
+
+double BlockHeight(const ParagraphLayouts& layouts)
+{
+    float y = 0.0f;
+    for (const LaidOutParagraph& paragraph : layouts) {
+        for (const PlacedLine& line : paragraph.lines) {
+            y = Advanced(y, Pixels(line.ascent));
+            y = Advanced(y, Pixels(line.descent));
+        }
+    }
+    return static_cast<double>(y) + kMargin;
 }
 
 // ---- The picture.
@@ -178,22 +202,25 @@ RasterRefusal DrawBlock(TextRaster& raster, TextEngine& engine, const ParagraphL
                         unsigned flags, color_t color, unsigned padding)
 {
     TextBox box{0, 0, kMeasuringSide, kMeasuringSide};
-    InteralCalcTextSizeOrDraw(PassTarget{engine, flags}, layouts, false, &box);
+    PassTarget measuring{engine, flags};
+    measuring.measureInk = BlockHeight(layouts) <= static_cast<double>(kMaxBitmapHeight);
+    InteralCalcTextSizeOrDraw(measuring, layouts, false, &box);
     const int64_t blockWidth = std::max(box.right, kMinimumSide);
     const int64_t blockHeight = std::max(box.bottom, kMinimumSide);
 
     // The lines as they will be drawn in the measured box (not the minimum's), and the pixels
     // their ink covers in the block's picture.
+    // A block that the rules already make too large is refused as it is, its ink unlooked at.
     PixelBox ink;
-    PassTarget inkOnly{engine, flags};
-    inkOnly.ink = &ink;
-    inkOnly.pictureHeight = blockHeight;
-    InteralCalcTextSizeOrDraw(inkOnly, layouts, true, &box);
-    // A block that the rules already make too large is refused as it is.
-    const InkGrowth grown =
-        FitsBitmapLimits(static_cast<uint64_t>(blockWidth), static_cast<uint64_t>(blockHeight))
-            ? GrowthForInk(ink, blockWidth, blockHeight)
-            : InkGrowth{};
+    const bool fits =
+        FitsBitmapLimits(static_cast<uint64_t>(blockWidth), static_cast<uint64_t>(blockHeight));
+    if (fits) {
+        PassTarget inkOnly{engine, flags};
+        inkOnly.ink = &ink;
+        inkOnly.pictureHeight = blockHeight;
+        InteralCalcTextSizeOrDraw(inkOnly, layouts, true, &box);
+    }
+    const InkGrowth grown = fits ? GrowthForInk(ink, blockWidth, blockHeight) : InkGrowth{};
     raster.grown = {Reported(grown.left), Reported(grown.top), Reported(grown.right),
                     Reported(grown.bottom)};
     const Growth growth{int64_t{grown.left} + padding, int64_t{grown.top} + padding,

@@ -244,6 +244,14 @@ const GlyphImage* TextEngine::HexBox(char32_t character, unsigned size)
 
 void TextEngine::KeepCachesBounded()
 {
+    // A title's own glyphs may have passed the budget while it was drawn; between titles
+    // nothing is in use, so even the newest go.
+    while (glyphBytes_ > kGlyphCacheBudget && !glyphs_.empty()) {
+        const CachedGlyph& oldest = glyphs_.back();
+        glyphBytes_ -= oldest.image.Bytes() + kGlyphOverhead;
+        glyphIndex_.erase(oldest.key);
+        glyphs_.pop_back();
+    }
     // Glyph images of faces that go would never be asked for again; they go too.
     if (faces_.size() > kMaxKeptFaces) {
         KeepMostRecent(faces_, kMaxKeptFaces);
