@@ -2,7 +2,8 @@
 // exactly the shape of the document TinyXML builds from it (the deepest element nesting, which
 // is how deep the parser recursed, and the most attributes on one element), so the nesting
 // limit is a true bound; and the reader itself, on a thread with a small stack, answers with
-// values or its exception, never a crash.
+// values or its exception, never a crash. One such thread reads every input in turn: starting
+// a thread costs more than reading a short input.
 
 #include "built_shape.h"
 #include "font_tag.h"
@@ -34,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (built.depth != measured.depth || built.attributes != measured.attributes)
         __builtin_trap();
 
-    marquill_test::RunOnSmallStack([&] {
+    static marquill_test::SmallStackThread reader;
+    const bool ran = reader.Run([&] {
         std::string face;
         std::string text;
         TavrinBased::color_t color{};
@@ -45,5 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             // Rejected markup is an answer too.
         }
     });
+    if (!ran)
+        __builtin_trap();  // no thread: the reader would go untested
     return 0;
 }

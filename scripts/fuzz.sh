@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (the `fuzz` preset: clang, libFuzzer, AddressSanitizer +
-# UndefinedBehaviorSanitizer) and runs each for SECONDS from its seed corpus. Every target that
+# Builds the `fuzz` preset (clang, libFuzzer, AddressSanitizer + UndefinedBehaviorSanitizer),
+# checks that its marquill-host draws with its module, and runs each fuzz target for SECONDS from
+# its seed corpus. Every target that
 # fuzz/CMakeLists.txt defines is run, or only the TARGETs named. A crash, a sanitizer report, a
 # timeout (one input running longer than 10 s), running out of memory (2 GiB) and a leak all
 # count as failures; the script prints one line per target and, for a failure, the end of its log.
@@ -31,8 +32,8 @@ fi
 for target in "${targets[@]}"; do
     [[ -n ${paths[$target]:-} ]] || { echo "fuzz.sh: no fuzz target $target" >&2; exit 2; }
 done
-# Only the targets: the module itself is not linked in this build.
-cmake --build --preset fuzz --target "${targets[@]}" >/dev/null
+# The whole preset, as the README builds it: the targets, and the module and host too.
+cmake --build --preset fuzz >/dev/null
 
 # Leaks are checked (libFuzzer reports one as a failure), so the allocation stacks are unwound
 # fully: Pango and fontconfig are built without frame pointers, and the suppressions of the
@@ -44,6 +45,16 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$source/tests/lsan.supp
 export G_SLICE=always-malloc G_DEBUG=gc-friendly
 export FONTCONFIG_FILE=$source/tests/fonts/fonts.conf
+
+# The module of this build leaves its sanitizer hooks to the program that loads it: this build's
+# marquill-host loads it and draws a title, with no sanitizer report.
+mkdir -p "$work"
+if ! build/fuzz/bin/marquill-host render '<font face="DejaVu Sans" size="24">fuzz build</font>' \
+    -o "$work/module.png" >"$work/module.log" 2>&1; then
+    echo "fuzz.sh: the fuzz build's marquill-host cannot draw with its module:" >&2
+    tail -n 40 "$work/module.log" >&2
+    exit 1
+fi
 
 # run_target NAME: fuzzes NAME for $seconds in $work/NAME; its status is libFuzzer's.
 run_target() {

@@ -13,9 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -582,7 +584,10 @@ TEST_F(HostProgram, StreamShowsProgressOnATerminalUnlessQuiet)
         SCOPED_TRACE(quiet ? "--quiet" : "progress");
         int terminal = -1;
         int program = -1;
-        ASSERT_EQ(openpty(&terminal, &program, nullptr, nullptr, nullptr), 0);
+        // A container or build chroot may have no pseudo-terminals to hand out.
+        if (openpty(&terminal, &program, nullptr, nullptr, nullptr) != 0)
+            GTEST_SKIP() << "no terminal to run the host on: openpty failed: "
+                         << std::strerror(errno);
         std::vector<std::string> arguments = {"stream", "--srt", Path("one.srt").string(),
                                               "--fps", "10", "--size", "64x32"};
         if (quiet)
