@@ -1,15 +1,15 @@
 #!/bin/sh
 # Fails when a source of the plug-in outside marquill/raster/, of the frame library or of the
-# utility library includes a header of Pango, Cairo, fontconfig, GLib (GObject, GIO), HarfBuzz
-# or FreeType, or one of the rasterisers' private headers that include them. Only the
+# utility library includes a header of Pango, Cairo, fontconfig, GLib (GObject, GIO), HarfBuzz,
+# FreeType, fribidi or ICU, or one of the rasterisers' private headers that include them. Only the
 # rasterisers may see the platform text libraries; everything else sees plain types.
 # Usage: check_platform_includes.sh SOURCE_ROOT
 set -eu
 root=${1:?usage: check_platform_includes.sh SOURCE_ROOT}
 
 # The header names, as they stand between the quotes or angle brackets of an #include.
-platform='(pango|cairo|fontconfig|glib|gobject|gio|harfbuzz|freetype2?)/|cairo[-a-z]*\.h|glib[-a-z]*\.h|gio[-a-z]*\.h|hb[-a-z]*\.h|ft2build\.h'
-private='platform_text\.h|text_engine\.h'
+platform='(pango|cairo|fontconfig|glib|gobject|gio|harfbuzz|freetype2?|fribidi|unicode)/|cairo[-a-z]*\.h|glib[-a-z]*\.h|gio[-a-z]*\.h|hb[-a-z]*\.h|ft2build\.h|fribidi[-a-z]*\.h'
+private='text_handles\.h|font_choice\.h|font_face\.h|line_layout\.h|line_drawing\.h|text_engine\.h|rasterisation\.h'
 pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]([^>\"]*/)?($platform|$private)"
 
 found=0
