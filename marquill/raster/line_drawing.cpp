@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace TavrinBased {
@@ -151,6 +152,50 @@ struct BarCoverage {
     PixelBox ink;                // the pixels whose coverage is not 0
 };
 
+// The share (in 1/256 pixel) that pixel `i` of `count` pixels from `first` gets of the span
+// [from, to) on the grid: whole inside, partial at the two ends.
+struct Span {
+    int64_t first = 0;   // the first pixel touched
+    int64_t count = 0;   // pixels touched
+    int64_t head = 0;    // the first pixel's share
+    int64_t tail = 0;    // the last pixel's share (the first's when count is 1)
+
+    int64_t Share(int64_t i) const
+    {
+        return i == 0 ? head : i == count - 1 ? tail : kBarGrid;
+    }
+};
+
+Span SpanOf(int64_t from, int64_t to)
+{
+    const auto floorDiv = [](int64_t v) {
+        return v >= 0 ? v / kBarGrid : -((-v + kBarGrid - 1) / kBarGrid);
+    };
+    Span span;
+    span.first = floorDiv(from);
+    span.count = floorDiv(to - 1) + 1 - span.first;
+    if (span.count == 1) {
+        span.head = span.tail = to - from;
+        return span;
+    }
+    span.head = (span.first + 1) * kBarGrid - from;
+    span.tail = to - (span.first + span.count - 1) * kBarGrid;
+    return span;
+}
+
+// The pixels of `span` whose share times `other` makes at least one step of coverage:
+// [begin, end) as indexes into the span.
+std::pair<int64_t, int64_t> InkedPart(const Span& span, int64_t other)
+{
+    int64_t begin = 0;
+    int64_t end = span.count;
+    while (begin < end && span.Share(begin) * other < kBarGrid)
+        ++begin;
+    while (end > begin && span.Share(end - 1) * other < kBarGrid)
+        --end;
+    return {begin, end};
+}
+
 // With `withAlpha` false only the boxes are found.
 BarCoverage CoverageOf(const Bar& bar, bool withAlpha)
 {
@@ -162,64 +207,38 @@ BarCoverage CoverageOf(const Bar& bar, bool withAlpha)
     BarCoverage coverage;
     if (x1 <= x0 || y1 <= y0)
         return coverage;
-    const auto floorDiv = [](int64_t v) {
-        return v >= 0 ? v / kBarGrid : -((-v + kBarGrid - 1) / kBarGrid);
+    // A pixel's area inside the bar is its column's share times its row's; columns and rows
+    // inside the bar are whole.
+    const Span columns = SpanOf(x0, x1);
+    const Span rows = SpanOf(y0, y1);
+    coverage.box = PixelBox{static_cast<long>(columns.first), static_cast<long>(rows.first),
+                            static_cast<long>(columns.first + columns.count),
+                            static_cast<long>(rows.first + rows.count)};
+    const auto widest = [](const Span& span) {
+        return span.count > 2 ? kBarGrid : std::max(span.head, span.tail);
     };
-    const PixelBox box{static_cast<long>(floorDiv(x0)), static_cast<long>(floorDiv(y0)),
-                       static_cast<long>(floorDiv(x1 - 1) + 1),
-                       static_cast<long>(floorDiv(y1 - 1) + 1)};
-    const auto width = static_cast<size_t>(box.right - box.left);
-    const auto height = static_cast<size_t>(box.bottom - box.top);
-    // A pixel's area inside the bar is its column's share times its row's.
-    const auto overlap = [](int64_t pixel, int64_t from, int64_t to) {
-        return std::max<int64_t>(0, std::min(to, (pixel + 1) * kBarGrid) -
-                                        std::max(from, pixel * kBarGrid));
-    };
-    std::vector<int64_t> columns(width);
-    std::vector<int64_t> rows(height);
-    for (size_t column = 0; column < width; ++column)
-        columns[column] = overlap(box.left + static_cast<long>(column), x0, x1);
-    for (size_t row = 0; row < height; ++row)
-        rows[row] = overlap(box.top + static_cast<long>(row), y0, y1);
-    // The pixels with coverage: a column's is at least one step somewhere when its share times
-    // the largest row share is, and likewise for rows.
-    const int64_t widestColumn = *std::max_element(columns.begin(), columns.end());
-    const int64_t tallestRow = *std::max_element(rows.begin(), rows.end());
-    const auto first = [](const std::vector<int64_t>& shares, int64_t other) {
-        size_t i = 0;
-        while (i < shares.size() && shares[i] * other < kBarGrid)
-            ++i;
-        return i;
-    };
-    const auto last = [](const std::vector<int64_t>& shares, int64_t other) {
-        size_t i = shares.size();
-        while (i > 0 && shares[i - 1] * other < kBarGrid)
-            --i;
-        return i;
-    };
-    const size_t left = first(columns, tallestRow), right = last(columns, tallestRow);
-    const size_t top = first(rows, widestColumn), bottom = last(rows, widestColumn);
-    coverage.box = box;
+    const auto [left, right] = InkedPart(columns, widest(rows));
+    const auto [top, bottom] = InkedPart(rows, widest(columns));
     if (left >= right || top >= bottom)
         return coverage;
-    coverage.ink = PixelBox{box.left + static_cast<long>(left), box.top + static_cast<long>(top),
-                            box.left + static_cast<long>(right),
-                            box.top + static_cast<long>(bottom)};
+    coverage.ink = PixelBox{static_cast<long>(columns.first + left),
+                            static_cast<long>(rows.first + top),
+                            static_cast<long>(columns.first + right),
+                            static_cast<long>(rows.first + bottom)};
     if (!withAlpha)
         return coverage;
-    // Columns inside the bar are whole (their share is the grid's), so a row's coverage is the
-    // same in all of them: only the two edge columns are computed apart.
-    coverage.alpha.resize(width * height);
-    for (size_t row = 0; row < height; ++row) {
-        uint8_t* out = coverage.alpha.data() + row * width;
-        const auto value = [&](size_t column) {
+    const auto width = static_cast<size_t>(columns.count);
+    coverage.alpha.resize(width * static_cast<size_t>(rows.count));
+    for (int64_t row = 0; row < rows.count; ++row) {
+        uint8_t* out = coverage.alpha.data() + static_cast<size_t>(row) * width;
+        const auto value = [&](int64_t column) {
             return static_cast<uint8_t>(
-                std::min<int64_t>(columns[column] * rows[row] / kBarGrid, 255));
+                std::min<int64_t>(columns.Share(column) * rows.Share(row) / kBarGrid, 255));
         };
         if (width > 2)
             std::memset(out + 1, value(1), width - 2);
         out[0] = value(0);
-        out[width - 1] = value(width - 1);
+        out[width - 1] = value(columns.count - 1);
     }
     return coverage;
 }
