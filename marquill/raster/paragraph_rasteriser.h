@@ -9,7 +9,7 @@
 #pragma once
 
 #include "bitmap_context.h"
-#include "text_rasteriser.h"
+#include "raster_result.h"
 #include "text_style.h"
 
 #include <string>
@@ -17,7 +17,7 @@
 namespace TavrinBased {
 
 // Draws `text` as CreateBitmapContextAndDrawText below says, and says why when there is no
-// bitmap (RasterRefusal, text_rasteriser.h). The font size is checked against its limit and a
+// bitmap (RasterRefusal, raster_result.h). The font size is checked against its limit and a
 // size of 0 made 12 as the single-line rasteriser does. The result's width and height are the
 // measured size, growth included, each clamped to 32767, also when the bitmap is refused for
 // the bitmap limits; `grown` is the growth beyond the rules' size. `padding` puts that many more

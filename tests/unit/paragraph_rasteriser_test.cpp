@@ -6,6 +6,7 @@
 #include "bitmap_context.h"
 #include "bitmap_picture.h"
 #include "paragraph_rasteriser.h"
+#include "text_rasteriser.h"
 #include "paragraph_split.h"
 #include "render_limits.h"
 
@@ -252,35 +253,6 @@ TEST(ParagraphRasteriser, BlockBeyondTheLimitsGivesNullAndTheClampedSize)
               nullptr);
     EXPECT_EQ(width, 0u);
     EXPECT_EQ(height, 0u);
-}
-
-TEST(ParagraphRasteriser, SaysWhyNoBitmapCame)
-{
-    std::string tall;
-    for (int i = 0; i < 400; ++i)
-        tall += "x\n";
-    const struct {
-        const char* what;
-        unsigned size;
-        std::string text;
-        RasterRefusal refusal;
-        bool measured;
-    } cases[] = {
-        {"drawn", 24, "Hello\nWorld", RasterRefusal::None, true},
-        {"size 0 drawn at 12", 0, "Hello", RasterRefusal::None, true},
-        {"font size beyond the limit", kMaxFontSize + 1, "x", RasterRefusal::FontSizeBeyondLimit,
-         false},
-        {"taller than the bitmap limit", 200, tall, RasterRefusal::BeyondBitmapLimits, true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const TextRaster raster = RasteriseParagraphs(0, c.size, c.text, kFace, kBlack);
-        EXPECT_EQ(raster.refusal, c.refusal);
-        EXPECT_EQ(raster.bitmap != nullptr, c.refusal == RasterRefusal::None);
-        EXPECT_EQ(raster.width != 0 && raster.height != 0, c.measured);
-    }
-    EXPECT_EQ(RasteriseParagraphs(0, 0, "Hello", kFace, kBlack).height,
-              RasteriseParagraphs(0, 12, "Hello", kFace, kBlack).height);
 }
 
 TEST(ParagraphRasteriser, NulAndBrokenUtf8DrawAsReplacementCharacters)

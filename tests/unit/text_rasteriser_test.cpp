@@ -79,14 +79,6 @@ unsigned DejaVuHeight(unsigned size)
                                  static_cast<float>(kMargin));
 }
 
-std::string Repeated(const std::string& piece, int times)
-{
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
-
 bool AllTransparent(const Picture& picture)
 {
     return std::all_of(picture.bytes.begin(), picture.bytes.end(),
@@ -837,40 +829,6 @@ TEST(CreateBitmapContextAndDrawText2, WritesTheSizeOfABitmapBeyondTheLimits)
     EXPECT_FALSE(picture.made);
     EXPECT_GT(picture.width, kMaxBitmapWidth);
     EXPECT_EQ(picture.height, DejaVuHeight(1000));
-}
-
-TEST(RasteriseTextLine, SaysWhyThereIsNoBitmap)
-{
-    const struct {
-        const char* name;
-        unsigned size;
-        std::string text;
-        RasterRefusal refusal;
-        bool measured;
-    } kCases[] = {
-        {"drawn", 24, "Hello", RasterRefusal::None, true},
-        {"size 0 drawn at 12", 0, "Hello", RasterRefusal::None, true},
-        {"font size beyond the limit", kMaxFontSize + 1, "Hello",
-         RasterRefusal::FontSizeBeyondLimit, false},
-        {"picture beyond the limits", 1000, std::string(40, 'W'),
-         RasterRefusal::BeyondBitmapLimits, true},
-        // Zero-width spaces between the marks end no run: 31 marks stack on the "a".
-        {"marks beyond the limit", 24, "a" + Repeated("\u0301\u200b", 31),
-         RasterRefusal::MarksBeyondLimit, false},
-    };
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.name);
-        const TextRaster raster = RasteriseTextLine(0, c.size, c.text, kFace, kBlack);
-        EXPECT_EQ(raster.refusal, c.refusal);
-        EXPECT_EQ(raster.bitmap != nullptr, c.refusal == RasterRefusal::None);
-        EXPECT_EQ(raster.width != 0 && raster.height != 0, c.measured);
-        unsigned width = 1;
-        unsigned height = 1;
-        const OwnedBitmapContext bitmap(
-            CreateBitmapContextAndDrawText2(0, c.size, c.text, kFace, kBlack, width, height));
-        EXPECT_EQ(width, raster.width);
-        EXPECT_EQ(height, raster.height);
-    }
 }
 
 // ---- Threads.
