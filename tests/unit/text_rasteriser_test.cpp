@@ -6,8 +6,7 @@
 #include "bitmap_context.h"
 #include "bitmap_picture.h"
 #include "render_limits.h"
-#include <cairo.h>
-#include <pango/pangocairo.h>
+#include "pango_reference.h"
 #include "text_rasteriser.h"
 
 #include <gtest/gtest.h>
@@ -595,64 +594,18 @@ std::string Describe(const InkCase& c)
            ": " + c.text;
 }
 
-// The line of `c` drawn by bare Pango + cairo with the font options the rasteriser matches
-// (grey anti-aliasing, slight hinting, metrics not hinted, positions not rounded), into a
-// picture with room to spare on every side: all of its ink.
+// The line of `c` drawn by the differential tests' reference (bare Pango + cairo, each glyph
+// shown alone), into a picture with room to spare on every side: all of its ink.
 Picture DrawWithRoom(const InkCase& c)
 {
-    PangoFontMap* fontMap = pango_cairo_font_map_new();
-    PangoContext* context = pango_font_map_create_context(fontMap);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    pango_cairo_context_set_font_options(context, options);
-    cairo_font_options_destroy(options);
-    pango_context_set_round_glyph_positions(context, FALSE);
-    PangoLayout* layout = pango_layout_new(context);
-    pango_layout_set_single_paragraph_mode(layout, TRUE);
-    PangoFontDescription* font = pango_font_description_new();
-    pango_font_description_set_family(font, c.face.c_str());
-    pango_font_description_set_absolute_size(font, c.size * double{PANGO_SCALE});
-    if ((c.flags & StyleBold) != 0)
-        pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
-    if ((c.flags & StyleItalic) != 0)
-        pango_font_description_set_style(font, PANGO_STYLE_ITALIC);
-    pango_layout_set_font_description(layout, font);
-    pango_font_description_free(font);
-    if ((c.flags & StyleUnderline) != 0) {
-        PangoAttrList* attributes = pango_attr_list_new();
-        pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-        pango_layout_set_attributes(layout, attributes);
-        pango_attr_list_unref(attributes);
-    }
-    pango_layout_set_text(layout, c.text.data(), static_cast<int>(c.text.size()));
-    PangoRectangle logical{};
-    pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    const unsigned room = 2 * c.size + 32;
-    Picture picture;
-    picture.width = static_cast<unsigned>(logical.width) + 2 * room;
-    picture.height = static_cast<unsigned>(logical.height) + 2 * room;
-    const OwnedBitmapContext bitmap(CreateARGBBitmapContext(picture.width, picture.height));
-    if (bitmap) {
-        // Whole-pixel pen positions, as the rasteriser's, so that every glyph lands on the same
-        // sub-pixel phase and the two pictures differ by a translation alone.
-        cairo_set_source_rgba(bitmap.get(), 0, 0, 0, 1);
-        cairo_move_to(bitmap.get(), room, room + static_cast<double>(logical.height));
-        pango_cairo_show_layout_line(bitmap.get(), pango_layout_get_line_readonly(layout, 0));
-        picture.made = true;
-        const auto* data = static_cast<const uint8_t*>(BitmapContextGetData(bitmap.get()));
-        picture.bytes.assign(data, data + size_t{picture.width} * picture.height * 4);
-    }
-    g_object_unref(layout);
-    g_object_unref(context);
-    g_object_unref(fontMap);
-    return picture;
+    return DrawReference(c.text, ReferenceStyle{c.face, c.size, c.flags},
+                         ReferenceDrawing::GlyphByGlyph, 2 * c.size + 32);
 }
 
-// The ink of `drawn` has the box of `reference`'s, within two pixels each way: hinting may put
-// an outline's edge a pixel from the reference's in a glyph. Ink cut by the picture's edge would
-// leave the box short by the part cut.
+// The ink of `drawn` has the box of `reference`'s, within two pixels each way: where an
+// underline reaches past the advance (an italic's overhang) its ends follow the glyphs' outline
+// extents, which the reference takes from its drawing library a pixel or two apart at large
+// sizes. Ink cut by the picture's edge would leave the box short by the part cut.
 void ExpectSameInk(const Picture& drawn, const Picture& reference)
 {
     const Ink a = InkOf(drawn);
@@ -732,10 +685,7 @@ TEST(RasteriseTextLine, KeepsAllTheInkAndGrowsOnlyWhereItWouldBeCut)
                     ++cases;
                     // The reference draws emoji from the face's own monochrome glyphs where the
                     // rasteriser takes a colour font; for the rest, the ink is the reference's.
-                    // Underlines are left out: the reference ends each run's underline at its
-                    // own advance, where the rasteriser draws one line across all runs.
-                    if (std::string(text).find("\U0001F3AC") == std::string::npos &&
-                        (flags & StyleUnderline) == 0)
+                    if (std::string(text).find("\U0001F3AC") == std::string::npos)
                         ExpectSameInk(picture, DrawWithRoom(c));
                     if (!raster.grown.Any())
                         continue;
