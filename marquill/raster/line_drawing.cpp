@@ -17,7 +17,7 @@ namespace {
 // the run.
 constexpr size_t kKeptMaskBytes = size_t{1} << 20;
 // The largest grey glyph image, in pixels, kept tinted in a colour.
-constexpr size_t kLargestTintedPixels = 256 * 256;
+constexpr size_t kLargestTintedPixels = 512 * 512;
 // Bar edges are placed on a grid of 1/256 pixel, as the drawing library places them.
 constexpr int64_t kBarGrid = 256;
 
