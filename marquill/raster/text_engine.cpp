@@ -3,6 +3,8 @@
 #include "compositor.h"
 #include "hex_box.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -194,6 +196,7 @@ void TextEngine::KeepGlyphsWithinBudget()
     while (glyphBytes_ > kGlyphCacheBudget && glyphs_.size() > 1) {
         const CachedGlyph& oldest = glyphs_.back();
         glyphBytes_ -= oldest.image.Bytes() + kGlyphOverhead;
+        freedSinceTrim_ += oldest.image.Bytes() + kGlyphOverhead;
         glyphIndex_.erase(oldest.key);
         glyphs_.pop_back();
     }
@@ -248,9 +251,17 @@ void TextEngine::KeepCachesBounded()
     // nothing is in use, so even the newest go.
     while (glyphBytes_ > kGlyphCacheBudget && !glyphs_.empty()) {
         const CachedGlyph& oldest = glyphs_.back();
-        glyphBytes_ -= oldest.image.Bytes() + kGlyphOverhead;
+        const uint64_t bytes = oldest.image.Bytes() + kGlyphOverhead;
+        glyphBytes_ -= bytes;
+        freedSinceTrim_ += bytes;
         glyphIndex_.erase(oldest.key);
         glyphs_.pop_back();
+    }
+    // The allocator keeps what large glyph images leave behind for its own later use, where
+    // it counts as resident; once that is much, it is handed back to the system.
+    if (freedSinceTrim_ >= kFreedBytesBeforeTrim) {
+        malloc_trim(0);
+        freedSinceTrim_ = 0;
     }
     // Glyph images of faces that go would never be asked for again; they go too.
     if (faces_.size() > kMaxKeptFaces) {

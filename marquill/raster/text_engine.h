@@ -23,6 +23,8 @@ namespace TavrinBased {
 inline constexpr uint64_t kGlyphCacheBudget = uint64_t{40} * 1024 * 1024;
 // Faces kept open between rasterisations.
 inline constexpr size_t kMaxKeptFaces = 32;
+// Bytes of glyph images let go after which the heap's free memory is handed back.
+inline constexpr uint64_t kFreedBytesBeforeTrim = uint64_t{16} * 1024 * 1024;
 // Fallback lists kept between rasterisations.
 inline constexpr size_t kMaxKeptFontLists = 64;
 // Face-name resolutions kept; the table starts afresh when it reaches this many.
@@ -146,6 +148,7 @@ private:
     std::list<CachedGlyph> glyphs_;  // most recently used first
     std::unordered_map<GlyphKey, std::list<CachedGlyph>::iterator, GlyphKeyHash> glyphIndex_;
     uint64_t glyphBytes_ = 0;
+    uint64_t freedSinceTrim_ = 0;  // glyph bytes let go since the heap was last trimmed
 };
 
 } // namespace TavrinBased

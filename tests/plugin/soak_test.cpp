@@ -152,8 +152,8 @@ TEST(Soak, ManyFacesAndSizesStayWithinTheCacheBound)
     // being drawn.
     if (!kSanitized) {
         EXPECT_LE(grown, TavrinBased::kTextCacheBound + 3 * largestPicture);
-        // What the allocator keeps of freed memory stays within half of what is live.
+        // What the allocator keeps of freed memory stays within half of what was live.
         EXPECT_LE(static_cast<double>(highestResident - firstResident),
-                  1.5 * static_cast<double>(TavrinBased::kTextCacheBound + 3 * largestPicture));
+                  1.5 * static_cast<double>(grown));
     }
 }
