@@ -319,7 +319,7 @@ void Shape(TextEngine& engine, std::string_view text, const PendingRun& run, Fon
 }
 
 // The advance of a blank in the face asked for.
-int32_t BlankAdvance(TextEngine& engine, const LayoutFont& font, unsigned size)
+int32_t BlankAdvance(const LayoutFont& font, unsigned size)
 {
     if (font.face == nullptr)
         return 0;
@@ -327,7 +327,6 @@ int32_t BlankAdvance(TextEngine& engine, const LayoutFont& font, unsigned size)
     hb_font_t* hbFont = font.face->HbFontAt(size);
     if (!hb_font_get_nominal_glyph(hbFont, kBlank, &glyph))
         return 0;
-    (void)engine;
     return hb_font_get_glyph_h_advance(hbFont, glyph);
 }
 
@@ -424,7 +423,7 @@ ShapedText ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& f
         }
         shaped.runs.push_back(std::move(glyphs));
     }
-    shaped.tabWidth = kBlanksPerTab * BlankAdvance(engine, used[0], size);
+    shaped.tabWidth = kBlanksPerTab * BlankAdvance(used[0], size);
     shaped.fonts = used.Take();
     return shaped;
 }
@@ -562,7 +561,6 @@ std::vector<size_t> BreakLines(TextEngine& engine, std::string_view text,
     while (lineStart < text.size()) {
         int64_t x = 0;
         size_t lastBreak = 0;     // the last opportunity on this line so far
-        size_t lastCluster = lineStart;
         size_t lineEnd = text.size();
         for (size_t at = lineStart; at < text.size(); ++at) {
             if (!clusterStart[at])
@@ -579,9 +577,7 @@ std::vector<size_t> BreakLines(TextEngine& engine, std::string_view text,
                 break;
             }
             x += advanceAt[at];
-            lastCluster = at;
         }
-        (void)lastCluster;
         ends.push_back(lineEnd);
         lineStart = lineEnd;
     }
