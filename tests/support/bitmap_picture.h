@@ -4,6 +4,7 @@
 
 #include "bitmap_context.h"
 #include "ink_box.h"
+#include "raster_result.h"
 #include "text_style.h"
 
 #include <cstddef>
@@ -65,6 +66,12 @@ inline Picture PictureOf(const TavrinBased::OwnedBitmapContext& bitmap, unsigned
     const auto* data = static_cast<const uint8_t*>(TavrinBased::BitmapContextGetData(bitmap.get()));
     picture.bytes.assign(data, data + size_t{width} * height * 4);
     return picture;
+}
+
+// The picture of a rasteriser's result, sized as it reports; not made when it made no bitmap.
+inline Picture PictureOf(const TavrinBased::TextRaster& raster)
+{
+    return PictureOf(raster.bitmap, raster.width, raster.height);
 }
 
 } // namespace marquill_test

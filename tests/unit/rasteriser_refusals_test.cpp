@@ -3,6 +3,7 @@
 // fixed entry point with its size outputs.
 
 #include "bitmap_picture.h"
+#include "markup_builders.h"
 #include "paragraph_rasteriser.h"
 #include "render_limits.h"
 #include "text_rasteriser.h"
@@ -15,14 +16,6 @@ using namespace TavrinBased;
 using namespace marquill_test;
 
 namespace {
-
-std::string Repeated(const std::string& piece, int times)
-{
-    std::string text;
-    for (int i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
 
 struct Rasteriser {
     const char* name;
@@ -54,7 +47,7 @@ TEST(Rasterisers, SayWhyThereIsNoBitmap)
 {
     // 400 lines of "x": one line far too wide for the single-line rasteriser, a block far too
     // tall for the paragraph one.
-    const std::string lines = Repeated("x\n", 400);
+    const std::string lines = Repeat("x\n", 400);
     const struct {
         const char* name;
         unsigned size;
@@ -68,7 +61,7 @@ TEST(Rasterisers, SayWhyThereIsNoBitmap)
          RasterRefusal::FontSizeBeyondLimit, false},
         {"picture beyond the limits", 200, lines, RasterRefusal::BeyondBitmapLimits, true},
         // Zero-width spaces between the marks end no run: 31 marks stack on the "a".
-        {"marks beyond the limit", 24, "a" + Repeated("\u0301\u200b", 31),
+        {"marks beyond the limit", 24, "a" + Repeat("\u0301\u200b", 31),
          RasterRefusal::MarksBeyondLimit, false},
     };
     for (const Rasteriser& rasteriser : kRasterisers) {

@@ -18,19 +18,6 @@ using namespace marquill_test;
 
 namespace {
 
-Picture PictureOf(const TextRaster& raster)
-{
-    Picture picture;
-    picture.width = raster.width;
-    picture.height = raster.height;
-    if (!raster.bitmap)
-        return picture;
-    picture.made = true;
-    const auto* data = static_cast<const uint8_t*>(BitmapContextGetData(raster.bitmap.get()));
-    picture.bytes.assign(data, data + size_t{picture.width} * picture.height * 4);
-    return picture;
-}
-
 std::string Describe(const std::string& text, const ReferenceStyle& style)
 {
     return style.family + " " + std::to_string(style.size) + " px, flags " +

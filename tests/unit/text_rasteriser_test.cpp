@@ -638,19 +638,6 @@ bool RowHasInk(const Picture& picture, unsigned k)
     return false;
 }
 
-Picture PictureOf(const TextRaster& raster)
-{
-    Picture picture;
-    picture.width = raster.width;
-    picture.height = raster.height;
-    if (!raster.bitmap)
-        return picture;
-    picture.made = true;
-    const auto* data = static_cast<const uint8_t*>(BitmapContextGetData(raster.bitmap.get()));
-    picture.bytes.assign(data, data + size_t{picture.width} * picture.height * 4);
-    return picture;
-}
-
 } // namespace
 
 // Every text x size x face x style: the picture holds all of the ink the layout draws, pixel
