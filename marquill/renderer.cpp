@@ -16,6 +16,8 @@ namespace {
 
 constexpr unsigned kBytesPerPixel = 4;
 constexpr uint32_t kPixelAlignment = 128;
+// The frame can take over the block a picture was drawn in.
+static_assert(kBitmapMemoryAlignment % kPixelAlignment == 0);
 // The frame's pixels up to this size are kept whatever the next picture needs; larger ones are
 // kept only while the picture needs at least a quarter of them.
 constexpr uint64_t kAlwaysKeptBytes = uint64_t{1} << 20;
@@ -96,9 +98,7 @@ CSimpleHTMLRender::CSimpleHTMLRender()
       pixels_(kClipWidth * kClipHeight * kBytesPerPixel, kPixelAlignment)
 {
     std::memset(pixels_.get(), 0, pixels_.size());
-    CRawVideoFrame::FrameBuffer& plane = frame_.GetBuffer(0);
-    plane.data = pixels_.get();
-    plane.pitch = kClipWidth * kBytesPerPixel;
+    pointFrameAtPixels(kClipWidth);
 }
 
 void CSimpleHTMLRender::SetHTML(const char* html)
@@ -110,13 +110,13 @@ void CSimpleHTMLRender::SetHTML(const char* html)
     });
 }
 
-// parse -> draw -> copy into the frame.
+// parse -> draw -> show in the frame.
 void CSimpleHTMLRender::draw(const std::string& markup)
 {
     if (kept_ && markup == keptMarkup_) {
-        // The same markup draws the same picture: the kept one goes back into the frame.
+        // The same markup draws the same picture: the kept copy goes back into the frame.
         KeepTinyXmlWhiteSpace();
-        show(keptWidth_, keptHeight_);
+        showKept();
         return;
     }
 
@@ -136,27 +136,54 @@ void CSimpleHTMLRender::draw(const std::string& markup)
     const TextRaster raster = RasteriseTextLine(flags, fontSize, text, face, color, &drawn_);
     if (raster.refusal != RasterRefusal::None)
         throwRefusal(raster, fontSize, text);
-    show(raster.width, raster.height);
+    if (!show(raster.width, raster.height))
+        return;
     keptMarkup_ = markup;
     keptWidth_ = raster.width;
     keptHeight_ = raster.height;
     kept_ = true;
 }
 
-void CSimpleHTMLRender::show(unsigned width, unsigned height)
+bool CSimpleHTMLRender::show(unsigned width, unsigned height)
 {
     const uint64_t bytes = uint64_t{width} * height * kBytesPerPixel;  // within the limits
-    // New pixels are complete before the frame lets go of the old ones, so a failure leaves
-    // the previous picture in place; pixels much larger than the picture are given back.
-    const bool reuse = bytes <= pixels_.size() &&
-                       (pixels_.size() <= kAlwaysKeptBytes || bytes >= pixels_.size() / 4);
-    aligned_res_keeper fresh(kPixelAlignment);
-    if (!reuse)
-        fresh.allocate(static_cast<uint32_t>(bytes));
+    const bool keep = bytes <= kMaxKeptPictureBytes;
+    if (keep && roomInPixels(bytes)) {
+        frame_.SetSize(width, height);
+        std::memcpy(pixels_.get(), drawn_.Data(), static_cast<size_t>(bytes));
+        pointFrameAtPixels(width);
+        return true;
+    }
+    // The frame takes the block the picture was drawn in, and only then lets go of its old
+    // pixels: until here a failure leaves the previous picture in place, and no more than the
+    // two pictures live at once.
     frame_.SetSize(width, height);
-    if (!reuse)
-        pixels_.swap(fresh);  // the previous pixels go with `fresh`
+    drawn_.HandOver(pixels_);
+    pointFrameAtPixels(width);
+    // The copy for the same markup again is taken once the old pixels are gone; without memory
+    // for it the picture is shown all the same and drawn again next time.
+    return keep && drawn_.KeepCopy(pixels_.get(), static_cast<size_t>(bytes));
+}
+
+void CSimpleHTMLRender::showKept()
+{
+    // The frame's pixels were sized for this picture when it was drawn, and only show() has
+    // changed them since.
+    const uint64_t bytes = uint64_t{keptWidth_} * keptHeight_ * kBytesPerPixel;
+    frame_.SetSize(keptWidth_, keptHeight_);
     std::memcpy(pixels_.get(), drawn_.Data(), static_cast<size_t>(bytes));
+    pointFrameAtPixels(keptWidth_);
+}
+
+bool CSimpleHTMLRender::roomInPixels(uint64_t bytes) const
+{
+    // Pixels much larger than the picture are given back rather than reused.
+    return bytes <= pixels_.size() &&
+           (pixels_.size() <= kAlwaysKeptBytes || bytes >= pixels_.size() / 4);
+}
+
+void CSimpleHTMLRender::pointFrameAtPixels(unsigned width)
+{
     CRawVideoFrame::FrameBuffer& plane = frame_.GetBuffer(0);
     plane.data = pixels_.get();
     plane.pitch = width * kBytesPerPixel;

@@ -23,7 +23,8 @@ public:
     CRawVideoFrame* GetFrame() { return &frame_; }
 
     // Parses the markup, draws its text and shows it in the frame, resized to the text; the
-    // markup of the picture shown again shows it without drawing. On any
+    // markup of the picture shown, set again, shows it without drawing when the picture is
+    // within kMaxKeptPictureBytes (render_limits.h), and draws it again otherwise. On any
     // failure the frame keeps its previous picture and the last-error object says why:
     // 10021017 for rejected markup, 10021010 for a markup, size, text, face name or picture
     // beyond the renderer's limits (render_limits.h),
@@ -32,14 +33,22 @@ public:
 
 private:
     void draw(const std::string& markup);
-    // Shows the kept picture (width x height) in the frame: resizes the frame and copies the
-    // picture into its pixels, which are reused when they have room.
-    void show(unsigned width, unsigned height);
+    // Shows the picture just drawn into drawn_ (width x height) in the frame, resized to it:
+    // copied into the frame's pixels when they have room and the picture is one to keep, else
+    // in the block it was drawn in, which the frame's pixels take over. Returns whether drawn_
+    // still holds the picture for the same markup again.
+    bool show(unsigned width, unsigned height);
+    // Copies the kept picture back into the frame.
+    void showKept();
+    // Whether the frame's pixels are reused for a picture of `bytes`.
+    bool roomInPixels(uint64_t bytes) const;
+    void pointFrameAtPixels(unsigned width);
 
     CRawVideoFrame frame_;
     aligned_res_keeper pixels_;  // the frame's pixels; the host may write into them
-    // The picture as drawn for keptMarkup_, kept so that the same markup again is shown by
-    // copying it back instead of drawing it again.
+    // The memory pictures are drawn in. While kept_, it holds the picture of keptMarkup_ (one
+    // of at most kMaxKeptPictureBytes, render_limits.h), so that the same markup again is
+    // shown by copying it back instead of drawing it again.
     BitmapMemory drawn_;
     std::string keptMarkup_;
     unsigned keptWidth_ = 0;

@@ -45,6 +45,16 @@ public:
         size_ = 0;
     }
 
+    // Releases what is held, then owns `block` of `size` bytes, which must come from
+    // _aligned_malloc or _aligned_realloc (a null block holds nothing, size 0). The keeper's
+    // alignment stays as it is.
+    void adopt(unsigned char* block, uint32_t size) noexcept
+    {
+        release();
+        pointer_ = block;
+        size_ = block != nullptr ? size : 0;
+    }
+
     // Exchanges blocks (not alignments) with `other`.
     void swap(aligned_res_keeper& other) noexcept
     {

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include "aligned_memory.h"
 #include "owned.h"
 #include "render_limits.h"
 
@@ -20,8 +21,6 @@ inline void FreeHeapBlock(void* block) { std::free(block); }
 using HeapBlockPtr = ZelkorBased::Owned<unsigned char, FreeHeapBlock>;
 
 constexpr uint64_t kBytesPerPixel = 4;
-// Reused pixel memory starts on a cache line.
-constexpr size_t kMemoryAlignment = 64;
 // A reused block up to this size is kept whatever the next picture needs; a larger one is
 // kept only while the picture needs at least a quarter of it.
 constexpr size_t kAlwaysKeptBytes = size_t{1} << 20;
@@ -79,44 +78,73 @@ BitmapContextRef CreateARGBBitmapContextOver(unsigned char* bytes, unsigned widt
     return ContextOver(bytes, width, height).release();
 }
 
-BitmapMemory::~BitmapMemory()
-{
-    std::free(block_);
-}
-
 unsigned char* BitmapMemory::ZeroFilled(size_t bytes)
 {
-    const bool fits = bytes <= capacity_;
-    const bool wasteful = capacity_ > kAlwaysKeptBytes && bytes < capacity_ / 4;
+    const size_t capacity = block_.size();
+    const bool fits = block_.get() != nullptr && bytes <= capacity;
+    const bool wasteful = capacity > kAlwaysKeptBytes && bytes < capacity / 4;
     if (fits && !wasteful) {
+        unsigned char* block = block_.get();
         if (boxed_) {
             // The last drawer changed only its box: clearing that leaves the block all zero.
             for (size_t row = box_.top; row < box_.bottom; ++row)
-                std::memset(block_ + (row * box_.width + box_.left) * kBytesPerPixel, 0,
+                std::memset(block + (row * box_.width + box_.left) * kBytesPerPixel, 0,
                             (box_.right - box_.left) * kBytesPerPixel);
             boxed_ = false;
             dirty_ = lent_ = bytes;
-            return block_;
+            return block;
         }
         // Past dirty_ the block is still zero from when it was cleared; what an earlier, larger
         // picture left past `bytes` stays dirty.
-        std::memset(block_, 0, std::min(dirty_, bytes));
+        std::memset(block, 0, std::min(dirty_, bytes));
         dirty_ = std::max(dirty_, bytes);
         lent_ = bytes;
-        return block_;
+        return block;
     }
-    const size_t rounded = (std::max<size_t>(bytes, 1) + kMemoryAlignment - 1) /
-                           kMemoryAlignment * kMemoryAlignment;
-    auto* block = static_cast<unsigned char*>(std::aligned_alloc(kMemoryAlignment, rounded));
-    if (block == nullptr)
+    if (!TakeBlock(bytes))
         return nullptr;
-    std::memset(block, 0, rounded);
-    std::free(block_);
-    block_ = block;
-    capacity_ = rounded;
+    std::memset(block_.get(), 0, bytes);
     dirty_ = lent_ = bytes;
+    return block_.get();
+}
+
+bool BitmapMemory::TakeBlock(size_t bytes)
+{
+    // The old picture is of no use once a new one is to be drawn or copied in.
+    Forget();
+    const size_t rounded = (std::max<size_t>(bytes, 1) + kBitmapMemoryAlignment - 1) /
+                           kBitmapMemoryAlignment * kBitmapMemoryAlignment;
+    if (rounded > UINT32_MAX)
+        return false;
+    auto* block = static_cast<unsigned char*>(
+        _aligned_malloc(static_cast<uint32_t>(rounded), kBitmapMemoryAlignment));
+    if (block == nullptr)
+        return false;
+    block_.adopt(block, static_cast<uint32_t>(rounded));
+    std::memset(block + bytes, 0, rounded - bytes);
+    return true;
+}
+
+void BitmapMemory::Forget()
+{
+    block_.release();
+    dirty_ = lent_ = 0;
     boxed_ = false;
-    return block_;
+}
+
+void BitmapMemory::HandOver(aligned_res_keeper& keeper)
+{
+    keeper.swap(block_);
+    Forget();  // the block the keeper held
+}
+
+bool BitmapMemory::KeepCopy(const unsigned char* picture, size_t bytes)
+{
+    if (!TakeBlock(bytes))
+        return false;
+    std::memcpy(block_.get(), picture, bytes);
+    dirty_ = lent_ = bytes;
+    return true;
 }
 
 void BitmapMemory::Drawn(unsigned width, unsigned left, unsigned top, unsigned right,

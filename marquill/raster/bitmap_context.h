@@ -5,6 +5,7 @@
 
 #include "compositor.h"
 #include "owned.h"
+#include "res_keeper.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,36 +40,59 @@ void FreeBitmapContext(BitmapContextRef context);
 // owner goes. Take a rasteriser's result into one at once.
 using OwnedBitmapContext = ZelkorBased::Owned<_cairo, FreeBitmapContext>;
 
+// The alignment of BitmapMemory's blocks: that of a video frame's pixels, so that a frame can
+// show a picture in the block it was drawn in.
+inline constexpr uint32_t kBitmapMemoryAlignment = 128;
+
 // Pixel memory that bitmaps drawn one after another reuse, so that each picture costs neither a
 // new block nor the page faults of one. Only its owner and the contexts it lends write to it,
 // so it knows which bytes may be other than zero: those of the largest picture lent since the
 // block was new, or only the box that the drawer of the last picture says it drew into, so
-// that the next picture clears no more than that.
+// that the next picture clears no more than that. Its block comes from _aligned_malloc at
+// kBitmapMemoryAlignment, so that an aligned_res_keeper can take it over with the picture in it.
 class BitmapMemory {
 public:
     BitmapMemory() = default;
     BitmapMemory(const BitmapMemory&) = delete;
     BitmapMemory& operator=(const BitmapMemory&) = delete;
-    ~BitmapMemory();
+    ~BitmapMemory() = default;
 
-    // The first `bytes` bytes, all zero, for the next picture; null when memory runs out (the
-    // memory then holds what it held). A block much larger than asked for is given back first.
+    // The first `bytes` bytes, all zero, for the next picture; null when memory runs out, and
+    // the memory then holds nothing. A block too small, or much larger than asked for, is let go
+    // before the new one is taken: the last picture is drawn over anyway, and the two blocks
+    // never live at once.
     unsigned char* ZeroFilled(size_t bytes);
 
     // Says that drawing the picture ZeroFilled last handed out, `width` pixels a row, changed
     // no pixel outside columns [left, right) of rows [top, bottom).
     void Drawn(unsigned width, unsigned left, unsigned top, unsigned right, unsigned bottom);
 
-    // The last picture's bytes, as ZeroFilled handed them out and the drawing left them.
-    const unsigned char* Data() const { return block_; }
+    // The last picture's bytes, as ZeroFilled handed them out and the drawing left them (or as
+    // KeepCopy copied them); null when the memory holds nothing.
+    const unsigned char* Data() const { return block_.get(); }
+
+    // Gives the block, with the last picture in it, to `keeper`, which frees what it held and
+    // owns the block from here (its size is the block's, at least the picture's bytes). The
+    // memory then holds nothing; the next picture takes a new block.
+    void HandOver(aligned_res_keeper& keeper);
+
+    // Takes a copy of the first `bytes` bytes of `picture` as the last picture, in a block of
+    // just its size (the block held before is let go first); false, holding nothing, when
+    // memory runs out.
+    bool KeepCopy(const unsigned char* picture, size_t bytes);
 
 private:
     struct Box {
         size_t width, left, top, right, bottom;
     };
 
-    unsigned char* block_ = nullptr;
-    size_t capacity_ = 0;
+    // Lets go of the block and takes one of `bytes` rounded up to the alignment, with the bytes
+    // past `bytes` zero and the first `bytes` undefined; false, holding nothing, when memory
+    // runs out or the block cannot be sized.
+    bool TakeBlock(size_t bytes);
+    void Forget();
+
+    aligned_res_keeper block_{kBitmapMemoryAlignment};
     size_t dirty_ = 0;  // bytes from the start that may be other than zero; the rest are zero
     size_t lent_ = 0;   // the bytes of the last picture handed out
     bool boxed_ = false;  // only box_ of the first dirty_ bytes may be other than zero

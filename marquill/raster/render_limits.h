@@ -51,6 +51,13 @@ constexpr bool FitsBitmapLimits(uint64_t width, uint64_t height)
            width * height * 4 <= kMaxBitmapBytes;
 }
 
+// The largest picture (width x height x 4 bytes) of which the renderer keeps a copy, so that
+// the same markup set again is shown without drawing. A larger one is shown in the block it was
+// drawn in, with no copy: the source then holds one such picture, and a markup holds at most
+// two while it is drawn (the new one and the one shown until then). The same markup then draws
+// again.
+inline constexpr uint64_t kMaxKeptPictureBytes = uint64_t{64} * 1024 * 1024;
+
 // The memory a rendering thread's text caches may hold above what its first rasterisation left:
 // font sets per face name, fonts per face and size, and glyph images. The thread's text engine
 // keeps a running estimate of what its font map has cached and, when that passes its budget at

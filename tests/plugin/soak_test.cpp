@@ -4,40 +4,30 @@
 // the sanitizer builds run fewer rounds, since their allocators hold freed memory back on
 // purpose and would hide a leak in their own growth (they report leaks themselves).
 
+#include "heap_in_use.h"
 #include "loaded_plugin.h"
 #include "marquill/raster/render_limits.h"
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
+using marquill_test::HeapInUse;
 using marquill_test::MakeImporter;
 using marquill_test::SourcePtr;
 using marquill_test::TextSource;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = marquill_test::kSanitizedHeap;
 
 constexpr int kRounds = kSanitized ? 2000 : 100000;
 constexpr int kWarmUpRounds = kSanitized ? 200 : 2000;
 constexpr long kAllowedGrowth = 4L * 1024 * 1024;
-
-// The bytes the C heap holds live for the process, every thread's arena included.
-uint64_t HeapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 long ResidentBytes()
 {
@@ -148,10 +138,10 @@ TEST(Soak, ManyFacesAndSizesStayWithinTheCacheBound)
                 faces, sizes, static_cast<unsigned long long>(grown / 1024),
                 (highestResident - firstResident) / 1024,
                 static_cast<unsigned long long>(largestPicture / 1024));
-    // The caches' bound, and the renderer's two copies of the largest picture with the one
-    // being drawn.
+    // The caches' bound, and the renderer's two pictures: the one shown (or the kept copy of
+    // it) and the one being drawn.
     if (!kSanitized) {
-        EXPECT_LE(grown, TavrinBased::kTextCacheBound + 3 * largestPicture);
+        EXPECT_LE(grown, TavrinBased::kTextCacheBound + 2 * largestPicture);
         // What the allocator keeps of freed memory stays within half of what was live.
         EXPECT_LE(static_cast<double>(highestResident - firstResident),
                   1.5 * static_cast<double>(grown));

@@ -229,6 +229,24 @@ TEST(AlignedResKeeper, SwapExchangesBlocksButNotAlignments)
     EXPECT_EQ(b.alignment(), 32u);
 }
 
+// The keeper owns an adopted block from then on: it frees the one it held (the leak check
+// sees one that stays) and, when it goes, the adopted one.
+TEST(AlignedResKeeperLeakCheck, AdoptTakesABlockAndReleasesTheOneHeld)
+{
+    aligned_res_keeper keeper(64, 128);
+    auto* block = static_cast<unsigned char*>(_aligned_malloc(300, 128));
+    ASSERT_NE(block, nullptr);
+    keeper.adopt(block, 300);
+    EXPECT_EQ(keeper.get(), block);
+    EXPECT_EQ(keeper.size(), 300u);
+    EXPECT_EQ(keeper.alignment(), 128u);
+    keeper.adopt(nullptr, 300);
+    EXPECT_EQ(keeper.get(), nullptr);
+    EXPECT_EQ(keeper.size(), 0u);
+    keeper.adopt(static_cast<unsigned char*>(_aligned_malloc(16, 16)), 16);
+    EXPECT_EQ(keeper.size(), 16u);
+}
+
 void expectNoEnoughMemory(CBaseException& e)
 {
     EXPECT_EQ(e.GetCode(), ZelkorBased::ErrorCode::NoMemory);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -54,6 +55,51 @@ TEST(BitmapMemory, HandsOutZeroBytesAfterBoxedPictures)
                         size_t{picture.width - 4} * 4);
         memory.Drawn(picture.width, 2, 1, picture.width - 2, picture.height - 1);
     }
+}
+
+// A frame's keeper takes the block with the picture in it, 128-aligned as a frame's pixels are;
+// a copy kept afterwards is the picture, and what is handed out after either is zero again (a
+// copy's block is rounded up, and the bytes past the picture are zero too).
+TEST(BitmapMemory, HandsItsPictureToAKeeperAndKeepsACopyLikeADrawnOne)
+{
+    constexpr size_t kBytes = 1000;
+    const auto allZero = [](const unsigned char* block, size_t bytes) {
+        return std::all_of(block, block + bytes, [](unsigned char b) { return b == 0; });
+    };
+    BitmapMemory memory;
+    unsigned char* block = memory.ZeroFilled(kBytes);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 128, 0u);
+    for (size_t i = 0; i < kBytes; ++i)
+        block[i] = static_cast<unsigned char>(i * 7 + 1);
+    const std::vector<unsigned char> picture(block, block + kBytes);
+
+    aligned_res_keeper keeper(64, 128);
+    memory.HandOver(keeper);
+    EXPECT_EQ(keeper.get(), block);
+    ASSERT_GE(keeper.size(), kBytes);
+    EXPECT_EQ(std::memcmp(keeper.get(), picture.data(), kBytes), 0);
+    EXPECT_EQ(memory.Data(), nullptr);
+
+    ASSERT_TRUE(memory.KeepCopy(keeper.get(), kBytes));
+    ASSERT_NE(memory.Data(), nullptr);
+    EXPECT_NE(memory.Data(), keeper.get());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(memory.Data()) % 128, 0u);
+    EXPECT_EQ(std::memcmp(memory.Data(), picture.data(), kBytes), 0);
+    for (size_t bytes : {size_t{1024}, size_t{100}, size_t{8192}}) {
+        SCOPED_TRACE(bytes);
+        unsigned char* next = memory.ZeroFilled(bytes);
+        ASSERT_NE(next, nullptr);
+        EXPECT_TRUE(allZero(next, bytes));
+        std::memset(next, 0xA5, bytes);
+    }
+
+    // After a hand-over the next picture takes a block of its own.
+    memory.HandOver(keeper);
+    unsigned char* fresh = memory.ZeroFilled(kBytes);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, keeper.get());
+    EXPECT_TRUE(allZero(fresh, kBytes));
 }
 
 TEST(BitmapMemory, RasteriserDrawsIntoItWhatItDrawsIntoNewMemory)
