@@ -14,7 +14,7 @@ fi
 
 packages=(
     g++ cmake ninja-build pkg-config binutils
-    libpango1.0-dev libcairo2-dev libfontconfig-dev libtinyxml-dev uuid-dev
+    libpango1.0-dev libcairo2-dev libpng-dev libfontconfig-dev libtinyxml-dev uuid-dev
     googletest libgtest-dev libbenchmark-dev
     ffmpeg  # the test of the README's subtitle burn-in recipe runs it
     fonts-dejavu-core fonts-dejavu-extra fonts-liberation2

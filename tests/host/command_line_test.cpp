@@ -34,26 +34,26 @@ StreamOptions ParseStream(std::vector<std::string> extra)
 TEST(StreamOptions, ReadsTheInputPlacementAndQuiet)
 {
     const StreamOptions defaults = ParseStream({"--srt", "a.srt"});
-    EXPECT_EQ(defaults.input, InputKind::kSubRip);
-    EXPECT_EQ(defaults.inputFile, "a.srt");
-    EXPECT_EQ(defaults.markupTemplate, kDefaultTemplate);
-    EXPECT_EQ(defaults.position, Position::kBottom);
-    EXPECT_FALSE(defaults.margin);
+    EXPECT_EQ(defaults.titles.input, InputKind::kSubRip);
+    EXPECT_EQ(defaults.titles.inputFile, "a.srt");
+    EXPECT_EQ(defaults.titles.markupTemplate, kDefaultTemplate);
+    EXPECT_EQ(defaults.titles.position, Align::kEnd);
+    EXPECT_FALSE(defaults.titles.margin);
     EXPECT_FALSE(defaults.quiet);
 
     const StreamOptions set = ParseStream({"--vtt=b.vtt", "--position", "top", "--margin=0",
                                            "--quiet", "--template",
                                            "<font size='20'>{text}</font>"});
-    EXPECT_EQ(set.input, InputKind::kWebVtt);
-    EXPECT_EQ(set.inputFile, "b.vtt");
-    EXPECT_EQ(set.position, Position::kTop);
-    EXPECT_EQ(set.margin, 0u);
+    EXPECT_EQ(set.titles.input, InputKind::kWebVtt);
+    EXPECT_EQ(set.titles.inputFile, "b.vtt");
+    EXPECT_EQ(set.titles.position, Align::kStart);
+    EXPECT_EQ(set.titles.margin, 0u);
     EXPECT_TRUE(set.quiet);
-    EXPECT_EQ(set.markupTemplate, "<font size='20'>{text}</font>");
+    EXPECT_EQ(set.titles.markupTemplate, "<font size='20'>{text}</font>");
 
-    EXPECT_EQ(ParseStream({"--cues", "c.cues", "--position", "center"}).position,
-              Position::kCenter);
-    EXPECT_EQ(ParseStream({"--cues", "c.cues"}).input, InputKind::kCueFile);
+    EXPECT_EQ(ParseStream({"--cues", "c.cues", "--position", "center"}).titles.position,
+              Align::kCenter);
+    EXPECT_EQ(ParseStream({"--cues", "c.cues"}).titles.input, InputKind::kCueFile);
 }
 
 TEST(StreamOptions, RefusesBadValuesNamingTheOption)

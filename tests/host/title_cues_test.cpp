@@ -1,6 +1,7 @@
 // The titles of a stream: subtitle cues turned into one markup per line, the cues without text
 // and the overlaps reported, and the cues shown at a time.
 
+#include "titles/cue_sweep.h"
 #include "titles/title_cues.h"
 
 #include <gtest/gtest.h>
@@ -58,21 +59,67 @@ TEST(TitlesFromSubtitles, ReportsCuesWithoutTextAndOverlapsInLineOrder)
                   "18: the cue starts before the cue on line 14 ends; both are shown"}));
 }
 
-TEST(ActiveCues, ListsEveryCueWhoseSpanHoldsTheTime)
+TEST(CueSweep, ShowsEveryCueWhoseSpanHoldsTheMoment)
 {
-    const std::vector<TitleCue> cues = {{0, 1000, {"a"}, 1}, {500, 1500, {"b"}, 2},
-                                        {2000, 3000, {"c"}, 3}};
+    const std::vector<TitleCue> cues = {{0, 1000, {"a"}, 1, {}}, {500, 1500, {"b"}, 2, {}},
+                                        {2000, 3000, {"c"}, 3, {}}};
+    std::vector<Span> spans;
+    for (const TitleCue& cue : cues)
+        spans.push_back({cue.start, cue.end});
     const struct {
         uint64_t time;
-        std::vector<size_t> active;
-    } cases[] = {{0, {0}}, {499, {0}}, {500, {0, 1}}, {999, {0, 1}}, {1000, {1}},
-                 {1500, {}}, {2999, {2}}, {3000, {}}, {uint64_t{1} << 40, {}}};
+        std::vector<size_t> shown, added, removed;
+        uint64_t next;
+    } cases[] = {{0, {0}, {0}, {}, 500},
+                 {499, {0}, {}, {}, 500},
+                 {500, {0, 1}, {1}, {}, 1000},
+                 {999, {0, 1}, {}, {}, 1000},
+                 {1000, {1}, {}, {0}, 1500},
+                 {1500, {}, {}, {1}, 2000},
+                 {2999, {2}, {2}, {}, 3000},
+                 {3000, {}, {}, {2}, UINT64_MAX},
+                 {uint64_t{1} << 40, {}, {}, {}, UINT64_MAX}};
+    CueSweep sweep(spans);
+    std::vector<size_t> added, removed;
     for (const auto& test : cases) {
         SCOPED_TRACE(test.time);
-        EXPECT_EQ(ActiveCues(cues, test.time), test.active);
+        EXPECT_EQ(sweep.MoveTo(test.time, added, removed),
+                  !test.added.empty() || !test.removed.empty());
+        EXPECT_EQ(std::vector<size_t>(sweep.shown().begin(), sweep.shown().end()), test.shown);
+        EXPECT_EQ(added, test.added);
+        EXPECT_EQ(removed, test.removed);
+        EXPECT_EQ(sweep.NextChange(), test.next);
     }
     EXPECT_EQ(LastEnd(cues), 3000u);
     EXPECT_EQ(LastEnd({}), 0u);
+}
+
+TEST(CueSweep, AgreesWithScanningEveryCueAtEveryMoment)
+{
+    // Cues out of order, overlapping, empty, backwards and shorter than the step between
+    // moments, against the obvious oracle.
+    std::vector<Span> spans;
+    uint64_t seed = 12345;
+    const auto next = [&seed](uint64_t below) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        return (seed >> 33) % below;
+    };
+    for (int i = 0; i < 300; ++i) {
+        const uint64_t begin = next(2000) + 20;
+        spans.push_back({begin, begin + next(300) - 20});
+    }
+    CueSweep sweep(spans);
+    std::vector<size_t> added, removed;
+    for (uint64_t moment = 0; moment < 2400; moment += 1 + next(7)) {
+        SCOPED_TRACE(moment);
+        sweep.MoveTo(moment, added, removed);
+        std::vector<size_t> expected;
+        for (size_t i = 0; i < spans.size(); ++i) {
+            if (spans[i].begin <= moment && moment < spans[i].end)
+                expected.push_back(i);
+        }
+        ASSERT_EQ(std::vector<size_t>(sweep.shown().begin(), sweep.shown().end()), expected);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// The README's ffmpeg recipe, run as a user runs it: marquill-host streams the titles of a
-// SubRip file into ffmpeg, which lays them over a generated test video. Reading the frames back
-// shows where the titles changed the video and where it stayed the same.
+// The README's ffmpeg recipes, run as a user runs them: marquill-host streams the titles of a
+// SubRip file into ffmpeg, or writes them as strips with a concat list that ffmpeg reads, and
+// ffmpeg lays them over a generated test video. Reading the frames back shows where the titles
+// changed the video and where it stayed the same.
 
 #include "host_program_fixture.h"
 #include "ink_box.h"
@@ -115,37 +116,54 @@ protected:
     }
 
     std::string File(const char* name) const { return Quoted(folder_ / name); }
+
+    // Writes the subtitles and a lossless 4:2:0 test video, as a camera or an encoder would
+    // give, stored losslessly.
+    void MakeInput()
+    {
+        std::ofstream(folder_ / "subs.srt", std::ios::binary) << kSubtitles;
+        ASSERT_EQ(RunShell(kFfmpeg + "-f lavfi -i testsrc2=size=" + kSize + ":rate=" + kRate +
+                           " -frames:v " + std::to_string(kFrames) +
+                           " -pix_fmt yuv420p -c:v ffv1 " + File("input.mkv")),
+                  0);
+    }
+
+    // The host program's command line for `command` on the subtitles, with the module under test.
+    std::string Host(const std::string& command) const
+    {
+        return Quoted(host_) + " " + command + " --srt " + File("subs.srt") + " --size " + kSize +
+               " --plugin " + Quoted(module_);
+    }
+
+    // The frames of `name`.mkv as 4:2:0 bytes.
+    std::string Frames(const std::string& name)
+    {
+        const std::string yuv = name + ".yuv";
+        EXPECT_EQ(RunShell(kFfmpeg + "-i " + File((name + ".mkv").c_str()) +
+                           " -f rawvideo -pix_fmt yuv420p " + File(yuv.c_str())),
+                  0);
+        return ReadFile(folder_ / yuv);
+    }
+
+    const std::string kFfmpeg = "ffmpeg -nostdin -hide_banner -loglevel error -y ";
+    const std::string kSize = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    const std::string kRate = std::to_string(kFps);
 };
 
 TEST_F(BurnInRecipe, TitlesChangeTheVideoOnlyInsideTheirBoxAndOnlyDuringTheirCues)
 {
-    std::ofstream(folder_ / "subs.srt", std::ios::binary) << kSubtitles;
-    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-    const std::string fps = std::to_string(kFps);
-    const std::string ffmpeg = "ffmpeg -nostdin -hide_banner -loglevel error -y ";
-    // A lossless 4:2:0 test video, as a camera or an encoder would give, stored losslessly.
-    ASSERT_EQ(RunShell(ffmpeg + "-f lavfi -i testsrc2=size=" + size + ":rate=" + fps +
-                       " -frames:v " + std::to_string(kFrames) +
-                       " -pix_fmt yuv420p -c:v ffv1 " + File("input.mkv")),
-              0);
-    const std::string stream = Quoted(host_) + " stream --srt " + File("subs.srt") + " --fps " +
-                               fps + " --size " + size + " --plugin " + Quoted(module_);
+    MakeInput();
+    const std::string stream = Host("stream") + " --fps " + kRate;
     // The README's recipe, with a lossless encoder so that the frames can be compared.
-    ASSERT_EQ(RunShell(stream + " | " + ffmpeg + "-i " + File("input.mkv") +
-                       " -f rawvideo -pix_fmt bgra -s " + size + " -r " + fps +
+    ASSERT_EQ(RunShell(stream + " | " + kFfmpeg + "-i " + File("input.mkv") +
+                       " -f rawvideo -pix_fmt bgra -s " + kSize + " -r " + kRate +
                        " -i - -filter_complex overlay=eof_action=pass -c:a copy -c:v ffv1 " +
                        File("output.mkv")),
               0);
     // The titles alone, to know where each frame's title lies.
     ASSERT_EQ(RunShell(stream + " > " + File("titles.bgra")), 0);
-    for (const char* name : {"input", "output"}) {
-        ASSERT_EQ(RunShell(ffmpeg + "-i " + File((std::string(name) + ".mkv").c_str()) +
-                           " -f rawvideo -pix_fmt yuv420p " +
-                           File((std::string(name) + ".yuv").c_str())),
-                  0);
-    }
-    const std::string plain = ReadFile(folder_ / "input.yuv");
-    const std::string burnt = ReadFile(folder_ / "output.yuv");
+    const std::string plain = Frames("input");
+    const std::string burnt = Frames("output");
     const std::string titles = ReadFile(folder_ / "titles.bgra");
     const size_t frameBytes = size_t{kWidth} * kHeight * 3 / 2;
     ASSERT_EQ(plain.size(), kFrames * frameBytes);
@@ -171,6 +189,40 @@ TEST_F(BurnInRecipe, TitlesChangeTheVideoOnlyInsideTheirBoxAndOnlyDuringTheirCue
         } else {
             EXPECT_EQ(difference.count, 0u) << "the plain video, unchanged";
         }
+    }
+}
+
+TEST_F(BurnInRecipe, StripsThroughTheConcatListBurnTheSameFramesAsTheStream)
+{
+    MakeInput();
+    // Both README recipes, the strips one as the fast one is written.
+    ASSERT_EQ(RunShell(Host("stream") + " --fps " + kRate + " | " + kFfmpeg + "-i " +
+                       File("input.mkv") + " -f rawvideo -pix_fmt bgra -s " + kSize + " -r " +
+                       kRate + " -i - -filter_complex overlay=eof_action=pass -c:v ffv1 " +
+                       File("streamed.mkv")),
+              0);
+    ASSERT_EQ(RunShell(Host("strips") + " -o " + File("titles") + " >/dev/null"), 0);
+    ASSERT_EQ(RunShell(kFfmpeg + "-i " + File("input.mkv") + " -safe 0 -f concat -i " +
+                       File("titles/titles.ffconcat") +
+                       " -filter_complex '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass'"
+                       " -c:v ffv1 " + File("stripped.mkv")),
+              0);
+    const std::string plain = Frames("input");
+    const std::string streamed = Frames("streamed");
+    const std::string stripped = Frames("stripped");
+    const size_t frameBytes = size_t{kWidth} * kHeight * 3 / 2;
+    ASSERT_EQ(stripped.size(), kFrames * frameBytes) << "every frame of the input";
+    ASSERT_EQ(streamed.size(), stripped.size());
+    for (size_t frame = 0; frame < kFrames; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        // The strips lie on the even rows and columns the whole-frame stream's titles lie on,
+        // so ffmpeg blends the same pixels into the same 4:2:0 samples.
+        EXPECT_EQ(stripped.compare(frame * frameBytes, frameBytes, streamed, frame * frameBytes,
+                                   frameBytes),
+                  0);
+        EXPECT_EQ(stripped.compare(frame * frameBytes, frameBytes, plain, frame * frameBytes,
+                                   frameBytes) != 0,
+                  InCue(frame));
     }
 }
 

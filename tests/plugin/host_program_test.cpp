@@ -229,6 +229,8 @@ TEST_F(HostProgram, BadCommandLinesExitTwoWithTheReason)
         {{"stream", "--cues", cues, "--fps", "10", "--size", "64x32", "--duration", "-1"},
          "--duration"},
         {{"stream", "--fps", "10", "--size", "64x32"}, "--cues"},
+        {{"strips", "--cues", cues, "--size", "64x32"}, "missing --output FOLDER"},
+        {{"strips", "--cues", cues, "-o", Path("x").string()}, "missing --size WxH"},
     };
     for (const auto& test : cases) {
         std::string joined;
@@ -610,6 +612,100 @@ TEST_F(HostProgram, StreamShowsProgressOnATerminalUnlessQuiet)
         const std::string wipe = "\r" + std::string(end - last - 1, ' ') + "\r";
         EXPECT_EQ(shown.compare(end, wipe.size(), wipe), 0) << shown;
     }
+}
+
+// The picture of a PNG file as cairo reads it (premultiplied B, G, R, A), or none.
+struct PngPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;  // rows of width * 4 bytes
+
+    uint8_t Alpha(int x, int y) const { return pixels[(size_t(y) * width + x) * 4 + 3]; }
+};
+
+std::optional<PngPicture> ReadPng(const fs::path& path)
+{
+    const SurfacePtr surface(cairo_image_surface_create_from_png(path.c_str()));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return std::nullopt;
+    PngPicture picture;
+    picture.width = cairo_image_surface_get_width(surface.get());
+    picture.height = cairo_image_surface_get_height(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    const uint8_t* data = cairo_image_surface_get_data(surface.get());
+    for (int y = 0; y < picture.height; ++y)
+        picture.pixels.insert(picture.pixels.end(), data + size_t(y) * stride,
+                              data + size_t(y) * stride + size_t(picture.width) * 4);
+    return picture;
+}
+
+TEST_F(HostProgram, StripsDrawEachChangeOnceIntoTheFramesBottomAndListTheirTimes)
+{
+    WriteFile(Path("two.srt"), kTwoSubRipCues);
+    const fs::path strips = Path("strips");
+    const RunResult result = Run(WithModule({"stream", "--srt", Path("two.srt").string(), "--fps",
+                                             "10", "--size", "320x160", "--template", kWhiteSmall}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const RunResult written = Run(WithModule({"strips", "--srt", Path("two.srt").string(),
+                                              "--size", "320x160", "--template", kWhiteSmall, "-o",
+                                              strips.string()}));
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_NE(written.out.find("titles.ffconcat: 2 pictures of "), std::string::npos)
+        << written.out;
+    // The first cue from 0 to 400 ms, a gap, the second from 600 to 1000 ms, and the blank strip
+    // that ends the list.
+    EXPECT_EQ(ReadFile(strips / "titles.ffconcat"),
+              "ffconcat version 1.0\n"
+              "file '000001.png'\noption framerate 1000\nduration 0.400\n"
+              "file 'blank.png'\noption framerate 1000\nduration 0.200\n"
+              "file '000002.png'\noption framerate 1000\nduration 0.400\n"
+              "file 'blank.png'\noption framerate 1000\nduration 0.040\n");
+    const auto blank = ReadPng(strips / "blank.png");
+    ASSERT_TRUE(blank);
+    EXPECT_TRUE(std::all_of(blank->pixels.begin(), blank->pixels.end(),
+                            [](uint8_t byte) { return byte == 0; }));
+    // Every strip has one size: centred columns, even, down to the frame's bottom edge.
+    const int width = blank->width;
+    const int height = blank->height;
+    EXPECT_EQ(width % 2, 0);
+    EXPECT_EQ(height % 2, 0);
+    EXPECT_LT(height, int(kSubHeight) * 2 / 3);
+    const int left = (int(kSubWidth) - width) / 2;
+    const int top = int(kSubHeight) - height;
+    const FrameSet frames{result.out, kSubWidth, kSubHeight};
+    const std::pair<const char*, size_t> pictures[] = {{"000001.png", 0}, {"000002.png", 6}};
+    for (const auto& [name, frame] : pictures) {
+        SCOPED_TRACE(name);
+        const auto picture = ReadPng(strips / name);
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->width, width);
+        ASSERT_EQ(picture->height, height);
+        // The strip holds all of the stream's frame: the same alpha where it lies, and nothing
+        // of the frame's ink outside it.
+        const Ink ink = InkOf(frames, frame);
+        ASSERT_GT(ink.count, 50u);
+        EXPECT_GE(int(ink.left), left);
+        EXPECT_GE(int(ink.top), top);
+        EXPECT_LT(int(ink.right), left + width);
+        int differing = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                differing += picture->Alpha(x, y) != frames.Pixel(frame, left + x, top + y)[3];
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST_F(HostProgram, StripsReportAFolderThatCannotBeMade)
+{
+    WriteFile(Path("two.srt"), kTwoSubRipCues);
+    WriteFile(Path("file"), "in the way");
+    const RunResult result = Run(WithModule({"strips", "--srt", Path("two.srt").string(),
+                                             "--size", "320x160", "-o", Path("file/sub").string()}));
+    EXPECT_EQ(result.status, kExitFailed);
+    EXPECT_NE(result.err.find("making the folder " + Path("file/sub").string() + ": Not a directory"),
+              std::string::npos)
+        << result.err;
 }
 
 } // namespace

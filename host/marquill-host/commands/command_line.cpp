@@ -43,9 +43,18 @@ constexpr std::string_view kUsage =
     "      --cues reads one cue a line, start and end in milliseconds and then the markup:\n"
     "        0 2000 <font size=\"48\" color=\"#FFFFFF\">Hello</font>\n"
     "      Blank lines and lines starting with '#' are skipped.\n"
+    "  strips (--srt FILE | --vtt FILE | --cues FILE) --size WxH -o FOLDER [--duration S]\n"
+    "         [--template MARKUP] [--position bottom|top|center] [--margin PX]\n"
+    "         [--plugin PATH]\n"
+    "      Draw each distinct moment of the titles in FILE once, as a PNG strip of the\n"
+    "      frame's bottom, and write FOLDER/titles.ffconcat: ffmpeg's concat list of the\n"
+    "      strips with how long each is shown. Lay it over the video with\n"
+    "        ffmpeg -i VIDEO -f concat -i FOLDER/titles.ffconcat -filter_complex\n"
+    "          '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass' ... OUTPUT\n"
+    "      The cues and options are those of stream.\n"
     "\n"
     "Options:\n"
-    "  -o, --output FILE  the PNG file that render writes\n"
+    "  -o, --output FILE  the PNG file that render writes, the folder that strips writes\n"
     "  --seek MS          the time render reads the picture at (default 0)\n"
     "  --position WHERE   bottom (default), top or center: where stream puts the titles\n"
     "  --margin PX        rows between the titles and the canvas's bottom or top edge\n"
@@ -97,6 +106,10 @@ struct AllowedOptions {
             return {{"--cues", "--srt", "--vtt", "--fps", "--size", "--duration", "--template",
                      "--position", "--margin", "--plugin"},
                     {"--quiet"}};
+        if (command == "strips")
+            return {{"--cues", "--srt", "--vtt", "--size", "--output", "--duration", "--template",
+                     "--position", "--margin", "--plugin"},
+                    {}};
         throw UsageError("unknown command '" + command + "'");
     }
 
@@ -187,7 +200,7 @@ RenderOptions ReadRender(const Arguments& arguments)
 }
 
 // The one input file of a stream and its format.
-void ReadStreamInput(const Arguments& arguments, StreamOptions& options)
+void ReadTitleInput(const Arguments& arguments, TitleOptions& options)
 {
     const std::pair<const char*, InputKind> kinds[] = {
         {"--srt", InputKind::kSubRip}, {"--vtt", InputKind::kWebVtt}, {"--cues", InputKind::kCueFile}};
@@ -200,13 +213,14 @@ void ReadStreamInput(const Arguments& arguments, StreamOptions& options)
         }
     }
     if (given == 0)
-        throw UsageError("stream: missing --srt FILE, --vtt FILE or --cues FILE");
+        throw UsageError(arguments.command + ": missing --srt FILE, --vtt FILE or --cues FILE");
     if (given > 1)
-        throw UsageError("stream: give only one of --srt, --vtt and --cues");
+        throw UsageError(arguments.command + ": give only one of --srt, --vtt and --cues");
     if (const auto markup = arguments.Take("--template")) {
         if (options.input == InputKind::kCueFile)
-            throw UsageError("stream: --template applies to --srt and --vtt; a cue file holds "
-                             "its own markup");
+            throw UsageError(arguments.command +
+                             ": --template applies to --srt and --vtt; a cue file holds its own "
+                             "markup");
         std::string why;
         if (!MarkupTemplate::Read(*markup, why))
             ThrowBadValue(arguments, "--template", *markup, why.c_str());
@@ -217,11 +231,11 @@ void ReadStreamInput(const Arguments& arguments, StreamOptions& options)
 }
 
 // Where the titles go: --position and --margin.
-void ReadStreamPlacement(const Arguments& arguments, StreamOptions& options)
+void ReadTitlePlacement(const Arguments& arguments, TitleOptions& options)
 {
     if (const auto position = arguments.Take("--position")) {
-        const std::pair<const char*, Position> names[] = {
-            {"bottom", Position::kBottom}, {"top", Position::kTop}, {"center", Position::kCenter}};
+        const std::pair<const char*, Align> names[] = {
+            {"bottom", Align::kEnd}, {"top", Align::kStart}, {"center", Align::kCenter}};
         const auto found = std::find_if(std::begin(names), std::end(names),
                                         [&](const auto& name) { return *position == name.first; });
         if (found == std::end(names))
@@ -235,30 +249,57 @@ void ReadStreamPlacement(const Arguments& arguments, StreamOptions& options)
     }
 }
 
-StreamOptions ReadStream(const Arguments& arguments)
+// The title options of stream and strips: the input, the frame's size and the placement.
+TitleOptions ReadTitles(const Arguments& arguments)
 {
-    RequireNoPositional(arguments, 0);
-    StreamOptions options;
-    ReadStreamInput(arguments, options);
-    const std::string fps = arguments.Require("--fps", "N");
-    const auto framesPerSecond = ParseUnsigned(fps, kMaxFramesPerSecond);
-    if (!framesPerSecond || *framesPerSecond == 0)
-        ThrowBadValue(arguments, "--fps", fps, "a whole number of frames, 1 to 1000");
-    options.framesPerSecond = *framesPerSecond;
+    TitleOptions options;
+    ReadTitleInput(arguments, options);
     const std::string size = arguments.Require("--size", "WxH");
     const auto canvas = ParseCanvasSize(size, kMaxCanvasSide);
     if (!canvas)
         ThrowBadValue(arguments, "--size", size, "WxH, each side 1 to 16384");
     options.width = canvas->width;
     options.height = canvas->height;
-    if (const auto duration = arguments.Take("--duration")) {
-        options.durationMilliseconds = ParseSecondsAsMilliseconds(*duration);
-        if (!options.durationMilliseconds)
-            ThrowBadValue(arguments, "--duration", *duration, "a positive number of seconds");
-    }
-    ReadStreamPlacement(arguments, options);
-    options.quiet = arguments.Take("--quiet").has_value();
+    ReadTitlePlacement(arguments, options);
     options.plugin = arguments.Take("--plugin").value_or("");
+    return options;
+}
+
+std::optional<uint32_t> ReadDuration(const Arguments& arguments)
+{
+    const auto duration = arguments.Take("--duration");
+    if (!duration)
+        return std::nullopt;
+    const auto milliseconds = ParseSecondsAsMilliseconds(*duration);
+    if (!milliseconds)
+        ThrowBadValue(arguments, "--duration", *duration, "a positive number of seconds");
+    return milliseconds;
+}
+
+StreamOptions ReadStream(const Arguments& arguments)
+{
+    RequireNoPositional(arguments, 0);
+    StreamOptions options;
+    options.titles = ReadTitles(arguments);
+    const std::string fps = arguments.Require("--fps", "N");
+    const auto framesPerSecond = ParseUnsigned(fps, kMaxFramesPerSecond);
+    if (!framesPerSecond || *framesPerSecond == 0)
+        ThrowBadValue(arguments, "--fps", fps, "a whole number of frames, 1 to 1000");
+    options.rate = FrameRate(*framesPerSecond);
+    options.durationMilliseconds = ReadDuration(arguments);
+    options.quiet = arguments.Take("--quiet").has_value();
+    return options;
+}
+
+StripsOptions ReadStrips(const Arguments& arguments)
+{
+    RequireNoPositional(arguments, 0);
+    StripsOptions options;
+    options.titles = ReadTitles(arguments);
+    options.folder = arguments.Require("--output", "FOLDER");
+    if (options.folder.empty())
+        throw UsageError("strips: the output folder name is empty");
+    options.durationMilliseconds = ReadDuration(arguments);
     return options;
 }
 
@@ -284,6 +325,8 @@ Command ParseCommandLine(int argc, const char* const* argv)
         return ReadInfo(arguments);
     if (command == "render")
         return ReadRender(arguments);
+    if (command == "strips")
+        return ReadStrips(arguments);
     return ReadStream(arguments);
 }
 

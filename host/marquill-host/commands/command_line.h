@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "output/frame_timing.h"
 #include "titles/placement.h"
 
 namespace marquill_host {
@@ -36,21 +37,35 @@ enum class InputKind {
     kWebVtt,   // --vtt
 };
 
-struct StreamOptions {
+// What the commands that draw a file's titles (stream, strips) share: the file, how its text
+// becomes markup, the frame and where the titles go on it.
+struct TitleOptions {
     InputKind input = InputKind::kCueFile;
     std::string inputFile;
     std::string markupTemplate;  // for SubRip and WebVTT text; the default template when not given
-    uint32_t framesPerSecond = 0;
     uint32_t width = 0;
     uint32_t height = 0;
-    std::optional<uint32_t> durationMilliseconds;  // none: until the last cue ends
-    Position position = Position::kBottom;
+    Align position = Align::kEnd;    // --position: bottom (kEnd), top (kStart), center
     std::optional<uint32_t> margin;  // none: 5 % of the height
-    bool quiet = false;              // no progress on a terminal
     std::string plugin;
 };
 
-using Command = std::variant<HelpRequest, InfoOptions, RenderOptions, StreamOptions>;
+struct StreamOptions {
+    TitleOptions titles;
+    FrameRate rate;
+    std::optional<uint32_t> durationMilliseconds;  // none: until the last cue ends
+    bool quiet = false;                            // no progress on a terminal
+};
+
+// strips: the titles as a list of pictures for ffmpeg's concat reader, in a folder.
+struct StripsOptions {
+    TitleOptions titles;
+    std::string folder;  // -o: where the list and its pictures go
+    std::optional<uint32_t> durationMilliseconds;
+};
+
+using Command =
+    std::variant<HelpRequest, InfoOptions, RenderOptions, StreamOptions, StripsOptions>;
 
 // Reads argv[1...]. "-h" or "--help" anywhere asks for help. Throws UsageError for an unknown
 // command or option, a missing argument or a value that is not a valid number.

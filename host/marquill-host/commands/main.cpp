@@ -22,6 +22,7 @@ struct Dispatch {
     int operator()(const InfoOptions& options) const { return RunInfo(options); }
     int operator()(const RenderOptions& options) const { return RunRender(options); }
     int operator()(const StreamOptions& options) const { return RunStream(options); }
+    int operator()(const StripsOptions& options) const { return RunStrips(options); }
 };
 
 int Run(int argc, char** argv)

@@ -16,7 +16,7 @@ std::vector<TitleCue> TitlesFromCueFile(const std::vector<Cue>& cues)
     std::vector<TitleCue> titles;
     titles.reserve(cues.size());
     for (const Cue& cue : cues)
-        titles.push_back({cue.start, cue.end, {cue.markup}, cue.line});
+        titles.push_back({cue.start, cue.end, {cue.markup}, cue.line, {}});
     return titles;
 }
 
@@ -37,7 +37,7 @@ TitleList TitlesFromSubtitles(const SubtitleFile& file, TagDialect dialect,
             titles.problems.push_back({cue.line, "the cue starts before the cue on line " +
                                                      std::to_string(titles.cues[*lastToEnd].line) +
                                                      " ends; both are shown"});
-        TitleCue title{cue.start, cue.end, {}, cue.line};
+        TitleCue title{cue.start, cue.end, {}, cue.line, {}};
         for (const StyledLine& line : lines)
             title.markups.push_back(markup.Fill(line));
         titles.cues.push_back(std::move(title));
@@ -51,11 +51,16 @@ TitleList TitlesFromSubtitles(const SubtitleFile& file, TagDialect dialect,
     return titles;
 }
 
-std::vector<TitleCue> LoadTitles(const StreamOptions& options)
+std::vector<TitleCue> LoadTitles(const TitleOptions& options)
 {
     const std::string& path = options.inputFile;
+    const auto placed = [&](std::vector<TitleCue> cues) {
+        for (TitleCue& cue : cues)
+            cue.placement.vertical = options.position;
+        return cues;
+    };
     if (options.input == InputKind::kCueFile)
-        return TitlesFromCueFile(ReadCueFile(path));
+        return placed(TitlesFromCueFile(ReadCueFile(path)));
     std::string why;
     const std::optional<MarkupTemplate> markup = MarkupTemplate::Read(options.markupTemplate, why);
     if (!markup)
@@ -70,17 +75,7 @@ std::vector<TitleCue> LoadTitles(const StreamOptions& options)
                      problem.what.c_str());
     if (titles.cues.empty())
         throw HostError("reading the subtitle file " + path, "it holds no cue that can be shown");
-    return titles.cues;
-}
-
-std::vector<size_t> ActiveCues(const std::vector<TitleCue>& cues, uint64_t time)
-{
-    std::vector<size_t> active;
-    for (size_t i = 0; i < cues.size(); ++i) {
-        if (cues[i].start <= time && time < cues[i].end)
-            active.push_back(i);
-    }
-    return active;
+    return placed(titles.cues);
 }
 
 uint32_t LastEnd(const std::vector<TitleCue>& cues)

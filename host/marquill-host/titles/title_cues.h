@@ -9,9 +9,10 @@
 
 #include "commands/command_line.h"
 #include "subtitles/cue_file.h"
-#include "titles/markup_template.h"
 #include "subtitles/subtitle_cue.h"
 #include "subtitles/subtitle_text.h"
+#include "titles/markup_template.h"
+#include "titles/placement.h"
 
 namespace marquill_host {
 
@@ -20,6 +21,7 @@ struct TitleCue {
     uint32_t end = 0;
     std::vector<std::string> markups;  // one picture each, the top line first
     size_t line = 0;                   // the file line the cue is reported by, from 1
+    CuePlacement placement;            // where its block goes
 };
 
 // One markup per cue of a cue file.
@@ -37,13 +39,10 @@ TitleList TitlesFromSubtitles(const SubtitleFile& file, TagDialect dialect,
                               const MarkupTemplate& markup);
 
 // Reads the titles of the file `options` names, in its format, and prints each problem the
-// reader found on standard error with the file's name and line. Throws UsageError for a bad
-// cue-file line or a bad template, HostError when the file cannot be read or a subtitle file
-// holds no cue that can be shown.
-std::vector<TitleCue> LoadTitles(const StreamOptions& options);
-
-// The indices of the cues shown at `time`, in file order.
-std::vector<size_t> ActiveCues(const std::vector<TitleCue>& cues, uint64_t time);
+// reader found on standard error with the file's name and line. Every cue is placed as
+// --position asks. Throws UsageError for a bad cue-file line or a bad template, HostError when
+// the file cannot be read or a subtitle file holds no cue that can be shown.
+std::vector<TitleCue> LoadTitles(const TitleOptions& options);
 
 // The end of the cue that ends last; 0 for none.
 uint32_t LastEnd(const std::vector<TitleCue>& cues);
