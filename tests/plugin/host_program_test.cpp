@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -178,12 +179,13 @@ protected:
     }
 
     // A stream of `file` in `format` ("--srt", "--vtt") at 10 fps on a 320x160 canvas with the
-    // small white template and `extra` options.
+    // small white template, no outline (so that the ink is the text's own) and `extra` options.
     RunResult StreamSubtitles(const std::string& format, const std::string& file,
                               std::vector<std::string> extra = {}) const
     {
         std::vector<std::string> arguments = {"stream", format, Path(file).string(), "--fps", "10",
-                                              "--size", "320x160", "--template", kWhiteSmall};
+                                              "--size", "320x160", "--template", kWhiteSmall,
+                                              "--outline", "0"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return Run(WithModule(arguments));
     }
@@ -373,7 +375,7 @@ TEST_F(HostProgram, StreamPlacesStraightAlphaPicturesNearTheBottomCentre)
     constexpr uint32_t kWidth = 320;
     constexpr uint32_t kHeight = 120;
     const RunResult result = Run(WithModule({"stream", "--cues", Path("two.cues").string(),
-                                             "--fps", "10", "--size", "320x120"}));
+                                             "--fps", "10", "--size", "320x120", "--outline", "0"}));
     ASSERT_EQ(result.status, 0) << result.err;
     ASSERT_EQ(result.out.size(), 10u * kWidth * kHeight * 4);
     const FrameSet frames{result.out, kWidth, kHeight};
@@ -706,6 +708,92 @@ TEST_F(HostProgram, StripsReportAFolderThatCannotBeMade)
     EXPECT_NE(result.err.find("making the folder " + Path("file/sub").string() + ": Not a directory"),
               std::string::npos)
         << result.err;
+}
+
+// sRGB's relative luminance of a straight colour byte.
+double Linear(double byte)
+{
+    const double c = byte / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// The contrast between a frame's white text and what surrounds it, laid over a background of
+// `background` (0 black, 255 white): the ratio of the mean relative luminance (+ 0.05, as WCAG
+// counts it) of the text's solid pixels to that of the pixels within two of them.
+double TextContrast(const FrameSet& frames, size_t frame, double background)
+{
+    const auto solid = [&](int x, int y) {
+        const uint8_t* p = frames.Pixel(frame, uint32_t(x), uint32_t(y));
+        return p[3] == 255 && p[0] == 255 && p[1] == 255 && p[2] == 255;
+    };
+    const auto luminance = [&](int x, int y) {
+        const uint8_t* p = frames.Pixel(frame, uint32_t(x), uint32_t(y));
+        const double a = p[3] / 255.0;
+        const auto channel = [&](int c) { return Linear(p[c] * a + background * (1 - a)); };
+        return 0.2126 * channel(2) + 0.7152 * channel(1) + 0.0722 * channel(0);
+    };
+    double text = 0, around = 0;
+    double texts = 0, arounds = 0;
+    const int width = int(frames.width), height = int(frames.height);
+    for (int y = 2; y < height - 2; ++y) {
+        for (int x = 2; x < width - 2; ++x) {
+            if (solid(x, y)) {
+                text += luminance(x, y);
+                ++texts;
+                continue;
+            }
+            bool near = false;
+            for (int dy = -2; dy <= 2 && !near; ++dy) {
+                for (int dx = -2; dx <= 2 && !near; ++dx)
+                    near = solid(x + dx, y + dy);
+            }
+            if (near) {
+                around += luminance(x, y);
+                ++arounds;
+            }
+        }
+    }
+    if (texts == 0 || arounds == 0)
+        return 0.0;
+    const double lighter = std::max(text / texts, around / arounds);
+    const double darker = std::min(text / texts, around / arounds);
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+TEST_F(HostProgram, StreamOutlinesTitlesSoThatTheyStandOutOnWhiteAndOnBlack)
+{
+    WriteFile(Path("one.srt"), "1\n00:00:00,000 --> 00:00:01,000\nReadable on any picture\n");
+    const std::vector<std::string> base = {
+        "stream", "--srt", Path("one.srt").string(), "--fps", "10", "--size", "1280x720",
+        "--duration", "0.1", "--template",
+        "<font face=\"DejaVu Sans\" size=\"48\" color=\"#FFFFFF\">{text}</font>"};
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        double onWhite;  // the least contrast on white, or the most when `low`
+        bool low;
+    } cases[] = {
+        {"the default outline", {}, 4.5, false},
+        {"a wider outline in dark blue", {"--outline", "4", "--outline-color", "#000080"}, 4.5, false},
+        {"a box", {"--outline", "0", "--box", "#E0000000"}, 4.5, false},
+        {"no outline fades into white", {"--outline", "0"}, 1.5, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<std::string> arguments = base;
+        arguments.insert(arguments.end(), test.options.begin(), test.options.end());
+        const RunResult result = Run(WithModule(arguments));
+        ASSERT_EQ(result.status, 0) << result.err;
+        ASSERT_EQ(result.out.size(), 1280u * 720 * 4);
+        const FrameSet frames{result.out, 1280, 720};
+        const double onWhite = TextContrast(frames, 0, 255);
+        const double onBlack = TextContrast(frames, 0, 0);
+        if (test.low)
+            EXPECT_LT(onWhite, test.onWhite);
+        else
+            EXPECT_GT(onWhite, test.onWhite);
+        EXPECT_GT(onBlack, 4.5);
+    }
 }
 
 } // namespace

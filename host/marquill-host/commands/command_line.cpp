@@ -59,6 +59,12 @@ constexpr std::string_view kUsage =
     "  --position WHERE   bottom (default), top or center: where stream puts the titles\n"
     "  --margin PX        rows between the titles and the canvas's bottom or top edge\n"
     "                     (default: 5 % of the height)\n"
+    "  --outline PX       the width of the titles' outline, 0 for none (default: the\n"
+    "                     height / 288, 3.75 at 1080 rows)\n"
+    "  --outline-color C  its colour: #RRGGBB, #AARRGGBB or a name (default: black)\n"
+    "  --shadow PX        a shadow of the titles, PX right and down (default: none)\n"
+    "  --shadow-color C   its colour (default: #A0000000, translucent black)\n"
+    "  --box C            a box of colour C behind each line (default: none)\n"
     "  --quiet            no progress on standard error\n"
     "  --plugin PATH      the module to load (default: marquill.so beside this program,\n"
     "                     then " MARQUILL_INSTALLED_MODULE " from this program's\n"
@@ -102,14 +108,20 @@ struct AllowedOptions {
             return {{"--plugin"}, {}};
         if (command == "render")
             return {{"--output", "--seek", "--plugin"}, {}};
-        if (command == "stream")
-            return {{"--cues", "--srt", "--vtt", "--fps", "--size", "--duration", "--template",
-                     "--position", "--margin", "--plugin"},
-                    {"--quiet"}};
-        if (command == "strips")
-            return {{"--cues", "--srt", "--vtt", "--size", "--output", "--duration", "--template",
-                     "--position", "--margin", "--plugin"},
-                    {}};
+        // The options of the commands that draw a file's titles.
+        const std::vector<std::string> titles = {
+            "--cues",    "--srt",           "--vtt",    "--size",         "--duration",
+            "--template", "--position",     "--margin", "--outline",      "--outline-color",
+            "--shadow",  "--shadow-color",  "--box",    "--plugin"};
+        std::vector<std::string> values = titles;
+        if (command == "stream") {
+            values.push_back("--fps");
+            return {values, {"--quiet"}};
+        }
+        if (command == "strips") {
+            values.push_back("--output");
+            return {values, {}};
+        }
         throw UsageError("unknown command '" + command + "'");
     }
 
@@ -249,6 +261,33 @@ void ReadTitlePlacement(const Arguments& arguments, TitleOptions& options)
     }
 }
 
+// The look of the titles: --outline, --shadow and their colours, --box.
+void ReadTitleLook(const Arguments& arguments, TitleOptions& options)
+{
+    if (const auto outline = arguments.Take("--outline")) {
+        options.look.outline = ParseDecimal(*outline, 64.0);
+        if (!options.look.outline)
+            ThrowBadValue(arguments, "--outline", *outline, "pixels, 0 to 64");
+    }
+    if (const auto shadow = arguments.Take("--shadow")) {
+        const auto pixels = ParseUnsigned(*shadow, 64);
+        if (!pixels)
+            ThrowBadValue(arguments, "--shadow", *shadow, "pixels, 0 to 64");
+        options.look.shadow = static_cast<int32_t>(*pixels);
+    }
+    const std::pair<const char*, std::optional<Colour>*> colours[] = {
+        {"--outline-color", &options.look.outlineColour},
+        {"--shadow-color", &options.look.shadowColour},
+        {"--box", &options.look.box}};
+    for (const auto& [name, colour] : colours) {
+        if (const auto text = arguments.Take(name)) {
+            *colour = ReadColour(*text);
+            if (!*colour)
+                ThrowBadValue(arguments, name, *text, "#RRGGBB, #AARRGGBB or a colour name");
+        }
+    }
+}
+
 // The title options of stream and strips: the input, the frame's size and the placement.
 TitleOptions ReadTitles(const Arguments& arguments)
 {
@@ -261,6 +300,7 @@ TitleOptions ReadTitles(const Arguments& arguments)
     options.width = canvas->width;
     options.height = canvas->height;
     ReadTitlePlacement(arguments, options);
+    ReadTitleLook(arguments, options);
     options.plugin = arguments.Take("--plugin").value_or("");
     return options;
 }

@@ -9,6 +9,7 @@
 
 #include "output/frame_timing.h"
 #include "titles/placement.h"
+#include "titles/title_look.h"
 
 namespace marquill_host {
 
@@ -47,6 +48,7 @@ struct TitleOptions {
     uint32_t height = 0;
     Align position = Align::kEnd;    // --position: bottom (kEnd), top (kStart), center
     std::optional<uint32_t> margin;  // none: 5 % of the height
+    LookOptions look;
     std::string plugin;
 };
 

@@ -27,6 +27,18 @@ std::optional<CanvasSize> ParseCanvasSize(std::string_view text, uint32_t maxSid
     return CanvasSize{*width, *height};
 }
 
+std::optional<double> ParseDecimal(std::string_view text, double max)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos)
+        return std::nullopt;
+    double value = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || !(value <= max))
+        return std::nullopt;
+    return value;
+}
+
 std::optional<uint32_t> ParseSecondsAsMilliseconds(std::string_view text)
 {
     // from_chars accepts no leading blanks or '+', but it does take "-1", "inf" and "nan".

@@ -18,6 +18,9 @@ struct CanvasSize {
 };
 std::optional<CanvasSize> ParseCanvasSize(std::string_view text, uint32_t maxSide);
 
+// A number from 0 to `max` such as "3" or "2.5", digits and one dot only.
+std::optional<double> ParseDecimal(std::string_view text, double max);
+
 // A positive number of seconds such as "2" or "1.5", returned in whole milliseconds (rounded to
 // the nearest); nothing when it rounds to 0 or exceeds UINT32_MAX milliseconds.
 std::optional<uint32_t> ParseSecondsAsMilliseconds(std::string_view text);

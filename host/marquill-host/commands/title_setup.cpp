@@ -16,6 +16,7 @@ TitleSetup SetUpTitles(const TitleOptions& options)
     setup.cues = LoadTitles(options);
     setup.frame = FrameLayout{options.width, options.height, DefaultMargin(options.width),
                               options.margin.value_or(DefaultMargin(options.height))};
+    setup.look = LookFor(options.height, options.look);
     setup.fileName = options.inputFile;
     return setup;
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "subtitles/subtitle_text.h"
+
 namespace marquill_host {
 namespace {
 
@@ -110,10 +112,37 @@ Image Bordered(const Image& image, uint32_t border)
 
 } // namespace
 
+std::optional<Colour> ReadColour(std::string_view text)
+{
+    // The subtitle reader's colour values: names, #RGB, #RRGGBB and #AARRGGBB, as "#" and
+    // upper-case hexadecimal digits.
+    const std::string hex = ReadColorValue(text);
+    if (hex.empty())
+        return std::nullopt;
+    const auto byte = [&](size_t at) {
+        return static_cast<uint8_t>(std::stoul(hex.substr(at, 2), nullptr, 16));
+    };
+    if (hex.size() == 7)
+        return Colour{byte(1), byte(3), byte(5), 255};
+    return Colour{byte(3), byte(5), byte(7), byte(1)};
+}
+
 TitleLook DefaultLook(uint32_t frameHeight)
 {
     TitleLook look;
     look.outline = frameHeight / 288.0;
+    return look;
+}
+
+TitleLook LookFor(uint32_t frameHeight, const LookOptions& options)
+{
+    TitleLook look = DefaultLook(frameHeight);
+    look.outline = options.outline.value_or(look.outline);
+    look.outlineColour = options.outlineColour.value_or(look.outlineColour);
+    look.shadowX = look.shadowY = options.shadow.value_or(look.shadowX);
+    look.shadowColour = options.shadowColour.value_or(look.shadowColour);
+    look.box = options.box;
+    look.boxPadding = (frameHeight + 50) / 100;
     return look;
 }
 

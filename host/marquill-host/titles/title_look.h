@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "titles/image.h"
@@ -23,10 +24,27 @@ struct TitleLook {
     bool operator==(const TitleLook&) const = default;
 };
 
+// What the command line asks of the look; each option left out keeps the default.
+struct LookOptions {
+    std::optional<double> outline;
+    std::optional<Colour> outlineColour;
+    std::optional<int32_t> shadow;  // the offset, right and down alike
+    std::optional<Colour> shadowColour;
+    std::optional<Colour> box;
+};
+
+// A colour as the command line writes it: "#RRGGBB" or "RRGGBB" (opaque), "#AARRGGBB", "#RGB",
+// or one of the HTML colour names. Nothing for anything else.
+std::optional<Colour> ReadColour(std::string_view text);
+
 // The look a title has when the command line asks for nothing else, for frames `frameHeight`
 // rows high: a black outline of frameHeight / 288 pixels (3.75 at 1080 rows, as subtitle tools
 // draw one of 1 unit on their 288-row reference), no shadow, no box.
 TitleLook DefaultLook(uint32_t frameHeight);
+
+// DefaultLook(frameHeight) with what `options` sets. A box gets frameHeight / 100 pixels of
+// padding (11 at 1080 rows).
+TitleLook LookFor(uint32_t frameHeight, const LookOptions& options);
 
 // How many pixels the look reaches beyond the text picture on any side.
 uint32_t LookBleed(const TitleLook& look);
