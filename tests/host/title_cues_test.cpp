@@ -18,32 +18,45 @@ SubtitleCue Cue(uint32_t start, uint32_t end, std::vector<std::string> lines, si
     return SubtitleCue{start, end, std::move(lines), line};
 }
 
-TEST(TitlesFromSubtitles, FillsTheTemplateOncePerLine)
+TEST(TitlesFromSubtitles, ReadsEachCuesStyledLinesAndItsPlacement)
 {
-    std::string why;
-    const auto markup = MarkupTemplate::Read("<font size=\"30\">{text}</font>", why);
-    ASSERT_TRUE(markup) << why;
-    const SubtitleFile file{{Cue(0, 1000, {"<i>Top & </i>", "<font color=\"red\">bottom</font>"}, 2)},
+    const SubtitleFile file{{Cue(0, 1000, {"<i>Top & </i>", "<font color=\"red\">bottom</font>"}, 2),
+                             Cue(1000, 2000, {"{\\an7}corner"}, 6)},
                             {}};
-    const TitleList titles = TitlesFromSubtitles(file, TagDialect::kSubRip, *markup);
-    ASSERT_EQ(titles.cues.size(), 1u);
-    EXPECT_EQ(titles.cues[0].markups,
-              (std::vector<std::string>{"<font size=\"30\" fontstyle=\"italic\">Top &amp;</font>",
-                                        "<font size=\"30\" color=\"#FF0000\">bottom</font>"}));
+    const TitleList titles = TitlesFromSubtitles(file, TagDialect::kSubRip);
+    ASSERT_EQ(titles.cues.size(), 2u);
+    TextStyle italic;
+    italic.italic = true;
+    TextStyle red;
+    red.color = "#FF0000";
+    EXPECT_EQ(titles.cues[0].lines,
+              (std::vector<StyledLine>{{{{"Top &", italic}}}, {{{"bottom", red}}}}));
     EXPECT_EQ(titles.cues[0].line, 2u);
+    EXPECT_FALSE(titles.cues[0].placed);
+    EXPECT_TRUE(titles.cues[1].placed);
+    EXPECT_EQ(titles.cues[1].placement, (CuePlacement{Align::kStart, Align::kStart}));
     EXPECT_TRUE(titles.problems.empty());
+}
+
+TEST(KeypadPlacement, PutsOneToNineFromTheBottomLeftToTheTopRight)
+{
+    const CuePlacement expected[] = {
+        {Align::kEnd, Align::kStart},    {Align::kEnd, Align::kCenter},    {Align::kEnd, Align::kEnd},
+        {Align::kCenter, Align::kStart}, {Align::kCenter, Align::kCenter}, {Align::kCenter, Align::kEnd},
+        {Align::kStart, Align::kStart},  {Align::kStart, Align::kCenter},  {Align::kStart, Align::kEnd}};
+    for (int key = 1; key <= 9; ++key) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(KeypadPlacement(key), expected[key - 1]);
+    }
 }
 
 TEST(TitlesFromSubtitles, ReportsCuesWithoutTextAndOverlapsInLineOrder)
 {
-    std::string why;
-    const auto markup = MarkupTemplate::Read(kDefaultTemplate, why);
-    ASSERT_TRUE(markup) << why;
     const SubtitleFile file{{Cue(0, 5000, {"long"}, 2), Cue(1000, 2000, {"<b></b>"}, 6),
                              Cue(3000, 4000, {"inside"}, 10), Cue(5000, 6000, {"after"}, 14),
                              Cue(5500, 7000, {"overlaps"}, 18)},
                             {{1, "from the reader"}, {16, "also from the reader"}}};
-    const TitleList titles = TitlesFromSubtitles(file, TagDialect::kSubRip, *markup);
+    const TitleList titles = TitlesFromSubtitles(file, TagDialect::kSubRip);
     std::vector<size_t> kept;
     for (const TitleCue& cue : titles.cues)
         kept.push_back(cue.line);
@@ -61,8 +74,9 @@ TEST(TitlesFromSubtitles, ReportsCuesWithoutTextAndOverlapsInLineOrder)
 
 TEST(CueSweep, ShowsEveryCueWhoseSpanHoldsTheMoment)
 {
-    const std::vector<TitleCue> cues = {{0, 1000, {"a"}, 1, {}}, {500, 1500, {"b"}, 2, {}},
-                                        {2000, 3000, {"c"}, 3, {}}};
+    const std::vector<TitleCue> cues = {{0, 1000, {}, "a", 1, {}, false},
+                                        {500, 1500, {}, "b", 2, {}, false},
+                                        {2000, 3000, {}, "c", 3, {}, false}};
     std::vector<Span> spans;
     for (const TitleCue& cue : cues)
         spans.push_back({cue.start, cue.end});

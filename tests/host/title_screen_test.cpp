@@ -21,7 +21,7 @@ std::vector<TitleCue> CuesOfHeights(const std::vector<uint32_t>& heights)
 {
     std::vector<TitleCue> cues;
     for (size_t i = 0; i < heights.size(); ++i)
-        cues.push_back({0, 1000, {std::to_string(heights[i])}, i + 1, {}});
+        cues.push_back({0, 1000, {}, std::to_string(heights[i]), i + 1, {}, false});
     return cues;
 }
 
@@ -32,7 +32,7 @@ struct FakeDrawer {
     {
         return [this](const TitleCue& cue) {
             ++draws[cue.line];
-            const uint32_t height = static_cast<uint32_t>(std::stoul(cue.markups[0]));
+            const uint32_t height = static_cast<uint32_t>(std::stoul(cue.markup));
             if (height == 0)
                 throw marquill_host_side::OperationError("drawing the cue", "refused");
             CueBlock block;

@@ -494,11 +494,12 @@ TEST_F(HostProgram, StreamOfSubRipStacksTheLinesFromTheBottomCentredOnTheirText)
             << "ink " << line->left << " to " << line->right;
     }
     // The bottom line's baseline sits the margin and the rasteriser's 10 rows above the
-    // canvas bottom; the line above it one picture height higher.
+    // canvas bottom; the line above it one line height higher (the picture's height less the
+    // module's 16 rows of margin).
     const int baseline = int(kSubHeight - kSubMargin) - kBaselineAboveBottom;
     EXPECT_NEAR(int(two[1].bottom), baseline, 2);
     EXPECT_NEAR(int(one[0].bottom), baseline, 2);
-    EXPECT_NEAR(int(two[1].bottom - two[0].bottom), bottomHeight, 1);
+    EXPECT_NEAR(int(two[1].bottom - two[0].bottom), bottomHeight - 16, 1);
     EXPECT_TRUE(InkOf(frames, 6).allWhite);
 }
 
@@ -793,6 +794,75 @@ TEST_F(HostProgram, StreamOutlinesTitlesSoThatTheyStandOutOnWhiteAndOnBlack)
         else
             EXPECT_GT(onWhite, test.onWhite);
         EXPECT_GT(onBlack, 4.5);
+    }
+}
+
+TEST_F(HostProgram, StreamWrapsALongLineWithinTheFrameAndSizesTheTextByTheFrame)
+{
+    // 95 characters: one line of them would pass both edges of the frame.
+    WriteFile(Path("long.srt"),
+              "1\n00:00:00,000 --> 00:00:01,000\nThis subtitle line is ninety-five characters "
+              "long, far wider than a frame can show at once.\n");
+    const struct {
+        uint32_t width, height;
+    } frames[] = {{640, 360}, {1920, 1080}};
+    std::vector<Ink> blocks;
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(testing::Message() << frame.width << "x" << frame.height);
+        const std::string size = std::to_string(frame.width) + "x" + std::to_string(frame.height);
+        const RunResult result = Run(WithModule({"stream", "--srt", Path("long.srt").string(),
+                                                 "--fps", "10", "--duration", "0.1", "--size",
+                                                 size, "--outline", "0"}));
+        ASSERT_EQ(result.status, 0) << result.err;
+        const FrameSet set{result.out, frame.width, frame.height};
+        ASSERT_EQ(LinesOf(set, 0).size(), 2u) << "two lines, not one cut off";
+        const Ink ink = InkOf(set, 0);
+        // Within the side margins of 5 %.
+        const uint32_t margin = frame.width / 20;
+        EXPECT_GE(ink.left, margin);
+        EXPECT_LE(ink.right, frame.width - margin);
+        blocks.push_back(ink);
+    }
+    // The same look at three times the size: the text three times as tall and as wide.
+    const double taller = double(blocks[1].bottom - blocks[1].top) / (blocks[0].bottom - blocks[0].top);
+    const double wider = double(blocks[1].right - blocks[1].left) / (blocks[0].right - blocks[0].left);
+    EXPECT_NEAR(taller, 3.0, 0.3);
+    EXPECT_NEAR(wider, 3.0, 0.3);
+}
+
+TEST_F(HostProgram, StreamPlacesSubRipCuesWhereTheirKeypadAlignmentAsks)
+{
+    const struct {
+        const char* tag;
+        bool top, middle, left, right;
+    } cases[] = {
+        {"{\\an1}", false, false, true, false}, {"{\\an3}", false, false, false, true},
+        {"{\\an5}", false, true, false, false}, {"{\\an7}", true, false, true, false},
+        {"{\\an8}", true, false, false, false}, {"{\\an9}", true, false, false, true},
+        {"", false, false, false, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.tag);
+        WriteFile(Path("placed.srt"),
+                  std::string("1\n00:00:00,000 --> 00:00:01,000\n") + test.tag + "Placed\n");
+        // --position top moves only the cue that names no place.
+        const RunResult result = StreamSubtitles("--srt", "placed.srt", {"--position", "bottom"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const Ink ink = InkOf(FrameSet{result.out, kSubWidth, kSubHeight}, 0);
+        ASSERT_GT(ink.count, 50u);
+        const uint32_t side = kSubWidth / 20;
+        if (test.top)
+            EXPECT_LT(ink.bottom, kSubHeight / 3);
+        else if (test.middle)
+            EXPECT_NEAR(int(ink.top + ink.bottom) / 2, int(kSubHeight) / 2, 8);
+        else
+            EXPECT_GT(ink.top, kSubHeight * 2 / 3);
+        if (test.left)
+            EXPECT_NEAR(int(ink.left), int(side), 3);
+        else if (test.right)
+            EXPECT_NEAR(int(ink.right), int(kSubWidth - side), 3);
+        else
+            EXPECT_NEAR(DoubleCentre(ink), int(kSubWidth), 6);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "commands/errors.h"
 #include "commands/progress.h"
 #include "commands/title_setup.h"
+#include "titles/module_painter.h"
 #include "output/frame_timing.h"
 #include "output/raw_writer.h"
 #include "titles/canvas.h"
@@ -39,13 +40,13 @@ int RunStream(const StreamOptions& options)
 {
     if (isatty(STDOUT_FILENO))
         throw UsageError("stream: standard output is a terminal; pipe it into ffmpeg or a file");
-    const TitleSetup setup = SetUpTitles(options.titles);
-    const uint64_t frames = StreamFrameCount(StreamDuration(options, setup.cues), options.rate);
+    const std::unique_ptr<TitleSetup> setup = SetUpTitles(options.titles);
+    const uint64_t frames = StreamFrameCount(StreamDuration(options, setup->cues), options.rate);
     const marquill_host_side::PluginModule module(FindModulePath(options.titles.plugin));
     return CatchModuleExceptions([&] {
         ModulePainter painter(module);
-        const std::unique_ptr<TitleScreen> screen = MakeScreen(setup, painter);
-        CueSweep sweep(FrameSpans(setup.cues, options.rate));
+        const std::unique_ptr<TitleScreen> screen = MakeScreen(*setup, painter);
+        CueSweep sweep(FrameSpans(setup->cues, options.rate));
         Canvas canvas(options.titles.width, options.titles.height);
         RawWriter output(STDOUT_FILENO);
         ProgressLine progress(frames, ProgressLine::WantedFor(options.quiet));

@@ -11,6 +11,7 @@
 #include "commands/commands.h"
 #include "commands/errors.h"
 #include "commands/title_setup.h"
+#include "titles/module_painter.h"
 #include "output/png_file.h"
 #include "output/strip_list.h"
 #include "titles/cue_sweep.h"
@@ -83,21 +84,21 @@ void MakeFolder(const std::string& folder)
 
 int RunStrips(const StripsOptions& options)
 {
-    const TitleSetup setup = SetUpTitles(options.titles);
-    const uint64_t end = options.durationMilliseconds.value_or(LastEnd(setup.cues));
-    const std::vector<uint64_t> moments = ChangeMoments(setup.cues, end);
+    const std::unique_ptr<TitleSetup> setup = SetUpTitles(options.titles);
+    const uint64_t end = options.durationMilliseconds.value_or(LastEnd(setup->cues));
+    const std::vector<uint64_t> moments = ChangeMoments(setup->cues, end);
     const marquill_host_side::PluginModule module(FindModulePath(options.titles.plugin));
     MakeFolder(options.folder);
     return CatchModuleExceptions([&] {
         ModulePainter painter(module);
         // Two walks over the moments: the first finds the strip that holds every title, the
         // second draws each moment into it.
-        const ScreenArea strip = StripOf(TitledArea(setup, painter, moments), setup.frame);
+        const ScreenArea strip = StripOf(TitledArea(*setup, painter, moments), setup->frame);
         const uint32_t width = static_cast<uint32_t>(strip.right - strip.left);
         const uint32_t height = static_cast<uint32_t>(strip.bottom - strip.top);
         WriteStripPng(Image(width, height), options.folder + "/" + StripList::BlankName());
-        const std::unique_ptr<TitleScreen> screen = MakeScreen(setup, painter);
-        CueSweep sweep(TimeSpans(setup.cues));
+        const std::unique_ptr<TitleScreen> screen = MakeScreen(*setup, painter);
+        CueSweep sweep(TimeSpans(setup->cues));
         StripList list(options.folder);
         std::vector<size_t> added, removed;
         uint64_t pictures = 0;

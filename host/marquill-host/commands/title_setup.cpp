@@ -2,29 +2,34 @@
 
 #include <cstdio>
 
+#include "commands/errors.h"
+
 namespace marquill_host {
 
-Image ModulePainter::Paint(const std::string& markup)
+std::unique_ptr<TitleSetup> SetUpTitles(const TitleOptions& options)
 {
-    source_.SetMarkup(markup, "drawing the cue");
-    return Image::CopyOf(source_.ReadAt(0));
-}
-
-TitleSetup SetUpTitles(const TitleOptions& options)
-{
-    TitleSetup setup;
-    setup.cues = LoadTitles(options);
-    setup.frame = FrameLayout{options.width, options.height, DefaultMargin(options.width),
-                              options.margin.value_or(DefaultMargin(options.height))};
-    setup.look = LookFor(options.height, options.look);
-    setup.fileName = options.inputFile;
+    std::string why;
+    std::optional<MarkupTemplate> markup = MarkupTemplate::Read(options.markupTemplate, why);
+    if (!markup)
+        throw UsageError("bad --template: " + why);
+    auto setup = std::make_unique<TitleSetup>();
+    setup->markup = std::move(*markup);
+    setup->markup.AddIfMissing("size", std::to_string(DefaultTextSize(options.height)));
+    setup->cues = LoadTitles(options);
+    setup->frame = FrameLayout{options.width, options.height, DefaultMargin(options.width),
+                               options.margin.value_or(DefaultMargin(options.height))};
+    setup->rules.markup = &setup->markup;
+    setup->rules.look = LookFor(options.height, options.look);
+    setup->rules.wrapWidth = static_cast<uint32_t>(
+        std::max<int64_t>(1, int64_t{options.width} - 2 * int64_t{setup->frame.sideMargin}));
+    setup->fileName = options.inputFile;
     return setup;
 }
 
 std::unique_ptr<TitleScreen> MakeScreen(const TitleSetup& setup, MarkupPainter& painter)
 {
     const auto draw = [&setup, &painter](const TitleCue& cue) {
-        return DrawCueBlock(cue.markups, cue.placement.horizontal, painter, setup.look);
+        return DrawCue(cue, painter, setup.rules);
     };
     const auto report = [&setup](size_t cue, const std::string& why) {
         std::fprintf(stderr, "marquill-host: %s line %zu: %s; cue skipped\n",

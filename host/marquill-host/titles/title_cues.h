@@ -19,9 +19,12 @@ namespace marquill_host {
 struct TitleCue {
     uint32_t start = 0;  // shown from start up to, but not including, end (milliseconds)
     uint32_t end = 0;
-    std::vector<std::string> markups;  // one picture each, the top line first
-    size_t line = 0;                   // the file line the cue is reported by, from 1
-    CuePlacement placement;            // where its block goes
+    std::vector<StyledLine> lines;  // a subtitle cue's text, the top line first
+    std::string markup;             // a cue file's markup, drawn as written (`lines` empty)
+    size_t line = 0;                // the file line the cue is reported by, from 1
+    CuePlacement placement;         // where its block goes
+    bool placed = false;            // the file asked for the placement ({\an}); --position
+                                    // does not move it
 };
 
 // One markup per cue of a cue file.
@@ -32,11 +35,14 @@ struct TitleList {
     std::vector<SubtitleProblem> problems;
 };
 
-// The cues of a subtitle file with each text line filled into `markup`. A cue left without text
-// once its tags are taken out is skipped and reported; a cue that starts before an earlier one
-// has ended is kept (both are shown, stacked) and reported.
-TitleList TitlesFromSubtitles(const SubtitleFile& file, TagDialect dialect,
-                              const MarkupTemplate& markup);
+// The cues of a subtitle file with their text read into styled lines (StyleCueText) and their
+// {\an} placement. A cue left without text once its tags are taken out is skipped and reported;
+// a cue whose text is cut is reported; a cue that starts before an earlier one has ended is
+// kept (both are shown, stacked) and reported.
+TitleList TitlesFromSubtitles(const SubtitleFile& file, TagDialect dialect);
+
+// The placement of the numeric keypad's `key` (1 bottom left ... 9 top right).
+CuePlacement KeypadPlacement(int key);
 
 // Reads the titles of the file `options` names, in its format, and prints each problem the
 // reader found on standard error with the file's name and line. Every cue is placed as
