@@ -2,6 +2,7 @@
 // and the overlaps reported, and the cues shown at a time.
 
 #include "titles/cue_sweep.h"
+#include "subtitles/webvtt_reader.h"
 #include "titles/title_cues.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ using namespace marquill_host;
 
 SubtitleCue Cue(uint32_t start, uint32_t end, std::vector<std::string> lines, size_t line)
 {
-    return SubtitleCue{start, end, std::move(lines), line};
+    return SubtitleCue{start, end, std::move(lines), line, {}};
 }
 
 TEST(TitlesFromSubtitles, ReadsEachCuesStyledLinesAndItsPlacement)
@@ -133,6 +134,46 @@ TEST(CueSweep, AgreesWithScanningEveryCueAtEveryMoment)
                 expected.push_back(i);
         }
         ASSERT_EQ(std::vector<size_t>(sweep.shown().begin(), sweep.shown().end()), expected);
+    }
+}
+
+TEST(WebVttPlacement, LaysTheCueBoxOutAsWebVttDoes)
+{
+    const auto settings = [](std::string_view text) { return ReadCueSettings(text); };
+    const struct {
+        const char* settings;
+        bool placed;
+        Align horizontal;
+        std::optional<double> roomLeft, roomWidth, height;
+        std::optional<int64_t> lineNumber;
+        Align side;
+    } cases[] = {
+        {"", false, Align::kCenter, {}, {}, {}, {}, Align::kStart},
+        {"align:start", true, Align::kStart, {}, {}, {}, {}, Align::kStart},
+        // Centred at 30 %: no wider than 60 %.
+        {"position:30%", true, Align::kCenter, 0.0, 0.6, {}, {}, Align::kStart},
+        {"position:30% size:40%", true, Align::kCenter, 0.1, 0.4, {}, {}, Align::kStart},
+        {"position:20%,line-left size:50% align:left", true, Align::kStart, 0.2, 0.5, {}, {},
+         Align::kStart},
+        {"align:end size:30%", true, Align::kEnd, 0.7, 0.3, {}, {}, Align::kStart},
+        {"line:10%,center", true, Align::kCenter, {}, {}, 0.1, {}, Align::kCenter},
+        {"line:0", true, Align::kCenter, {}, {}, {}, 0, Align::kStart},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.settings);
+        const std::optional<CuePlacement> placement = WebVttPlacement(settings(test.settings));
+        ASSERT_EQ(placement.has_value(), test.placed);
+        if (!placement)
+            continue;
+        EXPECT_EQ(placement->horizontal, test.horizontal);
+        ASSERT_EQ(placement->roomLeft.has_value(), test.roomLeft.has_value());
+        if (test.roomLeft) {
+            EXPECT_NEAR(*placement->roomLeft, *test.roomLeft, 1e-9);
+            EXPECT_NEAR(*placement->roomWidth, *test.roomWidth, 1e-9);
+        }
+        EXPECT_EQ(placement->height, test.height);
+        EXPECT_EQ(placement->lineNumber, test.lineNumber);
+        EXPECT_EQ(placement->side, test.side);
     }
 }
 

@@ -866,4 +866,94 @@ TEST_F(HostProgram, StreamPlacesSubRipCuesWhereTheirKeypadAlignmentAsks)
     }
 }
 
+TEST_F(HostProgram, StreamPlacesWebVttCuesWhereTheirSettingsAsk)
+{
+    const struct {
+        const char* settings;
+        bool top;
+        int left, right;  // where the ink should start or end; -1 for anywhere
+        bool centred;
+    } cases[] = {
+        {"line:0", true, -1, -1, true},
+        {"line:-1", false, -1, -1, true},
+        {"align:start", false, int(kSubWidth / 20), -1, false},
+        {"align:end", false, -1, int(kSubWidth - kSubWidth / 20), false},
+        {"position:90%,line-right align:right line:5%", true, -1, int(kSubWidth * 9 / 10), false},
+        {"position:10%,line-left align:left", false, int(kSubWidth / 10), -1, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.settings);
+        WriteFile(Path("placed.vtt"), std::string("WEBVTT\n\n00:00.000 --> 00:01.000 ") +
+                                          test.settings + "\nPlaced\n");
+        const RunResult result = StreamSubtitles("--vtt", "placed.vtt");
+        ASSERT_EQ(result.status, 0) << result.err;
+        const Ink ink = InkOf(FrameSet{result.out, kSubWidth, kSubHeight}, 0);
+        ASSERT_GT(ink.count, 50u);
+        if (test.top) {
+            EXPECT_LT(ink.bottom, kSubHeight / 3);
+        } else {
+            EXPECT_GT(ink.top, kSubHeight * 2 / 3);
+        }
+        if (test.left >= 0) {
+            EXPECT_NEAR(int(ink.left), test.left, 4);
+        }
+        if (test.right >= 0) {
+            EXPECT_NEAR(int(ink.right), test.right, 4);
+        }
+        if (test.centred) {
+            EXPECT_NEAR(DoubleCentre(ink), int(kSubWidth), 6);
+        }
+    }
+}
+
+TEST_F(HostProgram, StreamReadsTheFilesCharacterSetAndWarnsOfBytesThatAreNotUtf8)
+{
+    // "Café" in CP1252: drawn the same read as CP1252 by --charset or by the fallback, with a
+    // warning naming the line when --charset is not given.
+    WriteFile(Path("latin.srt"), "1\n00:00:00,000 --> 00:00:00,500\nCaf\xE9\n");
+    WriteFile(Path("utf8.srt"), "1\n00:00:00,000 --> 00:00:00,500\nCaf\xC3\xA9\n");
+    const RunResult utf8 = StreamSubtitles("--srt", "utf8.srt");
+    const RunResult named = StreamSubtitles("--srt", "latin.srt", {"--charset", "CP1252"});
+    const RunResult guessed = StreamSubtitles("--srt", "latin.srt");
+    ASSERT_EQ(utf8.status, 0) << utf8.err;
+    ASSERT_EQ(named.status, 0) << named.err;
+    ASSERT_EQ(guessed.status, 0) << guessed.err;
+    EXPECT_EQ(named.err, "");
+    EXPECT_NE(guessed.err.find("latin.srt: not valid UTF-8 (first on line 3); read as CP1252"),
+              std::string::npos)
+        << guessed.err;
+    EXPECT_EQ(named.out, utf8.out);
+    EXPECT_EQ(guessed.out, utf8.out);
+    const RunResult unknown = StreamSubtitles("--srt", "latin.srt", {"--charset", "KLINGON"});
+    EXPECT_EQ(unknown.status, kExitFailed);
+    EXPECT_NE(unknown.err.find("no such character set"), std::string::npos) << unknown.err;
+}
+
+TEST_F(HostProgram, StreamOfAValidFileWithoutCuesIsNoError)
+{
+    WriteFile(Path("empty.vtt"), "WEBVTT\n\nNOTE nothing to show\n");
+    const RunResult bounded = StreamSubtitles("--vtt", "empty.vtt", {"--duration", "0.2"});
+    EXPECT_EQ(bounded.status, 0) << bounded.err;
+    ASSERT_EQ(bounded.out.size(), 2u * kSubWidth * kSubHeight * 4);
+    EXPECT_EQ(InkOf(FrameSet{bounded.out, kSubWidth, kSubHeight}, 1).count, 0u);
+    const RunResult open = StreamSubtitles("--vtt", "empty.vtt");
+    EXPECT_EQ(open.status, 0) << open.err;
+    EXPECT_TRUE(open.out.empty());
+    EXPECT_NE(open.err.find("holds no cue to show"), std::string::npos) << open.err;
+}
+
+TEST_F(HostProgram, StreamDrawsANulInTheTextWithoutCuttingTheLine)
+{
+    WriteFile(Path("nul.vtt"), std::string("WEBVTT\n\n00:00.000 --> 00:00.500\nbefore\0after\n", 47));
+    WriteFile(Path("plain.vtt"), "WEBVTT\n\n00:00.000 --> 00:00.500\nbefore\n");
+    const RunResult nul = StreamSubtitles("--vtt", "nul.vtt");
+    const RunResult plain = StreamSubtitles("--vtt", "plain.vtt");
+    ASSERT_EQ(nul.status, 0) << nul.err;
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const Ink withNul = InkOf(FrameSet{nul.out, kSubWidth, kSubHeight}, 0);
+    const Ink without = InkOf(FrameSet{plain.out, kSubWidth, kSubHeight}, 0);
+    // "before", a replacement character and "after": much wider than "before" alone.
+    EXPECT_GT(withNul.right - withNul.left, (without.right - without.left) * 3 / 2);
+}
+
 } // namespace

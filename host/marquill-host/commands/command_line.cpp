@@ -65,6 +65,8 @@ constexpr std::string_view kUsage =
     "  --shadow PX        a shadow of the titles, PX right and down (default: none)\n"
     "  --shadow-color C   its colour (default: #A0000000, translucent black)\n"
     "  --box C            a box of colour C behind each line (default: none)\n"
+    "  --charset NAME     the subtitle file's character set, as iconv names it (CP1252,\n"
+    "                     ISO-8859-15, UTF-16LE, ...; default: UTF-8)\n"
     "  --quiet            no progress on standard error\n"
     "  --plugin PATH      the module to load (default: marquill.so beside this program,\n"
     "                     then " MARQUILL_INSTALLED_MODULE " from this program's\n"
@@ -112,7 +114,7 @@ struct AllowedOptions {
         const std::vector<std::string> titles = {
             "--cues",    "--srt",           "--vtt",    "--size",         "--duration",
             "--template", "--position",     "--margin", "--outline",      "--outline-color",
-            "--shadow",  "--shadow-color",  "--box",    "--plugin"};
+            "--shadow",  "--shadow-color",  "--box",    "--charset",      "--plugin"};
         std::vector<std::string> values = titles;
         if (command == "stream") {
             values.push_back("--fps");
@@ -301,6 +303,7 @@ TitleOptions ReadTitles(const Arguments& arguments)
     options.height = canvas->height;
     ReadTitlePlacement(arguments, options);
     ReadTitleLook(arguments, options);
+    options.charset = arguments.Take("--charset").value_or("");
     options.plugin = arguments.Take("--plugin").value_or("");
     return options;
 }

@@ -49,6 +49,7 @@ struct TitleOptions {
     Align position = Align::kEnd;    // --position: bottom (kEnd), top (kStart), center
     std::optional<uint32_t> margin;  // none: 5 % of the height
     LookOptions look;
+    std::string charset;  // --charset: the subtitle file's character set; empty: UTF-8
     std::string plugin;
 };
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "commands/commands.h"
 #include "commands/errors.h"
 #include "commands/progress.h"
@@ -20,7 +22,9 @@ uint32_t StreamDuration(const StreamOptions& options, const std::vector<TitleCue
     if (options.durationMilliseconds)
         return *options.durationMilliseconds;
     if (cues.empty())
-        throw UsageError("stream: " + options.titles.inputFile + " holds no cues; give --duration S");
+        std::fprintf(stderr, "marquill-host: %s holds no cue to show; give --duration S for a "
+                             "stream of that length\n",
+                     options.titles.inputFile.c_str());
     return LastEnd(cues);
 }
 

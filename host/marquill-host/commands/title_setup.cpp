@@ -22,6 +22,7 @@ std::unique_ptr<TitleSetup> SetUpTitles(const TitleOptions& options)
     setup->rules.look = LookFor(options.height, options.look);
     setup->rules.wrapWidth = static_cast<uint32_t>(
         std::max<int64_t>(1, int64_t{options.width} - 2 * int64_t{setup->frame.sideMargin}));
+    setup->rules.frameWidth = options.width;
     setup->fileName = options.inputFile;
     return setup;
 }

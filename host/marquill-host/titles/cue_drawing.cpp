@@ -1,6 +1,7 @@
 #include "titles/cue_drawing.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace marquill_host {
 namespace {
@@ -35,8 +36,12 @@ CueBlock DrawCue(const TitleCue& cue, MarkupPainter& painter, const DrawingRules
         lines.push_back(std::move(line));
     } else {
         LineLayout layout(painter, *rules.markup);
+        const uint32_t width = cue.placement.roomWidth
+                                   ? static_cast<uint32_t>(std::max<int64_t>(
+                                         1, std::llround(*cue.placement.roomWidth * rules.frameWidth)))
+                                   : rules.wrapWidth;
         for (const StyledLine& line : cue.lines) {
-            for (LinePicture& picture : layout.Draw(line, rules.wrapWidth))
+            for (LinePicture& picture : layout.Draw(line, width))
                 lines.push_back(std::move(picture));
         }
     }
@@ -51,6 +56,8 @@ CueBlock StackLines(const std::vector<LinePicture>& lines, Align align, const Ti
     // margin, so that the spacing grows with the text's size; the pictures' margins overlap.
     for (const LinePicture& line : lines)
         block.boxWidth = std::max(block.boxWidth, line.advance);
+    if (!lines.empty())
+        block.lineHeight = static_cast<uint32_t>(LineHeight(lines.front().image));
     std::vector<Origin> corners;
     int64_t leftmost = 0;
     int64_t rightmost = block.boxWidth;

@@ -24,6 +24,7 @@ struct CueBlock {
     int64_t boxTop = 0;
     uint32_t boxWidth = 0;    // the widest line's text
     uint32_t boxHeight = 0;   // from the first picture's top to the last one's bottom
+    uint32_t lineHeight = 0;  // of the first line
 };
 
 // How cues are drawn: the template subtitle text is filled into, the look, and the widest a
@@ -31,7 +32,8 @@ struct CueBlock {
 struct DrawingRules {
     const MarkupTemplate* markup = nullptr;
     TitleLook look;
-    uint32_t wrapWidth = UINT32_MAX;
+    uint32_t wrapWidth = UINT32_MAX;  // for cues without a room of their own
+    uint32_t frameWidth = 0;          // for those with one
 };
 
 // Draws `cue`: a cue file's markup as it is written, or each of a subtitle cue's lines filled

@@ -1,5 +1,7 @@
 #include "titles/placement.h"
 
+#include <cmath>
+
 namespace marquill_host {
 
 int64_t HalfDown(int64_t value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
@@ -17,6 +19,38 @@ int64_t BlockLeft(const FrameLayout& frame, Align horizontal, uint32_t width)
     case Align::kCenter: break;
     }
     return HalfDown(int64_t{frame.width} - width);
+}
+
+int64_t BlockLeft(const FrameLayout& frame, const CuePlacement& placement, uint32_t width)
+{
+    if (!placement.roomLeft || !placement.roomWidth)
+        return BlockLeft(frame, placement.horizontal, width);
+    const int64_t left = std::llround(*placement.roomLeft * frame.width);
+    const int64_t room = std::llround(*placement.roomWidth * frame.width);
+    switch (placement.horizontal) {
+    case Align::kStart: return left;
+    case Align::kEnd: return left + room - width;
+    case Align::kCenter: break;
+    }
+    return left + HalfDown(room - width);
+}
+
+int64_t PlacedTop(const FrameLayout& frame, const CuePlacement& placement, uint32_t height,
+                  uint32_t lineHeight)
+{
+    if (placement.lineNumber) {
+        const int64_t line = *placement.lineNumber;
+        if (line >= 0)
+            return int64_t{frame.verticalMargin} + line * lineHeight;
+        return int64_t{frame.height} - frame.verticalMargin + (line + 1) * lineHeight - height;
+    }
+    const int64_t at = std::llround(placement.height.value_or(1.0) * frame.height);
+    switch (placement.side) {
+    case Align::kStart: return at;
+    case Align::kEnd: return at - height;
+    case Align::kCenter: break;
+    }
+    return at - HalfDown(height);
 }
 
 std::vector<int64_t> StackTops(const FrameLayout& frame, Align vertical,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace marquill_host {
@@ -12,12 +13,31 @@ namespace marquill_host {
 // Along one axis: left or top, the centre, right or bottom.
 enum class Align { kStart, kCenter, kEnd };
 
-// The place a cue asks for: a side or the centre on each axis. The lines of its block are
-// aligned to the same side as the block.
+// The place a cue asks for: a side or the centre on each axis, in the room between the frame's
+// margins. The lines of its block are aligned to the same side as the block. WebVTT's settings
+// can give a cue a room of its own and a height of its own instead.
 struct CuePlacement {
-    Align vertical = Align::kEnd;
-    Align horizontal = Align::kCenter;
+    constexpr CuePlacement(Align onHeight = Align::kEnd, Align onWidth = Align::kCenter)
+        : vertical(onHeight), horizontal(onWidth)
+    {
+    }
+
+    Align vertical;
+    Align horizontal;
+    // A room of its own (WebVTT's position and size): its left edge and width as fractions of
+    // the frame's width. The block's lines wrap at its width and align in it.
+    std::optional<double> roomLeft;
+    std::optional<double> roomWidth;
+    // A height of its own (WebVTT's line): the block's top, centre or bottom (`side`) at this
+    // fraction of the frame's height, or at a line number: from 0 at the top margin down, or
+    // from -1 at the bottom margin up, a line height each.
+    std::optional<double> height;
+    std::optional<int64_t> lineNumber;
+    Align side = Align::kStart;
     bool operator==(const CuePlacement&) const = default;
+
+    // True when the cue has a height of its own and is not stacked with others.
+    bool Placed() const { return height.has_value() || lineNumber.has_value(); }
 };
 
 // The frame the titles are placed on and the margins kept clear of titles.
@@ -43,6 +63,14 @@ uint32_t DefaultMargin(uint32_t side);
 // a centred block is centred on the whole frame (rounding down, so that a block wider than the
 // frame hangs over both sides alike).
 int64_t BlockLeft(const FrameLayout& frame, Align horizontal, uint32_t width);
+
+// The left edge of a block of `placement`: BlockLeft, or aligned in the cue's own room.
+int64_t BlockLeft(const FrameLayout& frame, const CuePlacement& placement, uint32_t width);
+
+// The top edge of a block `height` rows high whose first line is `lineHeight` rows, for a cue
+// with a height of its own.
+int64_t PlacedTop(const FrameLayout& frame, const CuePlacement& placement, uint32_t height,
+                  uint32_t lineHeight);
 
 // The top edges of blocks of `heights` (the earliest first) stacked without gaps for
 // `vertical`: from the bottom margin up (kEnd), from the top margin down (kStart), or, for

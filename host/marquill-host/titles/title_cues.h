@@ -44,10 +44,18 @@ TitleList TitlesFromSubtitles(const SubtitleFile& file, TagDialect dialect);
 // The placement of the numeric keypad's `key` (1 bottom left ... 9 top right).
 CuePlacement KeypadPlacement(int key);
 
-// Reads the titles of the file `options` names, in its format, and prints each problem the
-// reader found on standard error with the file's name and line. Every cue is placed as
-// --position asks. Throws UsageError for a bad cue-file line or a bad template, HostError when
-// the file cannot be read or a subtitle file holds no cue that can be shown.
+// The placement WebVTT's `settings` ask for, as WebVTT lays out a cue box: `align` aligns the
+// lines; `position` and `size` (or the position `align` implies, 0 % for start, 100 % for end)
+// give the cue a room of its own, no wider than fits the frame from its position; `line` gives
+// it a height of its own. Settings that place nothing leave the cue to --position.
+std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings);
+
+// Reads the titles of the file `options` names ("-": standard input), in its format and its
+// character set (--charset, see DecodeSubtitleText), and prints each problem the reader found
+// and the decoder's warning on standard error with the file's name and line. A cue that names no
+// place of its own is placed as --position asks. Throws UsageError for a bad cue-file line,
+// HostError when the file cannot be read or when a subtitle file holds cues but none that can
+// be shown; a file without any cue gives none.
 std::vector<TitleCue> LoadTitles(const TitleOptions& options);
 
 // The end of the cue that ends last; 0 for none.

@@ -22,15 +22,18 @@ TitleScreen::TitleScreen(const std::vector<TitleCue>& cues, const FrameLayout& f
 {
 }
 
-int TitleScreen::PlaceKey(const CuePlacement& placement)
+int64_t TitleScreen::PlaceKey(size_t cue) const
 {
-    return static_cast<int>(placement.vertical) * 3 + static_cast<int>(placement.horizontal);
+    const CuePlacement& placement = cues_[cue].placement;
+    if (placement.Placed())
+        return 16 + static_cast<int64_t>(cue);
+    return static_cast<int64_t>(placement.vertical) * 3 + static_cast<int64_t>(placement.horizontal);
 }
 
 void TitleScreen::Update(const std::vector<size_t>& added, const std::vector<size_t>& removed)
 {
     for (const size_t cue : removed) {
-        const auto stack = stacks_.find(PlaceKey(cues_[cue].placement));
+        const auto stack = stacks_.find(PlaceKey(cue));
         if (stack != stacks_.end()) {
             stack->second.erase(cue);
             if (stack->second.empty())
@@ -39,7 +42,7 @@ void TitleScreen::Update(const std::vector<size_t>& added, const std::vector<siz
         blocks_.erase(cue);
     }
     for (const size_t cue : added)
-        stacks_[PlaceKey(cues_[cue].placement)].insert(cue);
+        stacks_[PlaceKey(cue)].insert(cue);
     Lay();
 }
 
@@ -60,15 +63,15 @@ void TitleScreen::Lay()
 {
     placed_.clear();
     // A stack may drop cues that cannot be drawn; walk over a copy of the keys.
-    std::vector<int> keys;
+    std::vector<int64_t> keys;
     for (const auto& [key, members] : stacks_)
         keys.push_back(key);
-    for (const int key : keys) {
+    for (const int64_t key : keys) {
         const auto stack = stacks_.find(key);
         if (stack == stacks_.end())
             continue;
         const std::set<size_t> members = stack->second;
-        LayStack(cues_[*members.begin()].placement, members);
+        LayStack(key, members);
     }
     // Blocks kept for cues that no longer reach into the frame are let go; drawn again if they
     // come back.
@@ -91,8 +94,9 @@ void TitleScreen::Lay()
               [](const Placed& a, const Placed& b) { return a.cue < b.cue; });
 }
 
-void TitleScreen::LayStack(const CuePlacement& placement, const std::set<size_t>& members)
+void TitleScreen::LayStack(int64_t key, const std::set<size_t>& members)
 {
+    const CuePlacement& placement = cues_[*members.begin()].placement;
     // The cues of the stack that reach into the frame, the earliest first: the stack grows away
     // from its edge, and once it has passed the frame's far side the rest cannot be seen.
     std::vector<size_t> shown;
@@ -103,19 +107,21 @@ void TitleScreen::LayStack(const CuePlacement& placement, const std::set<size_t>
             break;
         const CueBlock* block = BlockOf(cue);
         if (block == nullptr) {
-            stacks_[PlaceKey(placement)].erase(cue);
+            stacks_[key].erase(cue);
             continue;
         }
         shown.push_back(cue);
         heights.push_back(block->boxHeight);
         total += block->boxHeight;
     }
-    if (stacks_[PlaceKey(placement)].empty())
-        stacks_.erase(PlaceKey(placement));
-    const std::vector<int64_t> tops = StackTops(frame_, placement.vertical, heights);
+    if (stacks_[key].empty())
+        stacks_.erase(key);
+    std::vector<int64_t> tops = StackTops(frame_, placement.vertical, heights);
     for (size_t i = 0; i < shown.size(); ++i) {
         const CueBlock& block = blocks_.at(shown[i]);
-        const int64_t boxLeft = BlockLeft(frame_, placement.horizontal, block.boxWidth);
+        if (placement.Placed())
+            tops[i] = PlacedTop(frame_, placement, block.boxHeight, block.lineHeight);
+        const int64_t boxLeft = BlockLeft(frame_, placement, block.boxWidth);
         placed_.push_back({shown[i], {boxLeft - block.boxLeft, tops[i] - block.boxTop}});
     }
 }

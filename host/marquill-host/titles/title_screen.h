@@ -58,19 +58,20 @@ private:
         Origin corner;  // of the block's picture on the frame
     };
 
-    // A key for the stack a placement belongs to.
-    static int PlaceKey(const CuePlacement& placement);
+    // A key for the stack a cue belongs to: one per place, and one of its own for a cue with a
+    // height of its own.
+    int64_t PlaceKey(size_t cue) const;
 
     // The block of `cue`, drawn now when it is not at hand; null when the cue cannot be drawn.
     const CueBlock* BlockOf(size_t cue);
     void Lay();
-    void LayStack(const CuePlacement& placement, const std::set<size_t>& members);
+    void LayStack(int64_t key, const std::set<size_t>& members);
 
     const std::vector<TitleCue>& cues_;
     FrameLayout frame_;
     Drawer draw_;
     Reporter report_;
-    std::map<int, std::set<size_t>> stacks_;        // the shown cues of each place, file order
+    std::map<int64_t, std::set<size_t>> stacks_;    // the shown cues of each place, file order
     std::unordered_map<size_t, CueBlock> blocks_;   // the blocks at hand, by cue
     std::vector<Placed> placed_;                    // the blocks that reach into the frame
     ScreenArea area_;
