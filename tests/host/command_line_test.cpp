@@ -88,4 +88,41 @@ TEST(StreamOptions, RefusesBadValuesNamingTheOption)
     }
 }
 
+TEST(CommandLine, TakesTheVideoForWhatIsNotTypedAndReadsRatesAndClockTimes)
+{
+    const StreamOptions like = std::get<StreamOptions>(Parse({"stream", "--srt", "a.srt", "--like", "in.mp4"}));
+    EXPECT_EQ(like.titles.like, "in.mp4");
+    EXPECT_EQ(like.titles.width, 0u);
+    EXPECT_FALSE(like.rate);
+    const StreamOptions typed = ParseStream({"--srt", "-", "--fps", "30000/1001", "--duration",
+                                             "00:01:30.5", "--charset", "CP1252"});
+    EXPECT_EQ(typed.titles.inputFile, "-");
+    EXPECT_EQ(typed.rate, FrameRate(30000, 1001));
+    EXPECT_EQ(typed.durationMilliseconds, 90500u);
+    EXPECT_EQ(typed.titles.charset, "CP1252");
+    EXPECT_EQ(std::get<StripsOptions>(Parse({"strips", "--vtt", "a.vtt", "--like", "in.mkv", "-o", "t"}))
+                  .titles.like,
+              "in.mkv");
+    for (const std::vector<std::string>& missing :
+         {std::vector<std::string>{"stream", "--srt", "a.srt", "--size", "64x32"},
+          std::vector<std::string>{"stream", "--srt", "a.srt", "--fps", "25"},
+          std::vector<std::string>{"strips", "--srt", "a.srt", "-o", "t"}}) {
+        SCOPED_TRACE(missing.back());
+        EXPECT_THROW(Parse(missing), UsageError);
+    }
+}
+
+TEST(CommandLine, ShowsEachCommandsHelpAndTheVersion)
+{
+    EXPECT_EQ(std::get<HelpRequest>(Parse({"stream", "--help"})).command, "stream");
+    EXPECT_EQ(std::get<HelpRequest>(Parse({"--help"})).command, "");
+    EXPECT_EQ(std::get<HelpRequest>(Parse({"strips", "-o", "x", "-h"})).command, "strips");
+    EXPECT_TRUE(std::holds_alternative<VersionRequest>(Parse({"--version"})));
+    EXPECT_NE(UsageText("stream").find("--fps RATE"), std::string::npos);
+    EXPECT_EQ(UsageText("stream").find("--seek"), std::string::npos) << "only stream's options";
+    EXPECT_NE(UsageText("strips").find("titles.ffconcat"), std::string::npos);
+    EXPECT_NE(UsageText("render").find("--seek MS"), std::string::npos);
+    EXPECT_NE(UsageText("").find("strips"), std::string::npos);
+}
+
 } // namespace

@@ -124,10 +124,11 @@ const char kTwoSubRipCues[] =
 class HostProgram : public marquill_test::HostProgramTest {
 protected:
     // Runs the host with `arguments`; standard output goes to `outputFd` when given, else to a
-    // file that the result holds.
+    // file that the result holds; standard input comes from `input`.
     RunResult Run(const std::vector<std::string>& arguments,
                   std::optional<int> outputFd = std::nullopt,
-                  std::optional<int> errorFd = std::nullopt) const
+                  std::optional<int> errorFd = std::nullopt,
+                  const std::string& input = "/dev/null") const
     {
         const fs::path outPath = folder_ / "stdout";
         const fs::path errPath = folder_ / "stderr";
@@ -140,7 +141,7 @@ protected:
             constexpr int kCreate = O_WRONLY | O_CREAT | O_TRUNC;
             const int out = outputFd ? *outputFd : open(outPath.c_str(), kCreate, 0600);
             const int err = errorFd ? *errorFd : open(errPath.c_str(), kCreate, 0600);
-            const int in = open("/dev/null", O_RDONLY);
+            const int in = open(input.c_str(), O_RDONLY);
             if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
                 dup2(in, 0) < 0)
                 _exit(127);
@@ -954,6 +955,72 @@ TEST_F(HostProgram, StreamDrawsANulInTheTextWithoutCuttingTheLine)
     const Ink without = InkOf(FrameSet{plain.out, kSubWidth, kSubHeight}, 0);
     // "before", a replacement character and "after": much wider than "before" alone.
     EXPECT_GT(withNul.right - withNul.left, (without.right - without.left) * 3 / 2);
+}
+
+TEST_F(HostProgram, EachCommandShowsItsOwnHelpAndTheProgramItsVersion)
+{
+    const struct {
+        const char* command;
+        const char* shows;
+        const char* notShown;
+    } cases[] = {
+        {"stream", "--fps RATE", "--seek"},
+        {"strips", "titles.ffconcat", "--fps"},
+        {"render", "--seek MS", "--srt"},
+        {"info", "--plugin PATH", "--srt"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.command);
+        const RunResult result = Run({test.command, "--help"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.out.find(std::string("Usage: marquill-host ") + test.command),
+                  std::string::npos)
+            << result.out;
+        EXPECT_NE(result.out.find(test.shows), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find(test.notShown), std::string::npos) << result.out;
+    }
+    const RunResult version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("marquill-host ", 0), 0u) << version.out;
+}
+
+TEST_F(HostProgram, StreamReadsSubtitlesFromStandardInput)
+{
+    WriteFile(Path("two.srt"), kTwoSubRipCues);
+    const RunResult named = StreamSubtitles("--srt", "two.srt");
+    std::vector<std::string> arguments = {"stream", "--srt", "-", "--fps", "10", "--size", "320x160",
+                                          "--template", kWhiteSmall, "--outline", "0"};
+    const RunResult piped = Run(WithModule(arguments), std::nullopt, std::nullopt,
+                                Path("two.srt").string());
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, named.out);
+}
+
+TEST_F(HostProgram, StreamTakesTheSizeRateAndDurationOfTheVideoItIsLike)
+{
+    if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg and ffprobe are not installed; scripts/bootstrap.sh installs them";
+    const std::string video = Path("like.mkv").string();
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                           "testsrc2=size=96x54:rate=30000/1001 -frames:v 30 -c:v ffv1 '" +
+                           video + "'")
+                              .c_str()),
+              0);
+    WriteFile(Path("one.srt"), "1\n00:00:00,000 --> 00:00:00,300\nLike\n");
+    const RunResult like = Run(WithModule({"stream", "--srt", Path("one.srt").string(), "--like",
+                                           video}));
+    ASSERT_EQ(like.status, 0) << like.err;
+    // 30 frames of 96 x 54: the video's 30 frames at 30000/1001, not the 10 frames to the cue's
+    // end.
+    EXPECT_EQ(like.out.size(), 30u * 96 * 54 * 4);
+    const RunResult typed = Run(WithModule({"stream", "--srt", Path("one.srt").string(), "--like",
+                                            video, "--size", "64x32", "--duration", "0.1"}));
+    ASSERT_EQ(typed.status, 0) << typed.err;
+    EXPECT_EQ(typed.out.size(), 3u * 64 * 32 * 4) << "what is typed wins";
+    const RunResult missing = Run(WithModule({"stream", "--srt", Path("one.srt").string(), "--like",
+                                              Path("nothing.mkv").string()}));
+    EXPECT_EQ(missing.status, kExitFailed);
+    EXPECT_NE(missing.err.find("ffprobe failed"), std::string::npos) << missing.err;
 }
 
 } // namespace

@@ -13,67 +13,115 @@
 namespace marquill_host {
 namespace {
 
-// The help text; DEFAULT_TEMPLATE marks where the default template goes.
-constexpr std::string_view kUsage =
+// The help texts: the overview, and each command's. DEFAULT_TEMPLATE marks where the default
+// template goes, INSTALLED_MODULE where the installed module's place goes.
+constexpr std::string_view kOverview =
     "Usage: marquill-host COMMAND [OPTIONS]\n"
     "\n"
     "Draws styled text through the Marquill importer plug-in, which it loads the way a host\n"
-    "application does.\n"
+    "application does, and burns subtitles into video with ffmpeg or GStreamer.\n"
     "\n"
     "Commands:\n"
-    "  info [--plugin PATH]\n"
-    "      Print the importer information and the description of its movie.\n"
-    "  render MARKUP -o FILE.png [--seek MS] [--plugin PATH]\n"
-    "      Draw MARKUP, for example\n"
-    "        '<font face=\"DejaVu Sans\" size=\"48\" color=\"#FFFFFF\">Hello</font>',\n"
-    "      write the picture to FILE.png and print its size as WxH.\n"
-    "  stream (--srt FILE | --vtt FILE | --cues FILE) --fps N --size WxH [--duration S]\n"
-    "         [--template MARKUP] [--position bottom|top|center] [--margin PX] [--quiet]\n"
-    "         [--plugin PATH]\n"
-    "      Write raw video of the titles in FILE to standard output: N frames a second of\n"
-    "      WxH pixels, bytes B,G,R,A with straight alpha (ffmpeg's bgra), each line of a\n"
-    "      title centred on its text, the lines stacked from the bottom. Without --duration\n"
-    "      the stream ends with the last cue. A consumer that stops reading ends the stream\n"
-    "      quietly. On a terminal, progress is shown on standard error.\n"
-    "      --srt reads a SubRip file, --vtt a WebVTT file; each text line goes, escaped, into\n"
-    "      the --template markup at {text}, by default\n"
-    "        'DEFAULT_TEMPLATE';\n"
-    "      <b>, <i>, <u> and <font color> on a whole line set its fontstyle and color.\n"
-    "      Malformed cues are reported with their line and skipped.\n"
-    "      --cues reads one cue a line, start and end in milliseconds and then the markup:\n"
-    "        0 2000 <font size=\"48\" color=\"#FFFFFF\">Hello</font>\n"
-    "      Blank lines and lines starting with '#' are skipped.\n"
-    "  strips (--srt FILE | --vtt FILE | --cues FILE) --size WxH -o FOLDER [--duration S]\n"
-    "         [--template MARKUP] [--position bottom|top|center] [--margin PX]\n"
-    "         [--plugin PATH]\n"
-    "      Draw each distinct moment of the titles in FILE once, as a PNG strip of the\n"
-    "      frame's bottom, and write FOLDER/titles.ffconcat: ffmpeg's concat list of the\n"
-    "      strips with how long each is shown. Lay it over the video with\n"
-    "        ffmpeg -i VIDEO -f concat -i FOLDER/titles.ffconcat -filter_complex\n"
-    "          '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass' ... OUTPUT\n"
-    "      The cues and options are those of stream.\n"
+    "  info     print the importer information and the description of its movie\n"
+    "  render   draw one markup into a PNG file\n"
+    "  strips   draw the titles of a subtitle file as PNG strips with ffmpeg's concat list\n"
+    "           of them: the fastest way to burn them into a video\n"
+    "  stream   write the titles of a subtitle file as raw video on standard output\n"
     "\n"
-    "Options:\n"
-    "  -o, --output FILE  the PNG file that render writes, the folder that strips writes\n"
-    "  --seek MS          the time render reads the picture at (default 0)\n"
-    "  --position WHERE   bottom (default), top or center: where stream puts the titles\n"
-    "  --margin PX        rows between the titles and the canvas's bottom or top edge\n"
-    "                     (default: 5 % of the height)\n"
+    "'marquill-host COMMAND --help' shows what a command takes. Every command takes\n"
+    "--plugin PATH, the module to load (default: marquill.so beside this program, then\n"
+    "INSTALLED_MODULE from this program's folder).\n"
+    "  --version    show the program's version\n"
+    "  -h, --help   show this help\n"
+    "\n"
+    "Exit status: 0 done, 1 an operation failed, 2 a bad command line, 130 stopped by Ctrl-C.\n";
+
+constexpr std::string_view kInfoHelp =
+    "Usage: marquill-host info [--plugin PATH]\n"
+    "\n"
+    "Prints the importer information and the description of its movie.\n"
+    "\n"
+    "  --plugin PATH      the module to load (default: marquill.so beside this program,\n"
+    "                     then INSTALLED_MODULE from this program's folder)\n";
+
+constexpr std::string_view kRenderHelp =
+    "Usage: marquill-host render MARKUP -o FILE.png [--seek MS] [--plugin PATH]\n"
+    "\n"
+    "Draws MARKUP, for example\n"
+    "  '<font face=\"DejaVu Sans\" size=\"48\" color=\"#FFFFFF\">Hello</font>',\n"
+    "writes the picture to FILE.png and prints its size as WxH.\n"
+    "\n"
+    "  -o, --output FILE  the PNG file to write\n"
+    "  --seek MS          the time to read the picture at (default 0)\n"
+    "  --plugin PATH      the module to load (default: marquill.so beside this program,\n"
+    "                     then INSTALLED_MODULE from this program's folder)\n";
+
+// What stream and strips share: the input and the titles' place and look.
+constexpr std::string_view kTitleOptions =
+    "The titles come from one file (FILE '-' is standard input):\n"
+    "  --srt FILE         SubRip; <b>, <i>, <u>, <s> and <font color> make runs of their\n"
+    "                     style, {\\an1}...{\\an9} place a cue as the keypad does\n"
+    "  --vtt FILE         WebVTT, read as browsers read it, its line, position, size and\n"
+    "                     align settings honoured\n"
+    "  --cues FILE        one cue a line, start and end in milliseconds and then the markup:\n"
+    "                       0 2000 <font size=\"48\" color=\"#FFFFFF\">Hello</font>\n"
+    "                     blank lines and lines starting with '#' are skipped\n"
+    "  --charset NAME     the file's character set, as iconv names it (CP1252, ISO-8859-15,\n"
+    "                     UTF-16LE, ...; default: UTF-8, and a file that is not is read as\n"
+    "                     CP1252 or with U+FFFD for its bad bytes, with a warning)\n"
+    "Malformed cues are reported with their line and skipped.\n"
+    "\n"
+    "The frame, and where the titles go on it:\n"
+    "  --size WxH         the video's size\n"
+    "  --like VIDEO       take the size, the rate and the duration from VIDEO (through\n"
+    "                     ffprobe); options given as well win\n"
+    "  --duration T       seconds (2.5) or [HH:]MM:SS[.mmm]; default: until the last cue ends\n"
+    "  --template MARKUP  the markup each run of text goes into at {text}, escaped, by\n"
+    "                     default 'DEFAULT_TEMPLATE'\n"
+    "                     (without a size, the text is the frame's height / 21 pixels)\n"
+    "  --position WHERE   bottom (default), top or center: where cues without a place of\n"
+    "                     their own go\n"
+    "  --margin PX        rows between the titles and the frame's bottom or top edge\n"
+    "                     (default: 5 % of the height); the sides keep 5 % of the width,\n"
+    "                     and lines wider than the room between them wrap\n"
+    "\n"
+    "Their look:\n"
     "  --outline PX       the width of the titles' outline, 0 for none (default: the\n"
     "                     height / 288, 3.75 at 1080 rows)\n"
     "  --outline-color C  its colour: #RRGGBB, #AARRGGBB or a name (default: black)\n"
     "  --shadow PX        a shadow of the titles, PX right and down (default: none)\n"
     "  --shadow-color C   its colour (default: #A0000000, translucent black)\n"
     "  --box C            a box of colour C behind each line (default: none)\n"
-    "  --charset NAME     the subtitle file's character set, as iconv names it (CP1252,\n"
-    "                     ISO-8859-15, UTF-16LE, ...; default: UTF-8)\n"
-    "  --quiet            no progress on standard error\n"
-    "  --plugin PATH      the module to load (default: marquill.so beside this program,\n"
-    "                     then " MARQUILL_INSTALLED_MODULE " from this program's\n"
-    "                     folder)\n"
-    "  -h, --help         show this help\n"
     "\n"
-    "Exit status: 0 done, 1 an operation failed, 2 a bad command line.\n";
+    "  --plugin PATH      the module to load (default: marquill.so beside this program,\n"
+    "                     then INSTALLED_MODULE from this program's folder)\n";
+
+constexpr std::string_view kStreamHelp =
+    "Usage: marquill-host stream (--srt FILE | --vtt FILE | --cues FILE)\n"
+    "                            (--fps RATE --size WxH | --like VIDEO) [OPTIONS]\n"
+    "\n"
+    "Writes raw video of the titles to standard output: RATE frames a second of WxH\n"
+    "pixels, bytes B,G,R,A with straight alpha (ffmpeg's bgra), transparent where no title\n"
+    "is. A consumer that stops reading ends the stream quietly; Ctrl-C ends it after a whole\n"
+    "frame. On a terminal, progress is shown on standard error.\n"
+    "\n"
+    "  --fps RATE         frames a second: 25, 29.97, 30000/1001, 24000/1001, 25/1 ...\n"
+    "  --quiet            no progress on standard error\n"
+    "\n";
+
+constexpr std::string_view kStripsHelp =
+    "Usage: marquill-host strips (--srt FILE | --vtt FILE | --cues FILE)\n"
+    "                            (--size WxH | --like VIDEO) -o FOLDER [OPTIONS]\n"
+    "\n"
+    "Draws each distinct moment of the titles once, as a PNG strip of the frame's bottom,\n"
+    "and writes FOLDER/titles.ffconcat: ffmpeg's concat list of the strips with how long\n"
+    "each is shown. Lay it over the video with\n"
+    "  ffmpeg -i VIDEO -safe 0 -f concat -i FOLDER/titles.ffconcat -filter_complex\n"
+    "    '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass' -c:a copy OUTPUT\n"
+    "or with GStreamer's marquilltitles element (location=FOLDER/titles.ffconcat).\n"
+    "\n"
+    "  -o, --output FOLDER  where the list and its pictures go (made when missing)\n"
+    "\n";
 
 // The options of one command: their values by canonical name, and the positional words.
 struct Arguments {
@@ -114,7 +162,8 @@ struct AllowedOptions {
         const std::vector<std::string> titles = {
             "--cues",    "--srt",           "--vtt",    "--size",         "--duration",
             "--template", "--position",     "--margin", "--outline",      "--outline-color",
-            "--shadow",  "--shadow-color",  "--box",    "--charset",      "--plugin"};
+            "--shadow",  "--shadow-color",  "--box",    "--charset",      "--like",
+            "--plugin"};
         std::vector<std::string> values = titles;
         if (command == "stream") {
             values.push_back("--fps");
@@ -295,12 +344,16 @@ TitleOptions ReadTitles(const Arguments& arguments)
 {
     TitleOptions options;
     ReadTitleInput(arguments, options);
-    const std::string size = arguments.Require("--size", "WxH");
-    const auto canvas = ParseCanvasSize(size, kMaxCanvasSide);
-    if (!canvas)
-        ThrowBadValue(arguments, "--size", size, "WxH, each side 1 to 16384");
-    options.width = canvas->width;
-    options.height = canvas->height;
+    options.like = arguments.Take("--like").value_or("");
+    if (const auto size = arguments.Take("--size")) {
+        const auto canvas = ParseCanvasSize(*size, kMaxCanvasSide);
+        if (!canvas)
+            ThrowBadValue(arguments, "--size", *size, "WxH, each side 1 to 16384");
+        options.width = canvas->width;
+        options.height = canvas->height;
+    } else if (options.like.empty()) {
+        throw UsageError(arguments.command + ": missing --size WxH (or --like VIDEO)");
+    }
     ReadTitlePlacement(arguments, options);
     ReadTitleLook(arguments, options);
     options.charset = arguments.Take("--charset").value_or("");
@@ -313,9 +366,10 @@ std::optional<uint32_t> ReadDuration(const Arguments& arguments)
     const auto duration = arguments.Take("--duration");
     if (!duration)
         return std::nullopt;
-    const auto milliseconds = ParseSecondsAsMilliseconds(*duration);
+    const auto milliseconds = ParseDuration(*duration);
     if (!milliseconds)
-        ThrowBadValue(arguments, "--duration", *duration, "a positive number of seconds");
+        ThrowBadValue(arguments, "--duration", *duration,
+                      "a positive number of seconds or [HH:]MM:SS[.mmm]");
     return milliseconds;
 }
 
@@ -324,11 +378,14 @@ StreamOptions ReadStream(const Arguments& arguments)
     RequireNoPositional(arguments, 0);
     StreamOptions options;
     options.titles = ReadTitles(arguments);
-    const std::string fps = arguments.Require("--fps", "N");
-    const auto framesPerSecond = ParseUnsigned(fps, kMaxFramesPerSecond);
-    if (!framesPerSecond || *framesPerSecond == 0)
-        ThrowBadValue(arguments, "--fps", fps, "a whole number of frames, 1 to 1000");
-    options.rate = FrameRate(*framesPerSecond);
+    if (const auto fps = arguments.Take("--fps")) {
+        options.rate = ParseFrameRate(*fps, kMaxFramesPerSecond);
+        if (!options.rate)
+            ThrowBadValue(arguments, "--fps", *fps,
+                          "frames a second, 1 to 1000: 25, 29.97, 30000/1001, ...");
+    } else if (options.titles.like.empty()) {
+        throw UsageError("stream: missing --fps RATE (or --like VIDEO)");
+    }
     options.durationMilliseconds = ReadDuration(arguments);
     options.quiet = arguments.Take("--quiet").has_value();
     return options;
@@ -346,10 +403,16 @@ StripsOptions ReadStrips(const Arguments& arguments)
     return options;
 }
 
-bool AsksForHelp(const std::vector<std::string>& words)
+bool AsksFor(const std::vector<std::string>& words, std::initializer_list<std::string_view> flags)
 {
-    return std::any_of(words.begin(), words.end(),
-                       [](const std::string& word) { return word == "-h" || word == "--help"; });
+    return std::any_of(words.begin(), words.end(), [&](const std::string& word) {
+        return std::find(flags.begin(), flags.end(), word) != flags.end();
+    });
+}
+
+bool IsCommand(const std::string& word)
+{
+    return word == "info" || word == "render" || word == "stream" || word == "strips";
 }
 
 } // namespace
@@ -357,8 +420,10 @@ bool AsksForHelp(const std::vector<std::string>& words)
 Command ParseCommandLine(int argc, const char* const* argv)
 {
     std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
-    if (AsksForHelp(words))
-        return HelpRequest{};
+    if (AsksFor(words, {"-h", "--help"}))
+        return HelpRequest{!words.empty() && IsCommand(words.front()) ? words.front() : ""};
+    if (AsksFor(words, {"--version"}))
+        return VersionRequest{};
     if (words.empty())
         throw UsageError("missing command");
     const std::string command = words.front();
@@ -373,14 +438,26 @@ Command ParseCommandLine(int argc, const char* const* argv)
     return ReadStream(arguments);
 }
 
-const char* UsageText()
+std::string UsageText(const std::string& command)
 {
-    static const std::string text = [] {
-        std::string usage(kUsage);
-        constexpr std::string_view kMark = "DEFAULT_TEMPLATE";
-        return usage.replace(usage.find(kMark), kMark.size(), kDefaultTemplate);
-    }();
-    return text.c_str();
+    std::string text;
+    if (command == "info")
+        text = kInfoHelp;
+    else if (command == "render")
+        text = kRenderHelp;
+    else if (command == "stream")
+        text = std::string(kStreamHelp) + std::string(kTitleOptions);
+    else if (command == "strips")
+        text = std::string(kStripsHelp) + std::string(kTitleOptions);
+    else
+        text = kOverview;
+    const auto replace = [&text](std::string_view mark, std::string_view with) {
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+            text.replace(at, mark.size(), with);
+    };
+    replace("DEFAULT_TEMPLATE", kDefaultTemplate);
+    replace("INSTALLED_MODULE", MARQUILL_INSTALLED_MODULE);
+    return text;
 }
 
 } // namespace marquill_host

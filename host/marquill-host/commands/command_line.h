@@ -18,7 +18,11 @@ inline constexpr uint32_t kMaxCanvasSide = 16384;
 // The largest frame rate that `stream` accepts.
 inline constexpr uint32_t kMaxFramesPerSecond = 1000;
 
-struct HelpRequest {};
+struct HelpRequest {
+    std::string command;  // whose help; empty for the overview
+};
+
+struct VersionRequest {};
 
 struct InfoOptions {
     std::string plugin;  // empty: look for the module beside the program
@@ -44,8 +48,9 @@ struct TitleOptions {
     InputKind input = InputKind::kCueFile;
     std::string inputFile;
     std::string markupTemplate;  // for SubRip and WebVTT text; the default template when not given
-    uint32_t width = 0;
+    uint32_t width = 0;  // 0 until --like gives it
     uint32_t height = 0;
+    std::string like;    // --like VIDEO: what the size, rate and duration not given come from
     Align position = Align::kEnd;    // --position: bottom (kEnd), top (kStart), center
     std::optional<uint32_t> margin;  // none: 5 % of the height
     LookOptions look;
@@ -55,7 +60,7 @@ struct TitleOptions {
 
 struct StreamOptions {
     TitleOptions titles;
-    FrameRate rate;
+    std::optional<FrameRate> rate;  // none until --like gives it
     std::optional<uint32_t> durationMilliseconds;  // none: until the last cue ends
     bool quiet = false;                            // no progress on a terminal
 };
@@ -67,14 +72,16 @@ struct StripsOptions {
     std::optional<uint32_t> durationMilliseconds;
 };
 
-using Command =
-    std::variant<HelpRequest, InfoOptions, RenderOptions, StreamOptions, StripsOptions>;
+using Command = std::variant<HelpRequest, VersionRequest, InfoOptions, RenderOptions,
+                             StreamOptions, StripsOptions>;
 
-// Reads argv[1...]. "-h" or "--help" anywhere asks for help. Throws UsageError for an unknown
-// command or option, a missing argument or a value that is not a valid number.
+// Reads argv[1...]. "-h" or "--help" anywhere asks for help (the command's, after a command),
+// "--version" for the version. Throws UsageError for an unknown command or option, a missing
+// argument or a value that is not a valid number.
 Command ParseCommandLine(int argc, const char* const* argv);
 
-// The help text, ending in a line break.
-const char* UsageText();
+// The help text of `command`, or the overview for an empty or unknown one; ends in a line
+// break.
+std::string UsageText(const std::string& command);
 
 } // namespace marquill_host

@@ -14,9 +14,14 @@ namespace {
 using namespace marquill_host;
 
 struct Dispatch {
-    int operator()(const HelpRequest&) const
+    int operator()(const HelpRequest& request) const
     {
-        std::fputs(UsageText(), stdout);
+        std::fputs(UsageText(request.command).c_str(), stdout);
+        return 0;
+    }
+    int operator()(const VersionRequest&) const
+    {
+        std::printf("marquill-host %s\n", MARQUILL_VERSION);
         return 0;
     }
     int operator()(const InfoOptions& options) const { return RunInfo(options); }

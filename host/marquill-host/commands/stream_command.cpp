@@ -8,6 +8,7 @@
 #include "commands/errors.h"
 #include "commands/progress.h"
 #include "commands/title_setup.h"
+#include "commands/video_probe.h"
 #include "titles/module_painter.h"
 #include "output/frame_timing.h"
 #include "output/raw_writer.h"
@@ -40,17 +41,20 @@ std::vector<Span> FrameSpans(const std::vector<TitleCue>& cues, FrameRate rate)
 
 } // namespace
 
-int RunStream(const StreamOptions& options)
+int RunStream(const StreamOptions& asked)
 {
+    StreamOptions options = asked;
+    FillFromVideo(options.titles, &options.rate, &options.durationMilliseconds);
     if (isatty(STDOUT_FILENO))
         throw UsageError("stream: standard output is a terminal; pipe it into ffmpeg or a file");
     const std::unique_ptr<TitleSetup> setup = SetUpTitles(options.titles);
-    const uint64_t frames = StreamFrameCount(StreamDuration(options, setup->cues), options.rate);
+    const FrameRate rate = *options.rate;
+    const uint64_t frames = StreamFrameCount(StreamDuration(options, setup->cues), rate);
     const marquill_host_side::PluginModule module(FindModulePath(options.titles.plugin));
     return CatchModuleExceptions([&] {
         ModulePainter painter(module);
         const std::unique_ptr<TitleScreen> screen = MakeScreen(*setup, painter);
-        CueSweep sweep(FrameSpans(setup->cues, options.rate));
+        CueSweep sweep(FrameSpans(setup->cues, rate));
         Canvas canvas(options.titles.width, options.titles.height);
         RawWriter output(STDOUT_FILENO);
         ProgressLine progress(frames, ProgressLine::WantedFor(options.quiet));

@@ -11,6 +11,7 @@
 #include "commands/commands.h"
 #include "commands/errors.h"
 #include "commands/title_setup.h"
+#include "commands/video_probe.h"
 #include "titles/module_painter.h"
 #include "output/png_file.h"
 #include "output/strip_list.h"
@@ -82,8 +83,10 @@ void MakeFolder(const std::string& folder)
 
 } // namespace
 
-int RunStrips(const StripsOptions& options)
+int RunStrips(const StripsOptions& asked)
 {
+    StripsOptions options = asked;
+    FillFromVideo(options.titles, nullptr, &options.durationMilliseconds);
     const std::unique_ptr<TitleSetup> setup = SetUpTitles(options.titles);
     const uint64_t end = options.durationMilliseconds.value_or(LastEnd(setup->cues));
     const std::vector<uint64_t> moments = ChangeMoments(setup->cues, end);
