@@ -7,6 +7,7 @@
 
 #include <cairo.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <pty.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -1021,6 +1022,86 @@ TEST_F(HostProgram, StreamTakesTheSizeRateAndDurationOfTheVideoItIsLike)
                                               Path("nothing.mkv").string()}));
     EXPECT_EQ(missing.status, kExitFailed);
     EXPECT_NE(missing.err.find("ffprobe failed"), std::string::npos) << missing.err;
+}
+
+TEST_F(HostProgram, CtrlCEndsTheStreamAfterAWholeFrameWithStatus130)
+{
+    WriteFile(Path("two.cues"), kTwoCues);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const std::vector<std::string> arguments = WithModule(
+        {"stream", "--cues", Path("two.cues").string(), "--fps", "10", "--size", "64x30",
+         "--duration", "3600", "--quiet"});
+    std::vector<char*> argv{const_cast<char*>(host_.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], 1);
+        close(pipeEnds[0]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    // Some frames, then Ctrl-C while the stream is blocked on the full pipe, then everything
+    // that still comes.
+    size_t received = 0;
+    char buffer[1 << 16];
+    while (received < 200000) {
+        const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+        ASSERT_GT(got, 0);
+        received += size_t(got);
+    }
+    usleep(100000);
+    kill(child, SIGINT);
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        received += size_t(got);
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    // An exit of its own with 130, not death by the signal.
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(StatusOf(status), 130);
+    const size_t frameBytes = 64 * 30 * 4;
+    EXPECT_EQ(received % frameBytes, 0u) << "only whole frames";
+    EXPECT_LT(received, 36000 * frameBytes) << "stopped long before the end";
+}
+
+TEST_F(HostProgram, ACueTheModuleRefusesIsReportedOnceAndSkippedAndTheRestShown)
+{
+    // The second cue has no font element, the third a word far wider than a picture may be.
+    WriteFile(Path("mixed.cues"),
+              "0 300 <font face=\"DejaVu Sans\" size=\"32\" color=\"#FFFFFF\">First</font>\n"
+              "300 600 <p>no font element</p>\n"
+              "600 900 <font size=\"400\">" + std::string(200, 'W') + "</font>\n"
+              "900 1200 <font face=\"DejaVu Sans\" size=\"32\" color=\"#FFFFFF\">Last</font>\n");
+    for (const char* command : {"stream", "strips"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> arguments = {command, "--cues", Path("mixed.cues").string(),
+                                              "--size", "320x120"};
+        if (std::string(command) == "stream")
+            arguments.insert(arguments.end(), {"--fps", "10"});
+        else
+            arguments.insert(arguments.end(), {"-o", Path("mixed").string()});
+        const RunResult result = Run(WithModule(arguments));
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::string refused = "mixed.cues line 2: drawing the cue: error 10021017: ";
+        const size_t at = result.err.find(refused);
+        EXPECT_NE(at, std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find(refused, at + 1), std::string::npos) << "reported once";
+        EXPECT_NE(result.err.find("mixed.cues line 3: drawing the cue: error 10021010: "),
+                  std::string::npos)
+            << result.err;
+        if (std::string(command) != "stream")
+            continue;
+        ASSERT_EQ(result.out.size(), 12u * 320 * 120 * 4);
+        const FrameSet frames{result.out, 320, 120};
+        EXPECT_GT(InkOf(frames, 0).count, 50u);
+        EXPECT_EQ(InkOf(frames, 4).count, 0u);
+        EXPECT_EQ(InkOf(frames, 7).count, 0u);
+        EXPECT_GT(InkOf(frames, 10).count, 50u);
+    }
 }
 
 } // namespace

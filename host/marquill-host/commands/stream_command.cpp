@@ -6,6 +6,7 @@
 
 #include "commands/commands.h"
 #include "commands/errors.h"
+#include "commands/interruption.h"
 #include "commands/progress.h"
 #include "commands/title_setup.h"
 #include "commands/video_probe.h"
@@ -58,9 +59,13 @@ int RunStream(const StreamOptions& asked)
         Canvas canvas(options.titles.width, options.titles.height);
         RawWriter output(STDOUT_FILENO);
         ProgressLine progress(frames, ProgressLine::WantedFor(options.quiet));
+        const InterruptWatch interrupt;
         std::vector<size_t> added, removed;
         // A reader that closes the pipe has all the frames it wanted: the stream ends there.
+        // Ctrl-C ends it after the frame being written, all of whose bytes go out.
         for (uint64_t n = 0; n < frames; ++n) {
+            if (interrupt.Interrupted())
+                return output.Flush() ? kExitInterrupted : 0;
             if (sweep.MoveTo(n, added, removed)) {
                 screen->Update(added, removed);
                 canvas.Clear();
@@ -73,7 +78,7 @@ int RunStream(const StreamOptions& asked)
             progress.Update(n + 1);
         }
         (void)output.Flush();
-        return 0;
+        return interrupt.Interrupted() ? kExitInterrupted : 0;
     });
 }
 

@@ -10,6 +10,7 @@
 
 #include "commands/commands.h"
 #include "commands/errors.h"
+#include "commands/interruption.h"
 #include "commands/title_setup.h"
 #include "commands/video_probe.h"
 #include "titles/module_painter.h"
@@ -59,7 +60,7 @@ ScreenArea StripOf(const ScreenArea& titles, const FrameLayout& frame)
 }
 
 // The part of the frame that any moment's titles cover.
-ScreenArea TitledArea(const TitleSetup& setup, MarkupPainter& painter,
+ScreenArea TitledArea(TitleSetup& setup, MarkupPainter& painter,
                       const std::vector<uint64_t>& moments)
 {
     const std::unique_ptr<TitleScreen> screen = MakeScreen(setup, painter);
@@ -105,7 +106,11 @@ int RunStrips(const StripsOptions& asked)
         StripList list(options.folder);
         std::vector<size_t> added, removed;
         uint64_t pictures = 0;
+        // Ctrl-C stops before the list is written: no list is better than a short one.
+        const InterruptWatch interrupt;
         for (size_t i = 0; i + 1 < moments.size(); ++i) {
+            if (interrupt.Interrupted())
+                return kExitInterrupted;
             sweep.MoveTo(moments[i], added, removed);
             screen->Update(added, removed);
             const uint64_t shown = moments[i + 1] - moments[i];

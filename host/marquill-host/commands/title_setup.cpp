@@ -27,12 +27,14 @@ std::unique_ptr<TitleSetup> SetUpTitles(const TitleOptions& options)
     return setup;
 }
 
-std::unique_ptr<TitleScreen> MakeScreen(const TitleSetup& setup, MarkupPainter& painter)
+std::unique_ptr<TitleScreen> MakeScreen(TitleSetup& setup, MarkupPainter& painter)
 {
     const auto draw = [&setup, &painter](const TitleCue& cue) {
         return DrawCue(cue, painter, setup.rules);
     };
     const auto report = [&setup](size_t cue, const std::string& why) {
+        if (!setup.reported.insert(cue).second)
+            return;
         std::fprintf(stderr, "marquill-host: %s line %zu: %s; cue skipped\n",
                      setup.fileName.c_str(), setup.cues[cue].line, why.c_str());
     };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct TitleSetup {
     MarkupTemplate markup;  // with the frame's text size when it names none
     DrawingRules rules;     // its markup is `markup`: a TitleSetup is not copied
     std::string fileName;   // for reports
+    std::set<size_t> reported;  // the cues reported as not drawn, each reported once
 };
 
 // Reads the input of `options` (see LoadTitles) and works out the frame, the template, the look
@@ -31,6 +33,6 @@ std::unique_ptr<TitleSetup> SetUpTitles(const TitleOptions& options);
 
 // A screen of `setup`'s cues drawn by `painter`; a cue the module refuses is reported on
 // standard error with its line and left out. `setup` and `painter` must outlive it.
-std::unique_ptr<TitleScreen> MakeScreen(const TitleSetup& setup, MarkupPainter& painter);
+std::unique_ptr<TitleScreen> MakeScreen(TitleSetup& setup, MarkupPainter& painter);
 
 } // namespace marquill_host
