@@ -243,7 +243,8 @@ TEST_F(BurnInRecipe, GStreamerElementLaysTheStripsOverTheVideoAndKeepsTheRestAnd
 {
     const char* plugins = std::getenv("MARQUILL_GST_PLUGINS");
     if (plugins == nullptr)
-        GTEST_SKIP() << "this build has no GStreamer element (MARQUILL_BUILD_GSTREAMER is off)";
+        GTEST_SKIP() << "this build has no GStreamer element that gst-launch-1.0 can load "
+                        "(MARQUILL_BUILD_GSTREAMER is off, or a sanitizer build)";
     if (RunShell("command -v gst-launch-1.0 >/dev/null") != 0)
         GTEST_SKIP() << "gst-launch-1.0 is not installed; scripts/bootstrap.sh installs it";
     MakeInput();

@@ -946,7 +946,8 @@ TEST_F(HostProgram, StreamOfAValidFileWithoutCuesIsNoError)
 
 TEST_F(HostProgram, StreamDrawsANulInTheTextWithoutCuttingTheLine)
 {
-    WriteFile(Path("nul.vtt"), std::string("WEBVTT\n\n00:00.000 --> 00:00.500\nbefore\0after\n", 47));
+    const char withNulText[] = "WEBVTT\n\n00:00.000 --> 00:00.500\nbefore\0after\n";
+    WriteFile(Path("nul.vtt"), std::string(withNulText, sizeof withNulText - 1));
     WriteFile(Path("plain.vtt"), "WEBVTT\n\n00:00.000 --> 00:00.500\nbefore\n");
     const RunResult nul = StreamSubtitles("--vtt", "nul.vtt");
     const RunResult plain = StreamSubtitles("--vtt", "plain.vtt");
