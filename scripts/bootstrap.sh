@@ -16,11 +16,15 @@ fi
 
 packages=(
     g++ cmake ninja-build pkg-config binutils
-    libcairo2-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev libfribidi-dev libicu-dev
-    libtinyxml-dev uuid-dev
+    libcairo2-dev libpng-dev libfontconfig-dev libfreetype-dev libharfbuzz-dev libfribidi-dev
+    libicu-dev libtinyxml-dev uuid-dev
     libpango1.0-dev  # the reference render of the tests and benchmarks
     googletest libgtest-dev libbenchmark-dev
-    ffmpeg  # the test of the README's subtitle burn-in recipe runs it
+    libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev  # the GStreamer titles element
+    # The tests of the README's burn-in recipes run ffmpeg and GStreamer: gst-launch-1.0, and
+    # the plug-ins that read and write MP4 and Matroska and encode H.264 and FFV1.
+    ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    gstreamer1.0-plugins-ugly gstreamer1.0-libav
     fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
     fonts-noto-color-emoji fonts-lohit-deva fonts-wqy-microhei
     fontconfig  # fc-list and fc-match: the test of the fonts the tests see runs them

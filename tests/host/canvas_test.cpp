@@ -2,6 +2,7 @@
 // lies outside is cut off, and clearing leaves a transparent canvas.
 
 #include "titles/canvas.h"
+#include "titles/image.h"
 #include "ink_box.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,39 @@ TEST(Canvas, ClearRemovesEveryPictureDrawnSinceTheLastClear)
     canvas.Clear();
     EXPECT_TRUE(std::all_of(canvas.bytes().begin(), canvas.bytes().end(),
                             [](uint8_t byte) { return byte == 0; }));
+}
+
+TEST(CompositeOver, LaysPremultipliedColourOverWhatIsBelowAndCutsAtTheEdges)
+{
+    Image base(4, 1);
+    base.Fill(0, 0, 4, 1, Colour{0, 0, 255, 255});  // opaque blue
+    Image top(3, 1);
+    top.Fill(0, 0, 1, 1, Colour{255, 0, 0, 255});  // opaque red
+    top.Fill(1, 0, 2, 1, Colour{255, 0, 0, 128});  // half red
+    // The third pixel stays transparent; the top hangs over the base's right edge by one.
+    CompositeOver(base, top, 2, 0);
+    const auto pixel = [&](uint32_t x) {
+        const uint8_t* p = base.Row(0) + x * 4;
+        return std::vector<int>{p[0], p[1], p[2], p[3]};
+    };
+    EXPECT_EQ(pixel(0), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(1), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(2), (std::vector<int>{0, 0, 255, 255}));
+    // Half red over blue: red 128 premultiplied, blue kept at 255 x (1 - 128/255).
+    EXPECT_EQ(pixel(3), (std::vector<int>{127, 0, 128, 255}));
+    Image far(2, 2);
+    CompositeOver(far, top, -10, 5);
+    EXPECT_TRUE(std::all_of(far.bytes().begin(), far.bytes().end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST(Tinted, ColoursAShapeByItsCoverage)
+{
+    Image shape(2, 1);
+    shape.Fill(0, 0, 1, 1, Colour{255, 255, 255, 255});
+    shape.Fill(1, 0, 2, 1, Colour{255, 255, 255, 51});
+    const Image tinted = Tinted(shape, Colour{255, 0, 0, 128});
+    const uint8_t* row = tinted.Row(0);
+    EXPECT_EQ(std::vector<int>(row, row + 8), (std::vector<int>{0, 0, 128, 128, 0, 0, 26, 26}));
 }
 
 } // namespace

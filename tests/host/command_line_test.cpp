@@ -34,26 +34,26 @@ StreamOptions ParseStream(std::vector<std::string> extra)
 TEST(StreamOptions, ReadsTheInputPlacementAndQuiet)
 {
     const StreamOptions defaults = ParseStream({"--srt", "a.srt"});
-    EXPECT_EQ(defaults.input, InputKind::kSubRip);
-    EXPECT_EQ(defaults.inputFile, "a.srt");
-    EXPECT_EQ(defaults.markupTemplate, kDefaultTemplate);
-    EXPECT_EQ(defaults.position, Position::kBottom);
-    EXPECT_FALSE(defaults.margin);
+    EXPECT_EQ(defaults.titles.input, InputKind::kSubRip);
+    EXPECT_EQ(defaults.titles.inputFile, "a.srt");
+    EXPECT_EQ(defaults.titles.markupTemplate, kDefaultTemplate);
+    EXPECT_EQ(defaults.titles.position, Align::kEnd);
+    EXPECT_FALSE(defaults.titles.margin);
     EXPECT_FALSE(defaults.quiet);
 
     const StreamOptions set = ParseStream({"--vtt=b.vtt", "--position", "top", "--margin=0",
                                            "--quiet", "--template",
                                            "<font size='20'>{text}</font>"});
-    EXPECT_EQ(set.input, InputKind::kWebVtt);
-    EXPECT_EQ(set.inputFile, "b.vtt");
-    EXPECT_EQ(set.position, Position::kTop);
-    EXPECT_EQ(set.margin, 0u);
+    EXPECT_EQ(set.titles.input, InputKind::kWebVtt);
+    EXPECT_EQ(set.titles.inputFile, "b.vtt");
+    EXPECT_EQ(set.titles.position, Align::kStart);
+    EXPECT_EQ(set.titles.margin, 0u);
     EXPECT_TRUE(set.quiet);
-    EXPECT_EQ(set.markupTemplate, "<font size='20'>{text}</font>");
+    EXPECT_EQ(set.titles.markupTemplate, "<font size='20'>{text}</font>");
 
-    EXPECT_EQ(ParseStream({"--cues", "c.cues", "--position", "center"}).position,
-              Position::kCenter);
-    EXPECT_EQ(ParseStream({"--cues", "c.cues"}).input, InputKind::kCueFile);
+    EXPECT_EQ(ParseStream({"--cues", "c.cues", "--position", "center"}).titles.position,
+              Align::kCenter);
+    EXPECT_EQ(ParseStream({"--cues", "c.cues"}).titles.input, InputKind::kCueFile);
 }
 
 TEST(StreamOptions, RefusesBadValuesNamingTheOption)
@@ -86,6 +86,43 @@ TEST(StreamOptions, RefusesBadValuesNamingTheOption)
                 << error.what();
         }
     }
+}
+
+TEST(CommandLine, TakesTheVideoForWhatIsNotTypedAndReadsRatesAndClockTimes)
+{
+    const StreamOptions like = std::get<StreamOptions>(Parse({"stream", "--srt", "a.srt", "--like", "in.mp4"}));
+    EXPECT_EQ(like.titles.like, "in.mp4");
+    EXPECT_EQ(like.titles.width, 0u);
+    EXPECT_FALSE(like.rate);
+    const StreamOptions typed = ParseStream({"--srt", "-", "--fps", "30000/1001", "--duration",
+                                             "00:01:30.5", "--charset", "CP1252"});
+    EXPECT_EQ(typed.titles.inputFile, "-");
+    EXPECT_EQ(typed.rate, FrameRate(30000, 1001));
+    EXPECT_EQ(typed.durationMilliseconds, 90500u);
+    EXPECT_EQ(typed.titles.charset, "CP1252");
+    EXPECT_EQ(std::get<StripsOptions>(Parse({"strips", "--vtt", "a.vtt", "--like", "in.mkv", "-o", "t"}))
+                  .titles.like,
+              "in.mkv");
+    for (const std::vector<std::string>& missing :
+         {std::vector<std::string>{"stream", "--srt", "a.srt", "--size", "64x32"},
+          std::vector<std::string>{"stream", "--srt", "a.srt", "--fps", "25"},
+          std::vector<std::string>{"strips", "--srt", "a.srt", "-o", "t"}}) {
+        SCOPED_TRACE(missing.back());
+        EXPECT_THROW(Parse(missing), UsageError);
+    }
+}
+
+TEST(CommandLine, ShowsEachCommandsHelpAndTheVersion)
+{
+    EXPECT_EQ(std::get<HelpRequest>(Parse({"stream", "--help"})).command, "stream");
+    EXPECT_EQ(std::get<HelpRequest>(Parse({"--help"})).command, "");
+    EXPECT_EQ(std::get<HelpRequest>(Parse({"strips", "-o", "x", "-h"})).command, "strips");
+    EXPECT_TRUE(std::holds_alternative<VersionRequest>(Parse({"--version"})));
+    EXPECT_NE(UsageText("stream").find("--fps RATE"), std::string::npos);
+    EXPECT_EQ(UsageText("stream").find("--seek"), std::string::npos) << "only stream's options";
+    EXPECT_NE(UsageText("strips").find("titles.ffconcat"), std::string::npos);
+    EXPECT_NE(UsageText("render").find("--seek MS"), std::string::npos);
+    EXPECT_NE(UsageText("").find("strips"), std::string::npos);
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 namespace {
@@ -15,7 +14,7 @@ using namespace marquill_host;
 
 TEST(ParseCues, ReadsCuesAndSkipsBlankAndCommentLines)
 {
-    std::istringstream input("# title file\r\n"
+    const std::string input("# title file\r\n"
                              "\n"
                              "0 1500 <font>One</font>\r\n"
                              "   \t\n"
@@ -50,7 +49,7 @@ TEST(ParseCues, RefusesABadLineWithItsNumber)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.line);
-        std::istringstream input(std::string("0 10 <font>a</font>\n\n") + test.line + "\n");
+        const std::string input = std::string("0 10 <font>a</font>\n\n") + test.line + "\n";
         try {
             ParseCues(input, "bad.cues");
             ADD_FAILURE() << "accepted";
@@ -60,6 +59,15 @@ TEST(ParseCues, RefusesABadLineWithItsNumber)
             EXPECT_NE(what.find(test.why), std::string::npos) << what;
         }
     }
+}
+
+TEST(ParseCues, TakesAByteOrderMarkAndEveryLineEnd)
+{
+    const std::vector<Cue> cues =
+        ParseCues("\xEF\xBB\xBF" "0 10 <font>a</font>\r20 30 <font>b</font>\r\n", "bom.cues");
+    ASSERT_EQ(cues.size(), 2u);
+    EXPECT_EQ(cues[0].markup, "<font>a</font>");
+    EXPECT_EQ(cues[1].line, 2u);
 }
 
 } // namespace

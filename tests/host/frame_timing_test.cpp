@@ -44,4 +44,26 @@ TEST(StreamFrameTime, RoundsDownToWholeMilliseconds)
     }
 }
 
+TEST(FrameRate, NtscFrameTimesOverAnHourAreExactToTheFrame)
+{
+    // 30000/1001: frame n is shown at n * 1001 / 30000 s. Walking the hour frame by frame with
+    // the time kept exactly (in 1/30000 s), every millisecond's first frame is the frame the
+    // stream gives, and the hour holds 107,893 frames (107,892 at a rate of 29.97 flat: a
+    // frame lost every hour).
+    const FrameRate ntsc(30000, 1001);
+    EXPECT_EQ(StreamFrameCount(3600000, ntsc), 107893u);
+    EXPECT_EQ(StreamFrameCount(3600000, FrameRate(2997, 100)), 107892u);
+    uint64_t frame = 0;
+    for (uint64_t millisecond = 0; millisecond <= 3600000; ++millisecond) {
+        // The first frame whose exact time, frame * 1001 / 30000 s, is at or after it.
+        while (frame * 1001 * 1000 < millisecond * 30000)
+            ++frame;
+        ASSERT_EQ(FirstFrameAtOrAfter(millisecond, ntsc), frame) << millisecond << " ms";
+    }
+    for (uint64_t n = 0; n < 107893; n += 997) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(StreamFrameTime(n, ntsc), n * 1001 / 30);
+    }
+}
+
 } // namespace

@@ -49,7 +49,7 @@ MarkupTemplate ReadTemplate(const std::string& text)
     return markup.value_or(*MarkupTemplate::Read(kDefaultTemplate, why));
 }
 
-StyledLine Line(std::string text, LineStyle style = {}) { return {std::move(text), style}; }
+StyledRun TextRun(std::string text, TextStyle style = {}) { return {std::move(text), style}; }
 
 TEST(EscapeMarkup, WritesTheFiveSpecialCharactersAsEntities)
 {
@@ -65,11 +65,11 @@ TEST(MarkupTemplate, TextComesBackFromTheMarkupExactlyAsWritten)
     for (const char* text : {"Tom & Jerry", "<b>not a tag</b>", "x < y > z", "\"quoted\" 'too'",
                              "&amp; stays &amp;", "</font><font>", "]]> <!-- -->", "Grüße"}) {
         SCOPED_TRACE(text);
-        const ReadBack back = ReadFontElement(markup.Fill(Line(text)));
+        const ReadBack back = ReadFontElement(markup.Fill(TextRun(text)));
         ASSERT_TRUE(back.found);
         EXPECT_EQ(back.text, text);
         EXPECT_EQ(back.face, "DejaVu Sans");
-        EXPECT_EQ(back.size, "48");
+        EXPECT_EQ(back.size, "") << "the default template leaves the size to the frame";
         EXPECT_EQ(back.color, "#FFFFFF");
         EXPECT_EQ(back.fontstyle, "");
     }
@@ -80,24 +80,24 @@ TEST(MarkupTemplate, ALinesStyleSetsColorAndJoinsFontstyle)
     const struct {
         const char* name;
         const char* markup;
-        LineStyle style;
+        TextStyle style;
         const char* color;
         const char* fontstyle;
     } cases[] = {
         {"no style keeps the template", "<font color=\"#FFFFFF\">{text}</font>", {}, "#FFFFFF", ""},
         {"colour replaces the template's", "<font color=\"#FFFFFF\">{text}</font>",
-         {false, false, false, "#FF0000"}, "#FF0000", ""},
+         {false, false, false, false, "#FF0000"}, "#FF0000", ""},
         {"colour added where the template has none", "<font size=\"30\">{text}</font>",
-         {false, false, false, "#00FF00"}, "#00FF00", ""},
-        {"styles make a fontstyle", "<font>{text}</font>", {true, true, true, ""}, "",
-         "bold italic underline"},
+         {false, false, false, false, "#00FF00"}, "#00FF00", ""},
+        {"styles make a fontstyle", "<font>{text}</font>", {true, true, true, true, ""}, "",
+         "bold italic underline strikeline"},
         {"styles join the template's words once",
-         "<font fontstyle='strikeline bold'>{text}</font>", {true, true, false, ""}, "",
+         "<font fontstyle='strikeline bold'>{text}</font>", {true, true, false, true, ""}, "",
          "strikeline bold italic"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        const ReadBack back = ReadFontElement(ReadTemplate(test.markup).Fill(Line("x", test.style)));
+        const ReadBack back = ReadFontElement(ReadTemplate(test.markup).Fill(TextRun("x", test.style)));
         ASSERT_TRUE(back.found);
         EXPECT_EQ(back.text, "x");
         EXPECT_EQ(back.color, test.color);
@@ -109,8 +109,25 @@ TEST(MarkupTemplate, KeepsWhatSurroundsTheFontTagAndEveryPlaceholder)
 {
     const MarkupTemplate markup =
         ReadTemplate("<?xml version=\"1.0\"?><font\n size=\"20\">[{text}|{text}]</font>");
-    EXPECT_EQ(markup.Fill(Line("a&b")),
+    EXPECT_EQ(markup.Fill(TextRun("a&b")),
               "<?xml version=\"1.0\"?><font size=\"20\">[a&amp;b|a&amp;b]</font>");
+}
+
+TEST(MarkupTemplate, TakesTheFramesSizeOnlyWhereItNamesNone)
+{
+    MarkupTemplate plain = ReadTemplate(kDefaultTemplate);
+    plain.AddIfMissing("size", std::to_string(DefaultTextSize(1080)));
+    EXPECT_EQ(ReadFontElement(plain.Fill(TextRun("x"))).size, "51");
+    MarkupTemplate sized = ReadTemplate("<font size=\"20\">{text}</font>");
+    sized.AddIfMissing("size", "51");
+    EXPECT_EQ(ReadFontElement(sized.Fill(TextRun("x"))).size, "20");
+    const struct {
+        uint32_t height, size;
+    } sizes[] = {{1080, 51}, {720, 34}, {2160, 103}, {480, 23}, {64, 3}, {1, 1}};
+    for (const auto& test : sizes) {
+        SCOPED_TRACE(test.height);
+        EXPECT_EQ(DefaultTextSize(test.height), test.size);
+    }
 }
 
 TEST(MarkupTemplate, RefusesATemplateItCannotFill)

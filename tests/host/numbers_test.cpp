@@ -73,4 +73,56 @@ TEST(ParseSecondsAsMilliseconds, RoundsPositiveSecondsToMilliseconds)
     }
 }
 
+TEST(ParseFrameRate, ReadsFractionsDecimalsAndTheNtscRates)
+{
+    const struct {
+        const char* text;
+        std::optional<FrameRate> rate;
+    } cases[] = {
+        {"25", FrameRate(25, 1)},
+        {"25/1", FrameRate(25, 1)},
+        {"30000/1001", FrameRate(30000, 1001)},
+        {"24000/1001", FrameRate(24000, 1001)},
+        {"60/2", FrameRate(30, 1)},
+        {"29.97", FrameRate(30000, 1001)},
+        {"23.976", FrameRate(24000, 1001)},
+        {"59.94", FrameRate(60000, 1001)},
+        {"12.5", FrameRate(25, 2)},
+        {"25.0", FrameRate(25, 1)},
+        {"1000", FrameRate(1000, 1)},
+        {"1001", std::nullopt},
+        {"0", std::nullopt},
+        {"0/1", std::nullopt},
+        {"25/0", std::nullopt},
+        {"-25", std::nullopt},
+        {"25.", std::nullopt},
+        {".5", std::nullopt},
+        {"ten", std::nullopt},
+        {"30000/1001/2", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.text);
+        EXPECT_EQ(ParseFrameRate(test.text, 1000), test.rate);
+    }
+}
+
+TEST(ParseDuration, ReadsSecondsAndClockTimes)
+{
+    const struct {
+        const char* text;
+        std::optional<uint32_t> milliseconds;
+    } cases[] = {
+        {"2.5", 2500},          {"01:00:00", 3600000}, {"1:02:03.5", 3723500},
+        {"00:01.25", 1250},     {"02:03", 123000},     {"00:00:00.001", 1},
+        {"00:00:00", std::nullopt}, {"00:60:00", std::nullopt}, {"00:00:60", std::nullopt},
+        {"1:2:3", std::nullopt}, {"00:00:01.2345", std::nullopt}, {"::", std::nullopt},
+        {"00:00:01.", std::nullopt}, {"x:00:01", std::nullopt},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.text);
+        EXPECT_EQ(ParseDuration(test.text), test.milliseconds);
+    }
+}
+
 } // namespace

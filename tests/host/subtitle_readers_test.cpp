@@ -205,9 +205,35 @@ TEST(ReadWebVtt, ReadsCuesAndReportsEachMalformationWithItsLine)
          {{1000, 2000, {"A"}, 3}},
          {}},
         {"NOTE, STYLE and REGION blocks carry no cue",
-         "WEBVTT\n\nNOTE a comment\n00:09.000 --> 00:10.000 is not a cue\n\nSTYLE\n::cue { color: red }\n\n"
+         "WEBVTT\n\nNOTE a comment\nover two lines\n\nSTYLE\n::cue { color: red }\n\n"
          "REGION\nid:fred\n\n00:01.000 --> 00:02.000\nA\n",
          {{1000, 2000, {"A"}, 12}},
+         {}},
+        // As WebVTT's parser reads it: an arrow on a block's second line is a cue's timing line,
+        // the first line its identifier, NOTE or not.
+        {"an arrow after a NOTE line makes a cue",
+         "WEBVTT\n\nNOTE a comment\n00:09.000 --> 00:10.000 is not a cue\n\n00:01.000 --> 00:02.000\nA\n",
+         {{9000, 10000, {}, 4}, {1000, 2000, {"A"}, 6}},
+         {}},
+        {"a bad timing line in a cue's text does not swallow the cues after it",
+         "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n00:03.000 --> later\nlost\n00:04.000 --> 00:05.000\nB\n",
+         {{1000, 2000, {"A"}, 3}, {4000, 5000, {"B"}, 7}},
+         {5, 5}},
+        {"a bad timing line skips what follows it up to an arrow",
+         "WEBVTT\n\n00:03.000 --> later\n00:04.000 --> 00:05.000\nB\n",
+         {{4000, 5000, {"B"}, 4}},
+         {3}},
+        {"text right after the end time is settings",
+         "WEBVTT\n\n00:01.000 --> 00:02.000align:start\nA\n",
+         {{1000, 2000, {"A"}, 3}},
+         {}},
+        {"form feeds are white space around the arrow",
+         "WEBVTT\n\n00:01.000\f-->\f00:02.000\fline:0\nA\n",
+         {{1000, 2000, {"A"}, 3}},
+         {}},
+        {"hours of one digit, and a line of blanks is text",
+         "WEBVTT\n\n1:00:01.000 --> 1:00:02.000\nA\n  \nB\n",
+         {{3601000, 3602000, {"A", "  ", "B"}, 3}},
          {}},
         {"tags and references stay as written",
          "WEBVTT\n\n00:01.000 --> 00:02.000\n<v Bob>Hi &amp; bye</v>\n",
@@ -238,6 +264,46 @@ TEST(ReadWebVtt, ReadsCuesAndReportsEachMalformationWithItsLine)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         ExpectFile(ReadWebVtt(test.content), test.cues, test.problemLines);
+    }
+}
+
+TEST(ReadCueSettings, ReadsWhatPlacesACueAndLeavesOutTheRest)
+{
+    using Side = CueSettings::Side;
+    const struct {
+        const char* settings;
+        std::optional<double> linePercent;
+        std::optional<int64_t> lineNumber;
+        Side lineAlign;
+        std::optional<double> position;
+        std::optional<Side> positionAlign;
+        std::optional<double> size;
+        Side align;
+        bool any;
+    } cases[] = {
+        {"", {}, {}, Side::kStart, {}, {}, {}, Side::kCenter, false},
+        {"align:start", {}, {}, Side::kStart, {}, {}, {}, Side::kStart, true},
+        {"align:right line:-2", {}, -2, Side::kStart, {}, {}, {}, Side::kEnd, true},
+        {" line:10%,end\fposition:25%,line-left \tsize:50% ", 10, {}, Side::kEnd, 25, Side::kStart,
+         50, Side::kCenter, true},
+        {"line:50.5%,center position:90%,line-right", 50.5, {}, Side::kCenter, 90, Side::kEnd, {},
+         Side::kCenter, true},
+        // Values WebVTT's parser ignores.
+        {"line:abc position:101% size:-5% align:middle vertical:rl region:r1 line:5%,top", {}, {},
+         Side::kStart, {}, {}, {}, Side::kCenter, false},
+        {"position:.5% size:5.% line:1.5", {}, {}, Side::kStart, {}, {}, {}, Side::kCenter, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.settings);
+        const CueSettings read = ReadCueSettings(test.settings);
+        EXPECT_EQ(read.linePercent, test.linePercent);
+        EXPECT_EQ(read.lineNumber, test.lineNumber);
+        EXPECT_EQ(read.lineAlign, test.lineAlign);
+        EXPECT_EQ(read.position, test.position);
+        EXPECT_EQ(read.positionAlign, test.positionAlign);
+        EXPECT_EQ(read.size, test.size);
+        EXPECT_EQ(read.align, test.align);
+        EXPECT_EQ(read.any, test.any);
     }
 }
 

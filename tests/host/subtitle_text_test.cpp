@@ -1,5 +1,6 @@
-// The text of subtitle cues as lines to draw: tags taken out, styles that cover a whole line
-// kept as its style, WebVTT's character references decoded.
+// The text of subtitle cues as lines to draw: tags taken out and turned into runs of one style
+// each, blanks collapsed, SubRip's {\an} placement read, WebVTT's character references decoded,
+// and the whole read in time linear in the text.
 
 #include "subtitles/subtitle_text.h"
 
@@ -9,99 +10,168 @@
 #include <utility>
 #include <vector>
 
+namespace marquill_host {
+void PrintTo(const StyledRun& run, std::ostream* out)
+{
+    *out << "\"" << run.text << "\"" << (run.style.bold ? " b" : "") << (run.style.italic ? " i" : "")
+         << (run.style.underline ? " u" : "") << (run.style.strike ? " s" : "") << " "
+         << run.style.color;
+}
+} // namespace marquill_host
+
 namespace {
 
 using namespace marquill_host;
 
-struct Expected {
-    Expected(std::string text_, bool bold_ = false, bool italic_ = false, bool underline_ = false,
-             std::string color_ = "")
-        : text(std::move(text_)), bold(bold_), italic(italic_), underline(underline_),
-          color(std::move(color_))
-    {
-    }
-    std::string text;
-    bool bold, italic, underline;
-    std::string color;
-};
-
-void ExpectLines(const std::vector<StyledLine>& lines, const std::vector<Expected>& expected)
+// A run of `text` in the styles named in `styles` ("b", "i", "u", "s", blank-separated) and
+// `color`.
+StyledRun R(std::string text, std::string styles = "", std::string color = "")
 {
-    ASSERT_EQ(lines.size(), expected.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
+    TextStyle style;
+    style.bold = styles.find('b') != std::string::npos;
+    style.italic = styles.find('i') != std::string::npos;
+    style.underline = styles.find('u') != std::string::npos;
+    style.strike = styles.find('s') != std::string::npos;
+    style.color = std::move(color);
+    return StyledRun{std::move(text), style};
+}
+
+using Runs = std::vector<StyledRun>;
+
+void ExpectLines(const CueText& text, const std::vector<Runs>& expected)
+{
+    ASSERT_EQ(text.lines.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "line " << i);
-        EXPECT_EQ(lines[i].text, expected[i].text);
-        EXPECT_EQ(lines[i].style.bold, expected[i].bold);
-        EXPECT_EQ(lines[i].style.italic, expected[i].italic);
-        EXPECT_EQ(lines[i].style.underline, expected[i].underline);
-        EXPECT_EQ(lines[i].style.color, expected[i].color);
+        EXPECT_EQ(text.lines[i].runs, expected[i]);
     }
 }
 
-TEST(StyleCueLines, MapsSubRipTagsOnAWholeLineAndDropsTheRest)
+TEST(StyleCueText, MapsSubRipTagsToRunsOfTheirStyle)
 {
     const struct {
         const char* name;
         std::vector<std::string> lines;
-        std::vector<Expected> expected;
+        std::vector<Runs> expected;
     } cases[] = {
-        {"plain", {"Hello"}, {{"Hello"}}},
-        {"bold, italic, underline", {"<b>B</b>", "<i>I</i>", "<U>U</U>"},
-         {{"B", true}, {"I", false, true}, {"U", false, false, true}}},
-        {"nested on one line", {"<b><i>Both</i></b>"}, {{"Both", true, true}}},
-        {"a tag on part of a line is dropped, its text kept", {"a <b>bold</b> word"},
-         {{"a bold word"}}},
-        {"blanks outside the tag do not count", {"  <i>lean</i>  "}, {{"lean", false, true}}},
+        {"plain", {"Hello"}, {{R("Hello")}}},
+        {"bold, italic, underline, struck", {"<b>B</b>", "<i>I</i>", "<U>U</U>", "<s>S</s>"},
+         {{R("B", "b")}, {R("I", "i")}, {R("U", "u")}, {R("S", "s")}}},
+        {"nested on one line", {"<b><i>Both</i></b>"}, {{R("Both", "b i")}}},
+        {"a tag on part of a line makes a run of its own", {"a <b>bold</b> word"},
+         {{R("a "), R("bold", "b"), R(" word")}}},
+        {"blanks outside the tag are trimmed", {"  <i>lean</i>  "}, {{R("lean", "i")}}},
+        {"a blank takes the style of where it is written", {"<i>one </i>two"},
+         {{R("one ", "i"), R("two")}}},
         {"a tag open across lines", {"<i>first", "second</i>", "third"},
-         {{"first", false, true}, {"second", false, true}, {"third"}}},
-        {"a tag never closed", {"<b>on", "and on"}, {{"on", true}, {"and on", true}}},
+         {{R("first", "i")}, {R("second", "i")}, {R("third")}}},
+        {"a tag never closed", {"<b>on", "and on"}, {{R("on", "b")}, {R("and on", "b")}}},
         {"font colour by hex, short hex and name",
          {"<font color=\"#00ff00\">G</font>", "<font color='#F00'>R</font>",
           "<font color=Yellow>Y</font>"},
-         {{"G", false, false, false, "#00FF00"},
-          {"R", false, false, false, "#FF0000"},
-          {"Y", false, false, false, "#FFFF00"}}},
-        {"a colour on part of a line is dropped", {"<font color=\"red\">red</font> and not"},
-         {{"red and not"}}},
+         {{R("G", "", "#00FF00")}, {R("R", "", "#FF0000")}, {R("Y", "", "#FFFF00")}}},
+        {"a colour on part of a line", {"<font color=\"red\">red</font> and not"},
+         {{R("red", "", "#FF0000"), R(" and not")}}},
         {"a colour nobody knows keeps the template's",
-         {"<font color=\"chartreuse-ish\">?</font>"}, {{"?"}}},
+         {"<font color=\"chartreuse-ish\">?</font>"}, {{R("?")}}},
         {"font without colour, other attributes", {"<font face=\"Arial\" size=\"20\">F</font>"},
-         {{"F"}}},
-        {"other tags and override blocks are dropped", {"{\\an8}<span>top</span> <s>x</s>"},
-         {{"top x"}}},
+         {{R("F")}}},
+        {"other tags and override blocks are dropped", {"{\\an8}<span>top</span> <q>x</q>"},
+         {{R("top x")}}},
         {"a '<' or '{' that starts no tag is text", {"a < b > c", "x <3", "{not an override}"},
-         {{"a < b > c"}, {"x <3"}, {"{not an override}"}}},
-        {"entities stay as written in SubRip", {"&amp; &lt;"}, {{"&amp; &lt;"}}},
-        {"empty and tag-only lines are dropped", {"", "   ", "<b></b>", "text"}, {{"text"}}},
-        {"UTF-8 stays as it is", {"<i>Grüße, 世界</i>"}, {{"Grüße, 世界", false, true}}},
+         {{R("a < b > c")}, {R("x <3")}, {R("{not an override}")}}},
+        {"entities stay as written in SubRip", {"&amp; &lt;"}, {{R("&amp; &lt;")}}},
+        {"empty and tag-only lines are dropped", {"", "   ", "<b></b>", "text"}, {{R("text")}}},
+        {"blanks, tabs and form feeds collapse into one space", {"a \t\f  b\tc"}, {{R("a b c")}}},
+        {"UTF-8 stays as it is", {"<i>Grüße, 世界</i>"}, {{R("Grüße, 世界", "i")}}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        ExpectLines(StyleCueLines(test.lines, TagDialect::kSubRip), test.expected);
+        ExpectLines(StyleCueText(test.lines, TagDialect::kSubRip), test.expected);
     }
 }
 
-TEST(StyleCueLines, DecodesWebVttReferencesAndDropsItsOtherTags)
+TEST(StyleCueText, ReadsSubRipPlacementFromTheFirstOverrideBlock)
+{
+    const struct {
+        std::vector<std::string> lines;
+        std::optional<int> alignment;
+    } cases[] = {
+        {{"{\\an8}top"}, 8},
+        {{"plain"}, std::nullopt},
+        {{"{\\i1\\an1}left", "{\\an9}not this"}, 1},
+        {{"{\\a6}old top"}, 8},
+        {{"{\\a10}old middle"}, 5},
+        {{"{\\a9}old middle left"}, 4},
+        {{"{\\an0}no such key", "{\\a4}nor this"}, std::nullopt},
+        {{"{\\pos(10,10)}no alignment"}, std::nullopt},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.lines[0]);
+        EXPECT_EQ(StyleCueText(test.lines, TagDialect::kSubRip).alignment, test.alignment);
+    }
+}
+
+TEST(StyleCueText, DecodesWebVttReferencesAndDropsItsOtherTags)
 {
     const struct {
         const char* name;
         std::vector<std::string> lines;
-        std::vector<Expected> expected;
+        std::vector<Runs> expected;
     } cases[] = {
         {"references", {"Tom &amp; Jerry &lt;3 &quot;hi&quot; &#65;&#x42;"},
-         {{"Tom & Jerry <3 \"hi\" AB"}}},
-        {"an unknown or bad reference is text", {"&bogus; &#xZZ; &#0; & alone"},
-         {{"&bogus; &#xZZ; &#0; & alone"}}},
+         {{R("Tom & Jerry <3 \"hi\" AB")}}},
+        {"HTML's named references", {"caf&eacute; &Ccedil;a &hellip; &nbsp;&euro;&NotEqualTilde;"},
+         {{R("café Ça … \xC2\xA0€≂̸")}}},
+        {"old names without the semicolon", {"&eacutex &ampersand &copy2024"},
+         {{R("éx &ersand ©2024")}}},
+        {"numeric references as HTML reads them", {"&#0; &#x110000; &#xD800; &#128; &#150 &#X41"},
+         {{R("\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD € – A")}}},
+        {"an unknown or bad reference is text", {"&bogus; &#xZZ; & alone &#;"},
+         {{R("&bogus; &#xZZ; & alone &#;")}}},
         {"voice, class, language and timestamp tags",
          {"<v Bob>Hi</v>", "<c.yellow>cls</c>", "<lang en>en</lang> <00:00:01.500>later"},
-         {{"Hi"}, {"cls"}, {"en later"}}},
-        {"bold across the whole line", {"<v Ann><b>Loud</b></v>"}, {{"Loud", true}}},
-        {"font is no WebVTT tag: its colour is not read", {"<font color=\"red\">r</font>"},
-         {{"r"}}},
+         {{R("Hi")}, {R("cls")}, {R("en later")}}},
+        {"bold across the whole line", {"<v Ann><b>Loud</b></v>"}, {{R("Loud", "b")}}},
+        {"font and s are no WebVTT tags", {"<font color=\"red\">r</font> <s>s</s>"}, {{R("r s")}}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        ExpectLines(StyleCueLines(test.lines, TagDialect::kWebVtt), test.expected);
+        ExpectLines(StyleCueText(test.lines, TagDialect::kWebVtt), test.expected);
+    }
+}
+
+TEST(StyleCueText, CutsTheTextAtItsLimitBetweenCharacters)
+{
+    const std::string line = "é" + std::string(kMaxCueTextBytes, 'a');
+    const CueText text = StyleCueText({line, "after"}, TagDialect::kSubRip);
+    EXPECT_TRUE(text.cut);
+    ASSERT_EQ(text.lines.size(), 1u);
+    const std::string kept = text.lines[0].Text();
+    EXPECT_EQ(kept.size(), kMaxCueTextBytes);
+    EXPECT_EQ(kept.substr(0, 3), "éa");
+    EXPECT_FALSE(StyleCueText({std::string(kMaxCueTextBytes, 'a')}, TagDialect::kSubRip).cut);
+}
+
+TEST(StyleCueText, ReadsHostileLinesAsText)
+{
+    // A long line of '<' with no '>', of '{\' with no '}', of '&', and 60,000 tabs (the time
+    // these take is bench/host_text_bench's).
+    const struct {
+        std::string line;
+        TagDialect dialect;
+        std::string kept;  // the start of the text kept
+    } cases[] = {
+        {std::string(100000, '<'), TagDialect::kSubRip, std::string(kMaxCueTextBytes, '<')},
+        {std::string(100000, '{'), TagDialect::kSubRip, std::string(kMaxCueTextBytes, '{')},
+        {std::string(100000, '&'), TagDialect::kWebVtt, std::string(kMaxCueTextBytes, '&')},
+        {"a" + std::string(60000, '\t') + "b", TagDialect::kWebVtt, "a b"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.line.substr(0, 2));
+        const CueText text = StyleCueText({test.line}, test.dialect);
+        ASSERT_EQ(text.lines.size(), 1u);
+        EXPECT_EQ(text.lines[0].Text(), test.kept);
     }
 }
 

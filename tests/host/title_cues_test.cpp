@@ -1,6 +1,8 @@
 // The titles of a stream: subtitle cues turned into one markup per line, the cues without text
 // and the overlaps reported, and the cues shown at a time.
 
+#include "titles/cue_sweep.h"
+#include "subtitles/webvtt_reader.h"
 #include "titles/title_cues.h"
 
 #include <gtest/gtest.h>
@@ -14,35 +16,48 @@ using namespace marquill_host;
 
 SubtitleCue Cue(uint32_t start, uint32_t end, std::vector<std::string> lines, size_t line)
 {
-    return SubtitleCue{start, end, std::move(lines), line};
+    return SubtitleCue{start, end, std::move(lines), line, {}};
 }
 
-TEST(TitlesFromSubtitles, FillsTheTemplateOncePerLine)
+TEST(TitlesFromSubtitles, ReadsEachCuesStyledLinesAndItsPlacement)
 {
-    std::string why;
-    const auto markup = MarkupTemplate::Read("<font size=\"30\">{text}</font>", why);
-    ASSERT_TRUE(markup) << why;
-    const SubtitleFile file{{Cue(0, 1000, {"<i>Top & </i>", "<font color=\"red\">bottom</font>"}, 2)},
+    const SubtitleFile file{{Cue(0, 1000, {"<i>Top & </i>", "<font color=\"red\">bottom</font>"}, 2),
+                             Cue(1000, 2000, {"{\\an7}corner"}, 6)},
                             {}};
-    const TitleList titles = TitlesFromSubtitles(file, TagDialect::kSubRip, *markup);
-    ASSERT_EQ(titles.cues.size(), 1u);
-    EXPECT_EQ(titles.cues[0].markups,
-              (std::vector<std::string>{"<font size=\"30\" fontstyle=\"italic\">Top &amp;</font>",
-                                        "<font size=\"30\" color=\"#FF0000\">bottom</font>"}));
+    const TitleList titles = TitlesFromSubtitles(file, TagDialect::kSubRip);
+    ASSERT_EQ(titles.cues.size(), 2u);
+    TextStyle italic;
+    italic.italic = true;
+    TextStyle red;
+    red.color = "#FF0000";
+    EXPECT_EQ(titles.cues[0].lines,
+              (std::vector<StyledLine>{{{{"Top &", italic}}}, {{{"bottom", red}}}}));
     EXPECT_EQ(titles.cues[0].line, 2u);
+    EXPECT_FALSE(titles.cues[0].placed);
+    EXPECT_TRUE(titles.cues[1].placed);
+    EXPECT_EQ(titles.cues[1].placement, (CuePlacement{Align::kStart, Align::kStart}));
     EXPECT_TRUE(titles.problems.empty());
+}
+
+TEST(KeypadPlacement, PutsOneToNineFromTheBottomLeftToTheTopRight)
+{
+    const CuePlacement expected[] = {
+        {Align::kEnd, Align::kStart},    {Align::kEnd, Align::kCenter},    {Align::kEnd, Align::kEnd},
+        {Align::kCenter, Align::kStart}, {Align::kCenter, Align::kCenter}, {Align::kCenter, Align::kEnd},
+        {Align::kStart, Align::kStart},  {Align::kStart, Align::kCenter},  {Align::kStart, Align::kEnd}};
+    for (int key = 1; key <= 9; ++key) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(KeypadPlacement(key), expected[key - 1]);
+    }
 }
 
 TEST(TitlesFromSubtitles, ReportsCuesWithoutTextAndOverlapsInLineOrder)
 {
-    std::string why;
-    const auto markup = MarkupTemplate::Read(kDefaultTemplate, why);
-    ASSERT_TRUE(markup) << why;
     const SubtitleFile file{{Cue(0, 5000, {"long"}, 2), Cue(1000, 2000, {"<b></b>"}, 6),
                              Cue(3000, 4000, {"inside"}, 10), Cue(5000, 6000, {"after"}, 14),
                              Cue(5500, 7000, {"overlaps"}, 18)},
                             {{1, "from the reader"}, {16, "also from the reader"}}};
-    const TitleList titles = TitlesFromSubtitles(file, TagDialect::kSubRip, *markup);
+    const TitleList titles = TitlesFromSubtitles(file, TagDialect::kSubRip);
     std::vector<size_t> kept;
     for (const TitleCue& cue : titles.cues)
         kept.push_back(cue.line);
@@ -58,21 +73,108 @@ TEST(TitlesFromSubtitles, ReportsCuesWithoutTextAndOverlapsInLineOrder)
                   "18: the cue starts before the cue on line 14 ends; both are shown"}));
 }
 
-TEST(ActiveCues, ListsEveryCueWhoseSpanHoldsTheTime)
+TEST(CueSweep, ShowsEveryCueWhoseSpanHoldsTheMoment)
 {
-    const std::vector<TitleCue> cues = {{0, 1000, {"a"}, 1}, {500, 1500, {"b"}, 2},
-                                        {2000, 3000, {"c"}, 3}};
+    const std::vector<TitleCue> cues = {{0, 1000, {}, "a", 1, {}, false},
+                                        {500, 1500, {}, "b", 2, {}, false},
+                                        {2000, 3000, {}, "c", 3, {}, false}};
+    std::vector<Span> spans;
+    for (const TitleCue& cue : cues)
+        spans.push_back({cue.start, cue.end});
     const struct {
         uint64_t time;
-        std::vector<size_t> active;
-    } cases[] = {{0, {0}}, {499, {0}}, {500, {0, 1}}, {999, {0, 1}}, {1000, {1}},
-                 {1500, {}}, {2999, {2}}, {3000, {}}, {uint64_t{1} << 40, {}}};
+        std::vector<size_t> shown, added, removed;
+        uint64_t next;
+    } cases[] = {{0, {0}, {0}, {}, 500},
+                 {499, {0}, {}, {}, 500},
+                 {500, {0, 1}, {1}, {}, 1000},
+                 {999, {0, 1}, {}, {}, 1000},
+                 {1000, {1}, {}, {0}, 1500},
+                 {1500, {}, {}, {1}, 2000},
+                 {2999, {2}, {2}, {}, 3000},
+                 {3000, {}, {}, {2}, UINT64_MAX},
+                 {uint64_t{1} << 40, {}, {}, {}, UINT64_MAX}};
+    CueSweep sweep(spans);
+    std::vector<size_t> added, removed;
     for (const auto& test : cases) {
         SCOPED_TRACE(test.time);
-        EXPECT_EQ(ActiveCues(cues, test.time), test.active);
+        EXPECT_EQ(sweep.MoveTo(test.time, added, removed),
+                  !test.added.empty() || !test.removed.empty());
+        EXPECT_EQ(std::vector<size_t>(sweep.shown().begin(), sweep.shown().end()), test.shown);
+        EXPECT_EQ(added, test.added);
+        EXPECT_EQ(removed, test.removed);
+        EXPECT_EQ(sweep.NextChange(), test.next);
     }
     EXPECT_EQ(LastEnd(cues), 3000u);
     EXPECT_EQ(LastEnd({}), 0u);
+}
+
+TEST(CueSweep, AgreesWithScanningEveryCueAtEveryMoment)
+{
+    // Cues out of order, overlapping, empty, backwards and shorter than the step between
+    // moments, against the obvious oracle.
+    std::vector<Span> spans;
+    uint64_t seed = 12345;
+    const auto next = [&seed](uint64_t below) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        return (seed >> 33) % below;
+    };
+    for (int i = 0; i < 300; ++i) {
+        const uint64_t begin = next(2000) + 20;
+        spans.push_back({begin, begin + next(300) - 20});
+    }
+    CueSweep sweep(spans);
+    std::vector<size_t> added, removed;
+    for (uint64_t moment = 0; moment < 2400; moment += 1 + next(7)) {
+        SCOPED_TRACE(moment);
+        sweep.MoveTo(moment, added, removed);
+        std::vector<size_t> expected;
+        for (size_t i = 0; i < spans.size(); ++i) {
+            if (spans[i].begin <= moment && moment < spans[i].end)
+                expected.push_back(i);
+        }
+        ASSERT_EQ(std::vector<size_t>(sweep.shown().begin(), sweep.shown().end()), expected);
+    }
+}
+
+TEST(WebVttPlacement, LaysTheCueBoxOutAsWebVttDoes)
+{
+    const auto settings = [](std::string_view text) { return ReadCueSettings(text); };
+    const struct {
+        const char* settings;
+        bool placed;
+        Align horizontal;
+        std::optional<double> roomLeft, roomWidth, height;
+        std::optional<int64_t> lineNumber;
+        Align side;
+    } cases[] = {
+        {"", false, Align::kCenter, {}, {}, {}, {}, Align::kStart},
+        {"align:start", true, Align::kStart, {}, {}, {}, {}, Align::kStart},
+        // Centred at 30 %: no wider than 60 %.
+        {"position:30%", true, Align::kCenter, 0.0, 0.6, {}, {}, Align::kStart},
+        {"position:30% size:40%", true, Align::kCenter, 0.1, 0.4, {}, {}, Align::kStart},
+        {"position:20%,line-left size:50% align:left", true, Align::kStart, 0.2, 0.5, {}, {},
+         Align::kStart},
+        {"align:end size:30%", true, Align::kEnd, 0.7, 0.3, {}, {}, Align::kStart},
+        {"line:10%,center", true, Align::kCenter, {}, {}, 0.1, {}, Align::kCenter},
+        {"line:0", true, Align::kCenter, {}, {}, {}, 0, Align::kStart},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.settings);
+        const std::optional<CuePlacement> placement = WebVttPlacement(settings(test.settings));
+        ASSERT_EQ(placement.has_value(), test.placed);
+        if (!placement)
+            continue;
+        EXPECT_EQ(placement->horizontal, test.horizontal);
+        ASSERT_EQ(placement->roomLeft.has_value(), test.roomLeft.has_value());
+        if (test.roomLeft) {
+            EXPECT_NEAR(*placement->roomLeft, *test.roomLeft, 1e-9);
+            EXPECT_NEAR(*placement->roomWidth, *test.roomWidth, 1e-9);
+        }
+        EXPECT_EQ(placement->height, test.height);
+        EXPECT_EQ(placement->lineNumber, test.lineNumber);
+        EXPECT_EQ(placement->side, test.side);
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
-// The README's ffmpeg recipe, run as a user runs it: marquill-host streams the titles of a
-// SubRip file into ffmpeg, which lays them over a generated test video. Reading the frames back
-// shows where the titles changed the video and where it stayed the same.
+// The README's burn-in recipes, run as a user runs them: marquill-host streams the titles of a
+// SubRip file into ffmpeg, or writes them as strips with a concat list that ffmpeg reads or
+// that the GStreamer element marquilltitles lays over the video, over a generated test video
+// with a sound. Reading the frames back shows where the titles changed the video and where it
+// stayed the same.
 
 #include "host_program_fixture.h"
 #include "ink_box.h"
@@ -115,37 +117,66 @@ protected:
     }
 
     std::string File(const char* name) const { return Quoted(folder_ / name); }
+
+    // Writes the subtitles and a 4:2:0 test video with a tone, as a camera or an encoder
+    // would give, stored losslessly.
+    void MakeInput()
+    {
+        std::ofstream(folder_ / "subs.srt", std::ios::binary) << kSubtitles;
+        ASSERT_EQ(RunShell(kFfmpeg + "-f lavfi -i testsrc2=size=" + kSize + ":rate=" + kRate +
+                           " -f lavfi -i sine=frequency=440:sample_rate=48000 -frames:v " +
+                           std::to_string(kFrames) + " -t " + std::to_string(kFrames / kFps) +
+                           " -pix_fmt yuv420p -c:v ffv1 -c:a flac " + File("input.mkv")),
+                  0);
+    }
+
+    // The kinds of the streams of `name`.mkv, one a line ("video", "audio").
+    std::string StreamKinds(const std::string& name)
+    {
+        const std::string listed = name + ".streams";
+        EXPECT_EQ(RunShell("ffprobe -v error -show_entries stream=codec_type -of csv=p=0 " +
+                           File((name + ".mkv").c_str()) + " > " + File(listed.c_str())),
+                  0);
+        return ReadFile(folder_ / listed);
+    }
+
+    // The host program's command line for `command` on the subtitles, with the module under test.
+    std::string Host(const std::string& command) const
+    {
+        return Quoted(host_) + " " + command + " --srt " + File("subs.srt") + " --size " + kSize +
+               " --plugin " + Quoted(module_);
+    }
+
+    // The frames of `name`.mkv as 4:2:0 bytes.
+    std::string Frames(const std::string& name)
+    {
+        const std::string yuv = name + ".yuv";
+        EXPECT_EQ(RunShell(kFfmpeg + "-i " + File((name + ".mkv").c_str()) +
+                           " -f rawvideo -pix_fmt yuv420p " + File(yuv.c_str())),
+                  0);
+        return ReadFile(folder_ / yuv);
+    }
+
+    const std::string kFfmpeg = "ffmpeg -nostdin -hide_banner -loglevel error -y ";
+    const std::string kSize = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    const std::string kRate = std::to_string(kFps);
 };
 
 TEST_F(BurnInRecipe, TitlesChangeTheVideoOnlyInsideTheirBoxAndOnlyDuringTheirCues)
 {
-    std::ofstream(folder_ / "subs.srt", std::ios::binary) << kSubtitles;
-    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-    const std::string fps = std::to_string(kFps);
-    const std::string ffmpeg = "ffmpeg -nostdin -hide_banner -loglevel error -y ";
-    // A lossless 4:2:0 test video, as a camera or an encoder would give, stored losslessly.
-    ASSERT_EQ(RunShell(ffmpeg + "-f lavfi -i testsrc2=size=" + size + ":rate=" + fps +
-                       " -frames:v " + std::to_string(kFrames) +
-                       " -pix_fmt yuv420p -c:v ffv1 " + File("input.mkv")),
-              0);
-    const std::string stream = Quoted(host_) + " stream --srt " + File("subs.srt") + " --fps " +
-                               fps + " --size " + size + " --plugin " + Quoted(module_);
+    MakeInput();
+    const std::string stream = Host("stream") + " --fps " + kRate;
     // The README's recipe, with a lossless encoder so that the frames can be compared.
-    ASSERT_EQ(RunShell(stream + " | " + ffmpeg + "-i " + File("input.mkv") +
-                       " -f rawvideo -pix_fmt bgra -s " + size + " -r " + fps +
+    ASSERT_EQ(RunShell(stream + " | " + kFfmpeg + "-i " + File("input.mkv") +
+                       " -f rawvideo -pix_fmt bgra -s " + kSize + " -r " + kRate +
                        " -i - -filter_complex overlay=eof_action=pass -c:a copy -c:v ffv1 " +
                        File("output.mkv")),
               0);
     // The titles alone, to know where each frame's title lies.
     ASSERT_EQ(RunShell(stream + " > " + File("titles.bgra")), 0);
-    for (const char* name : {"input", "output"}) {
-        ASSERT_EQ(RunShell(ffmpeg + "-i " + File((std::string(name) + ".mkv").c_str()) +
-                           " -f rawvideo -pix_fmt yuv420p " +
-                           File((std::string(name) + ".yuv").c_str())),
-                  0);
-    }
-    const std::string plain = ReadFile(folder_ / "input.yuv");
-    const std::string burnt = ReadFile(folder_ / "output.yuv");
+    EXPECT_EQ(StreamKinds("output"), "video\naudio\n") << "the sound is carried over";
+    const std::string plain = Frames("input");
+    const std::string burnt = Frames("output");
     const std::string titles = ReadFile(folder_ / "titles.bgra");
     const size_t frameBytes = size_t{kWidth} * kHeight * 3 / 2;
     ASSERT_EQ(plain.size(), kFrames * frameBytes);
@@ -171,6 +202,108 @@ TEST_F(BurnInRecipe, TitlesChangeTheVideoOnlyInsideTheirBoxAndOnlyDuringTheirCue
         } else {
             EXPECT_EQ(difference.count, 0u) << "the plain video, unchanged";
         }
+    }
+}
+
+TEST_F(BurnInRecipe, StripsThroughTheConcatListBurnTheSameFramesAsTheStream)
+{
+    MakeInput();
+    // Both README recipes, the strips one as the fast one is written.
+    ASSERT_EQ(RunShell(Host("stream") + " --fps " + kRate + " | " + kFfmpeg + "-i " +
+                       File("input.mkv") + " -f rawvideo -pix_fmt bgra -s " + kSize + " -r " +
+                       kRate + " -i - -filter_complex overlay=eof_action=pass -c:v ffv1 " +
+                       File("streamed.mkv")),
+              0);
+    ASSERT_EQ(RunShell(Host("strips") + " -o " + File("titles") + " >/dev/null"), 0);
+    ASSERT_EQ(RunShell(kFfmpeg + "-i " + File("input.mkv") + " -safe 0 -f concat -i " +
+                       File("titles/titles.ffconcat") +
+                       " -filter_complex '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass'"
+                       " -c:v ffv1 " + File("stripped.mkv")),
+              0);
+    const std::string plain = Frames("input");
+    const std::string streamed = Frames("streamed");
+    const std::string stripped = Frames("stripped");
+    const size_t frameBytes = size_t{kWidth} * kHeight * 3 / 2;
+    ASSERT_EQ(stripped.size(), kFrames * frameBytes) << "every frame of the input";
+    ASSERT_EQ(streamed.size(), stripped.size());
+    for (size_t frame = 0; frame < kFrames; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        // The strips lie on the even rows and columns the whole-frame stream's titles lie on,
+        // so ffmpeg blends the same pixels into the same 4:2:0 samples.
+        EXPECT_EQ(stripped.compare(frame * frameBytes, frameBytes, streamed, frame * frameBytes,
+                                   frameBytes),
+                  0);
+        EXPECT_EQ(stripped.compare(frame * frameBytes, frameBytes, plain, frame * frameBytes,
+                                   frameBytes) != 0,
+                  InCue(frame));
+    }
+}
+
+TEST_F(BurnInRecipe, GStreamerElementLaysTheStripsOverTheVideoAndKeepsTheRestAndTheSound)
+{
+    const char* plugins = std::getenv("MARQUILL_GST_PLUGINS");
+    if (plugins == nullptr)
+        GTEST_SKIP() << "this build has no GStreamer element that gst-launch-1.0 can load "
+                        "(MARQUILL_BUILD_GSTREAMER is off, or a sanitizer build)";
+    if (RunShell("command -v gst-launch-1.0 >/dev/null") != 0)
+        GTEST_SKIP() << "gst-launch-1.0 is not installed; scripts/bootstrap.sh installs it";
+    MakeInput();
+    ASSERT_EQ(RunShell(Host("strips") + " -o " + File("titles") + " >/dev/null"), 0);
+    // The README's recipe, with Matroska, FFV1 and FLAC for MP4, H.264 and AAC so that the
+    // frames can be compared.
+    ASSERT_EQ(RunShell("GST_PLUGIN_PATH=" + Quoted(plugins) +
+                       " gst-launch-1.0 -q -e filesrc location=" + File("input.mkv") +
+                       " ! matroskademux name=demux demux.video_0 ! queue ! decodebin !"
+                       " videoconvert ! marquilltitles location=" + File("titles/titles.ffconcat") +
+                       " ! videoconvert ! avenc_ffv1 ! matroskamux name=mux ! filesink location=" +
+                       File("layered.mkv") +
+                       " demux.audio_0 ! queue max-size-time=0 max-size-buffers=0"
+                       " max-size-bytes=0 ! flacparse ! mux."),
+              0);
+    ASSERT_EQ(RunShell(kFfmpeg + "-i " + File("input.mkv") + " -safe 0 -f concat -i " +
+                       File("titles/titles.ffconcat") +
+                       " -filter_complex '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass'"
+                       " -c:v ffv1 " + File("stripped.mkv")),
+              0);
+    EXPECT_EQ(StreamKinds("layered"), "video\naudio\n") << "the sound is carried over";
+    // The strip's size, from the blank strip's PNG header (width and height, big-endian, at
+    // bytes 16 and 20); it lies at the frame's bottom centre.
+    const std::string header = ReadFile(folder_ / "titles/blank.png").substr(16, 8);
+    ASSERT_EQ(header.size(), 8u);
+    const auto bigEndian = [&](size_t at) {
+        uint32_t value = 0;
+        for (size_t i = at; i < at + 4; ++i)
+            value = value << 8 | static_cast<uint8_t>(header[i]);
+        return value;
+    };
+    Box strip;
+    strip.left = (kWidth - bigEndian(0)) / 2;
+    strip.right = strip.left + bigEndian(0) - 1;
+    strip.top = kHeight - bigEndian(4);
+    strip.bottom = kHeight - 1;
+    const std::string plain = Frames("input");
+    const std::string layered = Frames("layered");
+    const std::string stripped = Frames("stripped");
+    const size_t luma = size_t{kWidth} * kHeight;
+    const size_t frameBytes = luma * 3 / 2;
+    ASSERT_EQ(layered.size(), kFrames * frameBytes) << "every frame of the input";
+    ASSERT_EQ(stripped.size(), layered.size());
+    for (size_t frame = 0; frame < kFrames; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        const auto* a = reinterpret_cast<const uint8_t*>(plain.data() + frame * frameBytes);
+        const auto* b = reinterpret_cast<const uint8_t*>(layered.data() + frame * frameBytes);
+        const auto* c = reinterpret_cast<const uint8_t*>(stripped.data() + frame * frameBytes);
+        // Outside the strip, and in every frame without a title, the video passes unchanged,
+        // colours and all.
+        const Difference difference = Compare(a, b, InCue(frame) ? strip : Box{});
+        EXPECT_EQ(difference.outside, 0u);
+        EXPECT_EQ(difference.count > 200, InCue(frame)) << difference.count << " samples changed";
+        int lumaDifference = 0;
+        for (size_t i = 0; i < luma; ++i)
+            lumaDifference = std::max(lumaDifference, std::abs(int{b[i]} - int{c[i]}));
+        // The same titles at the same place: the brightness within a few levels of ffmpeg's
+        // overlay (the colour samples of the edges are averaged otherwise).
+        EXPECT_LE(lumaDifference, 3);
     }
 }
 

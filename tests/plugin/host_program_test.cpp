@@ -7,6 +7,7 @@
 
 #include <cairo.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <pty.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -125,10 +127,11 @@ const char kTwoSubRipCues[] =
 class HostProgram : public marquill_test::HostProgramTest {
 protected:
     // Runs the host with `arguments`; standard output goes to `outputFd` when given, else to a
-    // file that the result holds.
+    // file that the result holds; standard input comes from `input`.
     RunResult Run(const std::vector<std::string>& arguments,
                   std::optional<int> outputFd = std::nullopt,
-                  std::optional<int> errorFd = std::nullopt) const
+                  std::optional<int> errorFd = std::nullopt,
+                  const std::string& input = "/dev/null") const
     {
         const fs::path outPath = folder_ / "stdout";
         const fs::path errPath = folder_ / "stderr";
@@ -141,7 +144,7 @@ protected:
             constexpr int kCreate = O_WRONLY | O_CREAT | O_TRUNC;
             const int out = outputFd ? *outputFd : open(outPath.c_str(), kCreate, 0600);
             const int err = errorFd ? *errorFd : open(errPath.c_str(), kCreate, 0600);
-            const int in = open("/dev/null", O_RDONLY);
+            const int in = open(input.c_str(), O_RDONLY);
             if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
                 dup2(in, 0) < 0)
                 _exit(127);
@@ -180,12 +183,13 @@ protected:
     }
 
     // A stream of `file` in `format` ("--srt", "--vtt") at 10 fps on a 320x160 canvas with the
-    // small white template and `extra` options.
+    // small white template, no outline (so that the ink is the text's own) and `extra` options.
     RunResult StreamSubtitles(const std::string& format, const std::string& file,
                               std::vector<std::string> extra = {}) const
     {
         std::vector<std::string> arguments = {"stream", format, Path(file).string(), "--fps", "10",
-                                              "--size", "320x160", "--template", kWhiteSmall};
+                                              "--size", "320x160", "--template", kWhiteSmall,
+                                              "--outline", "0"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return Run(WithModule(arguments));
     }
@@ -231,6 +235,8 @@ TEST_F(HostProgram, BadCommandLinesExitTwoWithTheReason)
         {{"stream", "--cues", cues, "--fps", "10", "--size", "64x32", "--duration", "-1"},
          "--duration"},
         {{"stream", "--fps", "10", "--size", "64x32"}, "--cues"},
+        {{"strips", "--cues", cues, "--size", "64x32"}, "missing --output FOLDER"},
+        {{"strips", "--cues", cues, "-o", Path("x").string()}, "missing --size WxH"},
     };
     for (const auto& test : cases) {
         std::string joined;
@@ -373,7 +379,7 @@ TEST_F(HostProgram, StreamPlacesStraightAlphaPicturesNearTheBottomCentre)
     constexpr uint32_t kWidth = 320;
     constexpr uint32_t kHeight = 120;
     const RunResult result = Run(WithModule({"stream", "--cues", Path("two.cues").string(),
-                                             "--fps", "10", "--size", "320x120"}));
+                                             "--fps", "10", "--size", "320x120", "--outline", "0"}));
     ASSERT_EQ(result.status, 0) << result.err;
     ASSERT_EQ(result.out.size(), 10u * kWidth * kHeight * 4);
     const FrameSet frames{result.out, kWidth, kHeight};
@@ -492,11 +498,12 @@ TEST_F(HostProgram, StreamOfSubRipStacksTheLinesFromTheBottomCentredOnTheirText)
             << "ink " << line->left << " to " << line->right;
     }
     // The bottom line's baseline sits the margin and the rasteriser's 10 rows above the
-    // canvas bottom; the line above it one picture height higher.
+    // canvas bottom; the line above it one line height higher (the picture's height less the
+    // module's 16 rows of margin).
     const int baseline = int(kSubHeight - kSubMargin) - kBaselineAboveBottom;
     EXPECT_NEAR(int(two[1].bottom), baseline, 2);
     EXPECT_NEAR(int(one[0].bottom), baseline, 2);
-    EXPECT_NEAR(int(two[1].bottom - two[0].bottom), bottomHeight, 1);
+    EXPECT_NEAR(int(two[1].bottom - two[0].bottom), bottomHeight - 16, 1);
     EXPECT_TRUE(InkOf(frames, 6).allWhite);
 }
 
@@ -614,6 +621,492 @@ TEST_F(HostProgram, StreamShowsProgressOnATerminalUnlessQuiet)
         ASSERT_NE(end, std::string::npos) << shown;
         const std::string wipe = "\r" + std::string(end - last - 1, ' ') + "\r";
         EXPECT_EQ(shown.compare(end, wipe.size(), wipe), 0) << shown;
+    }
+}
+
+// The picture of a PNG file as cairo reads it (premultiplied B, G, R, A), or none.
+struct PngPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;  // rows of width * 4 bytes
+
+    uint8_t Alpha(int x, int y) const { return pixels[(size_t(y) * width + x) * 4 + 3]; }
+};
+
+std::optional<PngPicture> ReadPng(const fs::path& path)
+{
+    const SurfacePtr surface(cairo_image_surface_create_from_png(path.c_str()));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return std::nullopt;
+    PngPicture picture;
+    picture.width = cairo_image_surface_get_width(surface.get());
+    picture.height = cairo_image_surface_get_height(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    const uint8_t* data = cairo_image_surface_get_data(surface.get());
+    for (int y = 0; y < picture.height; ++y)
+        picture.pixels.insert(picture.pixels.end(), data + size_t(y) * stride,
+                              data + size_t(y) * stride + size_t(picture.width) * 4);
+    return picture;
+}
+
+TEST_F(HostProgram, StripsDrawEachChangeOnceIntoTheFramesBottomAndListTheirTimes)
+{
+    WriteFile(Path("two.srt"), kTwoSubRipCues);
+    const fs::path strips = Path("strips");
+    const RunResult result = Run(WithModule({"stream", "--srt", Path("two.srt").string(), "--fps",
+                                             "10", "--size", "320x160", "--template", kWhiteSmall}));
+    ASSERT_EQ(result.status, 0) << result.err;
+    const RunResult written = Run(WithModule({"strips", "--srt", Path("two.srt").string(),
+                                              "--size", "320x160", "--template", kWhiteSmall, "-o",
+                                              strips.string()}));
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_NE(written.out.find("titles.ffconcat: 2 pictures of "), std::string::npos)
+        << written.out;
+    // The first cue from 0 to 400 ms, a gap, the second from 600 to 1000 ms, and the blank strip
+    // that ends the list.
+    EXPECT_EQ(ReadFile(strips / "titles.ffconcat"),
+              "ffconcat version 1.0\n"
+              "file '000001.png'\noption framerate 1000\nduration 0.400\n"
+              "file 'blank.png'\noption framerate 1000\nduration 0.200\n"
+              "file '000002.png'\noption framerate 1000\nduration 0.400\n"
+              "file 'blank.png'\noption framerate 1000\nduration 0.040\n");
+    const auto blank = ReadPng(strips / "blank.png");
+    ASSERT_TRUE(blank);
+    EXPECT_TRUE(std::all_of(blank->pixels.begin(), blank->pixels.end(),
+                            [](uint8_t byte) { return byte == 0; }));
+    // Every strip has one size: centred columns, even, down to the frame's bottom edge.
+    const int width = blank->width;
+    const int height = blank->height;
+    EXPECT_EQ(width % 2, 0);
+    EXPECT_EQ(height % 2, 0);
+    EXPECT_LT(height, int(kSubHeight) * 2 / 3);
+    const int left = (int(kSubWidth) - width) / 2;
+    const int top = int(kSubHeight) - height;
+    const FrameSet frames{result.out, kSubWidth, kSubHeight};
+    const std::pair<const char*, size_t> pictures[] = {{"000001.png", 0}, {"000002.png", 6}};
+    for (const auto& [name, frame] : pictures) {
+        SCOPED_TRACE(name);
+        const auto picture = ReadPng(strips / name);
+        ASSERT_TRUE(picture);
+        ASSERT_EQ(picture->width, width);
+        ASSERT_EQ(picture->height, height);
+        // The strip holds all of the stream's frame: the same alpha where it lies, and nothing
+        // of the frame's ink outside it.
+        const Ink ink = InkOf(frames, frame);
+        ASSERT_GT(ink.count, 50u);
+        EXPECT_GE(int(ink.left), left);
+        EXPECT_GE(int(ink.top), top);
+        EXPECT_LT(int(ink.right), left + width);
+        int differing = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                differing += picture->Alpha(x, y) != frames.Pixel(frame, left + x, top + y)[3];
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+TEST_F(HostProgram, StripsReportAFolderThatCannotBeMade)
+{
+    WriteFile(Path("two.srt"), kTwoSubRipCues);
+    WriteFile(Path("file"), "in the way");
+    const RunResult result = Run(WithModule({"strips", "--srt", Path("two.srt").string(),
+                                             "--size", "320x160", "-o", Path("file/sub").string()}));
+    EXPECT_EQ(result.status, kExitFailed);
+    EXPECT_NE(result.err.find("making the folder " + Path("file/sub").string() + ": Not a directory"),
+              std::string::npos)
+        << result.err;
+}
+
+// sRGB's relative luminance of a straight colour byte.
+double Linear(double byte)
+{
+    const double c = byte / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// The contrast between a frame's white text and what surrounds it, laid over a background of
+// `background` (0 black, 255 white): the ratio of the mean relative luminance (+ 0.05, as WCAG
+// counts it) of the text's solid pixels to that of the pixels within two of them.
+double TextContrast(const FrameSet& frames, size_t frame, double background)
+{
+    const auto solid = [&](int x, int y) {
+        const uint8_t* p = frames.Pixel(frame, uint32_t(x), uint32_t(y));
+        return p[3] == 255 && p[0] == 255 && p[1] == 255 && p[2] == 255;
+    };
+    const auto luminance = [&](int x, int y) {
+        const uint8_t* p = frames.Pixel(frame, uint32_t(x), uint32_t(y));
+        const double a = p[3] / 255.0;
+        const auto channel = [&](int c) { return Linear(p[c] * a + background * (1 - a)); };
+        return 0.2126 * channel(2) + 0.7152 * channel(1) + 0.0722 * channel(0);
+    };
+    double text = 0, around = 0;
+    double texts = 0, arounds = 0;
+    const int width = int(frames.width), height = int(frames.height);
+    for (int y = 2; y < height - 2; ++y) {
+        for (int x = 2; x < width - 2; ++x) {
+            if (solid(x, y)) {
+                text += luminance(x, y);
+                ++texts;
+                continue;
+            }
+            bool near = false;
+            for (int dy = -2; dy <= 2 && !near; ++dy) {
+                for (int dx = -2; dx <= 2 && !near; ++dx)
+                    near = solid(x + dx, y + dy);
+            }
+            if (near) {
+                around += luminance(x, y);
+                ++arounds;
+            }
+        }
+    }
+    if (texts == 0 || arounds == 0)
+        return 0.0;
+    const double lighter = std::max(text / texts, around / arounds);
+    const double darker = std::min(text / texts, around / arounds);
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+TEST_F(HostProgram, StreamOutlinesTitlesSoThatTheyStandOutOnWhiteAndOnBlack)
+{
+    WriteFile(Path("one.srt"), "1\n00:00:00,000 --> 00:00:01,000\nReadable on any picture\n");
+    const std::vector<std::string> base = {
+        "stream", "--srt", Path("one.srt").string(), "--fps", "10", "--size", "1280x720",
+        "--duration", "0.1", "--template",
+        "<font face=\"DejaVu Sans\" size=\"48\" color=\"#FFFFFF\">{text}</font>"};
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        double onWhite;  // the least contrast on white, or the most when `low`
+        bool low;
+    } cases[] = {
+        {"the default outline", {}, 4.5, false},
+        {"a wider outline in dark blue", {"--outline", "4", "--outline-color", "#000080"}, 4.5, false},
+        {"a box", {"--outline", "0", "--box", "#E0000000"}, 4.5, false},
+        {"no outline fades into white", {"--outline", "0"}, 1.5, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<std::string> arguments = base;
+        arguments.insert(arguments.end(), test.options.begin(), test.options.end());
+        const RunResult result = Run(WithModule(arguments));
+        ASSERT_EQ(result.status, 0) << result.err;
+        ASSERT_EQ(result.out.size(), 1280u * 720 * 4);
+        const FrameSet frames{result.out, 1280, 720};
+        const double onWhite = TextContrast(frames, 0, 255);
+        const double onBlack = TextContrast(frames, 0, 0);
+        if (test.low)
+            EXPECT_LT(onWhite, test.onWhite);
+        else
+            EXPECT_GT(onWhite, test.onWhite);
+        EXPECT_GT(onBlack, 4.5);
+    }
+}
+
+TEST_F(HostProgram, StreamWrapsALongLineWithinTheFrameAndSizesTheTextByTheFrame)
+{
+    // 95 characters: one line of them would pass both edges of the frame.
+    WriteFile(Path("long.srt"),
+              "1\n00:00:00,000 --> 00:00:01,000\nThis subtitle line is ninety-five characters "
+              "long, far wider than a frame can show at once.\n");
+    const struct {
+        uint32_t width, height;
+    } frames[] = {{640, 360}, {1920, 1080}};
+    std::vector<Ink> blocks;
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(testing::Message() << frame.width << "x" << frame.height);
+        const std::string size = std::to_string(frame.width) + "x" + std::to_string(frame.height);
+        const RunResult result = Run(WithModule({"stream", "--srt", Path("long.srt").string(),
+                                                 "--fps", "10", "--duration", "0.1", "--size",
+                                                 size, "--outline", "0"}));
+        ASSERT_EQ(result.status, 0) << result.err;
+        const FrameSet set{result.out, frame.width, frame.height};
+        ASSERT_EQ(LinesOf(set, 0).size(), 2u) << "two lines, not one cut off";
+        const Ink ink = InkOf(set, 0);
+        // Within the side margins of 5 %.
+        const uint32_t margin = frame.width / 20;
+        EXPECT_GE(ink.left, margin);
+        EXPECT_LE(ink.right, frame.width - margin);
+        blocks.push_back(ink);
+    }
+    // The same look at three times the size: the text three times as tall and as wide.
+    const double taller = double(blocks[1].bottom - blocks[1].top) / (blocks[0].bottom - blocks[0].top);
+    const double wider = double(blocks[1].right - blocks[1].left) / (blocks[0].right - blocks[0].left);
+    EXPECT_NEAR(taller, 3.0, 0.3);
+    EXPECT_NEAR(wider, 3.0, 0.3);
+}
+
+TEST_F(HostProgram, StreamPlacesSubRipCuesWhereTheirKeypadAlignmentAsks)
+{
+    const struct {
+        const char* tag;
+        bool top, middle, left, right;
+    } cases[] = {
+        {"{\\an1}", false, false, true, false}, {"{\\an3}", false, false, false, true},
+        {"{\\an5}", false, true, false, false}, {"{\\an7}", true, false, true, false},
+        {"{\\an8}", true, false, false, false}, {"{\\an9}", true, false, false, true},
+        {"", false, false, false, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.tag);
+        WriteFile(Path("placed.srt"),
+                  std::string("1\n00:00:00,000 --> 00:00:01,000\n") + test.tag + "Placed\n");
+        // --position top moves only the cue that names no place.
+        const RunResult result = StreamSubtitles("--srt", "placed.srt", {"--position", "bottom"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        const Ink ink = InkOf(FrameSet{result.out, kSubWidth, kSubHeight}, 0);
+        ASSERT_GT(ink.count, 50u);
+        const uint32_t side = kSubWidth / 20;
+        if (test.top)
+            EXPECT_LT(ink.bottom, kSubHeight / 3);
+        else if (test.middle)
+            EXPECT_NEAR(int(ink.top + ink.bottom) / 2, int(kSubHeight) / 2, 8);
+        else
+            EXPECT_GT(ink.top, kSubHeight * 2 / 3);
+        if (test.left)
+            EXPECT_NEAR(int(ink.left), int(side), 3);
+        else if (test.right)
+            EXPECT_NEAR(int(ink.right), int(kSubWidth - side), 3);
+        else
+            EXPECT_NEAR(DoubleCentre(ink), int(kSubWidth), 6);
+    }
+}
+
+TEST_F(HostProgram, StreamPlacesWebVttCuesWhereTheirSettingsAsk)
+{
+    const struct {
+        const char* settings;
+        bool top;
+        int left, right;  // where the ink should start or end; -1 for anywhere
+        bool centred;
+    } cases[] = {
+        {"line:0", true, -1, -1, true},
+        {"line:-1", false, -1, -1, true},
+        {"align:start", false, int(kSubWidth / 20), -1, false},
+        {"align:end", false, -1, int(kSubWidth - kSubWidth / 20), false},
+        {"position:90%,line-right align:right line:5%", true, -1, int(kSubWidth * 9 / 10), false},
+        {"position:10%,line-left align:left", false, int(kSubWidth / 10), -1, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.settings);
+        WriteFile(Path("placed.vtt"), std::string("WEBVTT\n\n00:00.000 --> 00:01.000 ") +
+                                          test.settings + "\nPlaced\n");
+        const RunResult result = StreamSubtitles("--vtt", "placed.vtt");
+        ASSERT_EQ(result.status, 0) << result.err;
+        const Ink ink = InkOf(FrameSet{result.out, kSubWidth, kSubHeight}, 0);
+        ASSERT_GT(ink.count, 50u);
+        if (test.top) {
+            EXPECT_LT(ink.bottom, kSubHeight / 3);
+        } else {
+            EXPECT_GT(ink.top, kSubHeight * 2 / 3);
+        }
+        if (test.left >= 0) {
+            EXPECT_NEAR(int(ink.left), test.left, 4);
+        }
+        if (test.right >= 0) {
+            EXPECT_NEAR(int(ink.right), test.right, 4);
+        }
+        if (test.centred) {
+            EXPECT_NEAR(DoubleCentre(ink), int(kSubWidth), 6);
+        }
+    }
+}
+
+TEST_F(HostProgram, StreamReadsTheFilesCharacterSetAndWarnsOfBytesThatAreNotUtf8)
+{
+    // "Café" in CP1252: drawn the same read as CP1252 by --charset or by the fallback, with a
+    // warning naming the line when --charset is not given.
+    WriteFile(Path("latin.srt"), "1\n00:00:00,000 --> 00:00:00,500\nCaf\xE9\n");
+    WriteFile(Path("utf8.srt"), "1\n00:00:00,000 --> 00:00:00,500\nCaf\xC3\xA9\n");
+    const RunResult utf8 = StreamSubtitles("--srt", "utf8.srt");
+    const RunResult named = StreamSubtitles("--srt", "latin.srt", {"--charset", "CP1252"});
+    const RunResult guessed = StreamSubtitles("--srt", "latin.srt");
+    ASSERT_EQ(utf8.status, 0) << utf8.err;
+    ASSERT_EQ(named.status, 0) << named.err;
+    ASSERT_EQ(guessed.status, 0) << guessed.err;
+    EXPECT_EQ(named.err, "");
+    EXPECT_NE(guessed.err.find("latin.srt: not valid UTF-8 (first on line 3); read as CP1252"),
+              std::string::npos)
+        << guessed.err;
+    EXPECT_EQ(named.out, utf8.out);
+    EXPECT_EQ(guessed.out, utf8.out);
+    const RunResult unknown = StreamSubtitles("--srt", "latin.srt", {"--charset", "KLINGON"});
+    EXPECT_EQ(unknown.status, kExitFailed);
+    EXPECT_NE(unknown.err.find("no such character set"), std::string::npos) << unknown.err;
+}
+
+TEST_F(HostProgram, StreamOfAValidFileWithoutCuesIsNoError)
+{
+    WriteFile(Path("empty.vtt"), "WEBVTT\n\nNOTE nothing to show\n");
+    const RunResult bounded = StreamSubtitles("--vtt", "empty.vtt", {"--duration", "0.2"});
+    EXPECT_EQ(bounded.status, 0) << bounded.err;
+    ASSERT_EQ(bounded.out.size(), 2u * kSubWidth * kSubHeight * 4);
+    EXPECT_EQ(InkOf(FrameSet{bounded.out, kSubWidth, kSubHeight}, 1).count, 0u);
+    const RunResult open = StreamSubtitles("--vtt", "empty.vtt");
+    EXPECT_EQ(open.status, 0) << open.err;
+    EXPECT_TRUE(open.out.empty());
+    EXPECT_NE(open.err.find("holds no cue to show"), std::string::npos) << open.err;
+}
+
+TEST_F(HostProgram, StreamDrawsANulInTheTextWithoutCuttingTheLine)
+{
+    const char withNulText[] = "WEBVTT\n\n00:00.000 --> 00:00.500\nbefore\0after\n";
+    WriteFile(Path("nul.vtt"), std::string(withNulText, sizeof withNulText - 1));
+    WriteFile(Path("plain.vtt"), "WEBVTT\n\n00:00.000 --> 00:00.500\nbefore\n");
+    const RunResult nul = StreamSubtitles("--vtt", "nul.vtt");
+    const RunResult plain = StreamSubtitles("--vtt", "plain.vtt");
+    ASSERT_EQ(nul.status, 0) << nul.err;
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const Ink withNul = InkOf(FrameSet{nul.out, kSubWidth, kSubHeight}, 0);
+    const Ink without = InkOf(FrameSet{plain.out, kSubWidth, kSubHeight}, 0);
+    // "before", a replacement character and "after": much wider than "before" alone.
+    EXPECT_GT(withNul.right - withNul.left, (without.right - without.left) * 3 / 2);
+}
+
+TEST_F(HostProgram, EachCommandShowsItsOwnHelpAndTheProgramItsVersion)
+{
+    const struct {
+        const char* command;
+        const char* shows;
+        const char* notShown;
+    } cases[] = {
+        {"stream", "--fps RATE", "--seek"},
+        {"strips", "titles.ffconcat", "--fps"},
+        {"render", "--seek MS", "--srt"},
+        {"info", "--plugin PATH", "--srt"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.command);
+        const RunResult result = Run({test.command, "--help"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(result.out.find(std::string("Usage: marquill-host ") + test.command),
+                  std::string::npos)
+            << result.out;
+        EXPECT_NE(result.out.find(test.shows), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.find(test.notShown), std::string::npos) << result.out;
+    }
+    const RunResult version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("marquill-host ", 0), 0u) << version.out;
+}
+
+TEST_F(HostProgram, StreamReadsSubtitlesFromStandardInput)
+{
+    WriteFile(Path("two.srt"), kTwoSubRipCues);
+    const RunResult named = StreamSubtitles("--srt", "two.srt");
+    std::vector<std::string> arguments = {"stream", "--srt", "-", "--fps", "10", "--size", "320x160",
+                                          "--template", kWhiteSmall, "--outline", "0"};
+    const RunResult piped = Run(WithModule(arguments), std::nullopt, std::nullopt,
+                                Path("two.srt").string());
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, named.out);
+}
+
+TEST_F(HostProgram, StreamTakesTheSizeRateAndDurationOfTheVideoItIsLike)
+{
+    if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg and ffprobe are not installed; scripts/bootstrap.sh installs them";
+    const std::string video = Path("like.mkv").string();
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                           "testsrc2=size=96x54:rate=30000/1001 -frames:v 30 -c:v ffv1 '" +
+                           video + "'")
+                              .c_str()),
+              0);
+    WriteFile(Path("one.srt"), "1\n00:00:00,000 --> 00:00:00,300\nLike\n");
+    const RunResult like = Run(WithModule({"stream", "--srt", Path("one.srt").string(), "--like",
+                                           video}));
+    ASSERT_EQ(like.status, 0) << like.err;
+    // 30 frames of 96 x 54: the video's 30 frames at 30000/1001, not the 10 frames to the cue's
+    // end.
+    EXPECT_EQ(like.out.size(), 30u * 96 * 54 * 4);
+    const RunResult typed = Run(WithModule({"stream", "--srt", Path("one.srt").string(), "--like",
+                                            video, "--size", "64x32", "--duration", "0.1"}));
+    ASSERT_EQ(typed.status, 0) << typed.err;
+    EXPECT_EQ(typed.out.size(), 3u * 64 * 32 * 4) << "what is typed wins";
+    const RunResult missing = Run(WithModule({"stream", "--srt", Path("one.srt").string(), "--like",
+                                              Path("nothing.mkv").string()}));
+    EXPECT_EQ(missing.status, kExitFailed);
+    EXPECT_NE(missing.err.find("ffprobe failed"), std::string::npos) << missing.err;
+}
+
+TEST_F(HostProgram, CtrlCEndsTheStreamAfterAWholeFrameWithStatus130)
+{
+    WriteFile(Path("two.cues"), kTwoCues);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const std::vector<std::string> arguments = WithModule(
+        {"stream", "--cues", Path("two.cues").string(), "--fps", "10", "--size", "64x30",
+         "--duration", "3600", "--quiet"});
+    std::vector<char*> argv{const_cast<char*>(host_.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(pipeEnds[1], 1);
+        close(pipeEnds[0]);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    // Some frames, then Ctrl-C while the stream is blocked on the full pipe, then everything
+    // that still comes.
+    size_t received = 0;
+    char buffer[1 << 16];
+    while (received < 200000) {
+        const ssize_t got = read(pipeEnds[0], buffer, sizeof buffer);
+        ASSERT_GT(got, 0);
+        received += size_t(got);
+    }
+    usleep(100000);
+    kill(child, SIGINT);
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        received += size_t(got);
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    // An exit of its own with 130, not death by the signal.
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(StatusOf(status), 130);
+    const size_t frameBytes = 64 * 30 * 4;
+    EXPECT_EQ(received % frameBytes, 0u) << "only whole frames";
+    EXPECT_LT(received, 36000 * frameBytes) << "stopped long before the end";
+}
+
+TEST_F(HostProgram, ACueTheModuleRefusesIsReportedOnceAndSkippedAndTheRestShown)
+{
+    // The second cue has no font element, the third a word far wider than a picture may be.
+    WriteFile(Path("mixed.cues"),
+              "0 300 <font face=\"DejaVu Sans\" size=\"32\" color=\"#FFFFFF\">First</font>\n"
+              "300 600 <p>no font element</p>\n"
+              "600 900 <font size=\"400\">" + std::string(200, 'W') + "</font>\n"
+              "900 1200 <font face=\"DejaVu Sans\" size=\"32\" color=\"#FFFFFF\">Last</font>\n");
+    for (const char* command : {"stream", "strips"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> arguments = {command, "--cues", Path("mixed.cues").string(),
+                                              "--size", "320x120"};
+        if (std::string(command) == "stream")
+            arguments.insert(arguments.end(), {"--fps", "10"});
+        else
+            arguments.insert(arguments.end(), {"-o", Path("mixed").string()});
+        const RunResult result = Run(WithModule(arguments));
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::string refused = "mixed.cues line 2: drawing the cue: error 10021017: ";
+        const size_t at = result.err.find(refused);
+        EXPECT_NE(at, std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find(refused, at + 1), std::string::npos) << "reported once";
+        EXPECT_NE(result.err.find("mixed.cues line 3: drawing the cue: error 10021010: "),
+                  std::string::npos)
+            << result.err;
+        if (std::string(command) != "stream")
+            continue;
+        ASSERT_EQ(result.out.size(), 12u * 320 * 120 * 4);
+        const FrameSet frames{result.out, 320, 120};
+        EXPECT_GT(InkOf(frames, 0).count, 50u);
+        EXPECT_EQ(InkOf(frames, 4).count, 0u);
+        EXPECT_EQ(InkOf(frames, 7).count, 0u);
+        EXPECT_GT(InkOf(frames, 10).count, 50u);
     }
 }
 

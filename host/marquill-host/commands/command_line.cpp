@@ -13,50 +13,115 @@
 namespace marquill_host {
 namespace {
 
-// The help text; DEFAULT_TEMPLATE marks where the default template goes.
-constexpr std::string_view kUsage =
+// The help texts: the overview, and each command's. DEFAULT_TEMPLATE marks where the default
+// template goes, INSTALLED_MODULE where the installed module's place goes.
+constexpr std::string_view kOverview =
     "Usage: marquill-host COMMAND [OPTIONS]\n"
     "\n"
     "Draws styled text through the Marquill importer plug-in, which it loads the way a host\n"
-    "application does.\n"
+    "application does, and burns subtitles into video with ffmpeg or GStreamer.\n"
     "\n"
     "Commands:\n"
-    "  info [--plugin PATH]\n"
-    "      Print the importer information and the description of its movie.\n"
-    "  render MARKUP -o FILE.png [--seek MS] [--plugin PATH]\n"
-    "      Draw MARKUP, for example\n"
-    "        '<font face=\"DejaVu Sans\" size=\"48\" color=\"#FFFFFF\">Hello</font>',\n"
-    "      write the picture to FILE.png and print its size as WxH.\n"
-    "  stream (--srt FILE | --vtt FILE | --cues FILE) --fps N --size WxH [--duration S]\n"
-    "         [--template MARKUP] [--position bottom|top|center] [--margin PX] [--quiet]\n"
-    "         [--plugin PATH]\n"
-    "      Write raw video of the titles in FILE to standard output: N frames a second of\n"
-    "      WxH pixels, bytes B,G,R,A with straight alpha (ffmpeg's bgra), each line of a\n"
-    "      title centred on its text, the lines stacked from the bottom. Without --duration\n"
-    "      the stream ends with the last cue. A consumer that stops reading ends the stream\n"
-    "      quietly. On a terminal, progress is shown on standard error.\n"
-    "      --srt reads a SubRip file, --vtt a WebVTT file; each text line goes, escaped, into\n"
-    "      the --template markup at {text}, by default\n"
-    "        'DEFAULT_TEMPLATE';\n"
-    "      <b>, <i>, <u> and <font color> on a whole line set its fontstyle and color.\n"
-    "      Malformed cues are reported with their line and skipped.\n"
-    "      --cues reads one cue a line, start and end in milliseconds and then the markup:\n"
-    "        0 2000 <font size=\"48\" color=\"#FFFFFF\">Hello</font>\n"
-    "      Blank lines and lines starting with '#' are skipped.\n"
+    "  info     print the importer information and the description of its movie\n"
+    "  render   draw one markup into a PNG file\n"
+    "  strips   draw the titles of a subtitle file as PNG strips with ffmpeg's concat list\n"
+    "           of them: the fastest way to burn them into a video\n"
+    "  stream   write the titles of a subtitle file as raw video on standard output\n"
     "\n"
-    "Options:\n"
-    "  -o, --output FILE  the PNG file that render writes\n"
-    "  --seek MS          the time render reads the picture at (default 0)\n"
-    "  --position WHERE   bottom (default), top or center: where stream puts the titles\n"
-    "  --margin PX        rows between the titles and the canvas's bottom or top edge\n"
-    "                     (default: 5 % of the height)\n"
-    "  --quiet            no progress on standard error\n"
+    "'marquill-host COMMAND --help' shows what a command takes. Every command takes\n"
+    "--plugin PATH, the module to load (default: marquill.so beside this program, then\n"
+    "INSTALLED_MODULE from this program's folder).\n"
+    "  --version    show the program's version\n"
+    "  -h, --help   show this help\n"
+    "\n"
+    "Exit status: 0 done, 1 an operation failed, 2 a bad command line, 130 stopped by Ctrl-C.\n";
+
+constexpr std::string_view kInfoHelp =
+    "Usage: marquill-host info [--plugin PATH]\n"
+    "\n"
+    "Prints the importer information and the description of its movie.\n"
+    "\n"
     "  --plugin PATH      the module to load (default: marquill.so beside this program,\n"
-    "                     then " MARQUILL_INSTALLED_MODULE " from this program's\n"
-    "                     folder)\n"
-    "  -h, --help         show this help\n"
+    "                     then INSTALLED_MODULE from this program's folder)\n";
+
+constexpr std::string_view kRenderHelp =
+    "Usage: marquill-host render MARKUP -o FILE.png [--seek MS] [--plugin PATH]\n"
     "\n"
-    "Exit status: 0 done, 1 an operation failed, 2 a bad command line.\n";
+    "Draws MARKUP, for example\n"
+    "  '<font face=\"DejaVu Sans\" size=\"48\" color=\"#FFFFFF\">Hello</font>',\n"
+    "writes the picture to FILE.png and prints its size as WxH.\n"
+    "\n"
+    "  -o, --output FILE  the PNG file to write\n"
+    "  --seek MS          the time to read the picture at (default 0)\n"
+    "  --plugin PATH      the module to load (default: marquill.so beside this program,\n"
+    "                     then INSTALLED_MODULE from this program's folder)\n";
+
+// What stream and strips share: the input and the titles' place and look.
+constexpr std::string_view kTitleOptions =
+    "The titles come from one file (FILE '-' is standard input):\n"
+    "  --srt FILE         SubRip; <b>, <i>, <u>, <s> and <font color> make runs of their\n"
+    "                     style, {\\an1}...{\\an9} place a cue as the keypad does\n"
+    "  --vtt FILE         WebVTT, read as browsers read it, its line, position, size and\n"
+    "                     align settings honoured\n"
+    "  --cues FILE        one cue a line, start and end in milliseconds and then the markup:\n"
+    "                       0 2000 <font size=\"48\" color=\"#FFFFFF\">Hello</font>\n"
+    "                     blank lines and lines starting with '#' are skipped\n"
+    "  --charset NAME     the file's character set, as iconv names it (CP1252, ISO-8859-15,\n"
+    "                     UTF-16LE, ...; default: UTF-8, and a file that is not is read as\n"
+    "                     CP1252 or with U+FFFD for its bad bytes, with a warning)\n"
+    "Malformed cues are reported with their line and skipped.\n"
+    "\n"
+    "The frame, and where the titles go on it:\n"
+    "  --size WxH         the video's size\n"
+    "  --like VIDEO       take the size, the rate and the duration from VIDEO (through\n"
+    "                     ffprobe); options given as well win\n"
+    "  --duration T       seconds (2.5) or [HH:]MM:SS[.mmm]; default: until the last cue ends\n"
+    "  --template MARKUP  the markup each run of text goes into at {text}, escaped, by\n"
+    "                     default 'DEFAULT_TEMPLATE'\n"
+    "                     (without a size, the text is the frame's height / 21 pixels)\n"
+    "  --position WHERE   bottom (default), top or center: where cues without a place of\n"
+    "                     their own go\n"
+    "  --margin PX        rows between the titles and the frame's bottom or top edge\n"
+    "                     (default: 5 % of the height); the sides keep 5 % of the width,\n"
+    "                     and lines wider than the room between them wrap\n"
+    "\n"
+    "Their look:\n"
+    "  --outline PX       the width of the titles' outline, 0 for none (default: the\n"
+    "                     height / 288, 3.75 at 1080 rows)\n"
+    "  --outline-color C  its colour: #RRGGBB, #AARRGGBB or a name (default: black)\n"
+    "  --shadow PX        a shadow of the titles, PX right and down (default: none)\n"
+    "  --shadow-color C   its colour (default: #A0000000, translucent black)\n"
+    "  --box C            a box of colour C behind each line (default: none)\n"
+    "\n"
+    "  --plugin PATH      the module to load (default: marquill.so beside this program,\n"
+    "                     then INSTALLED_MODULE from this program's folder)\n";
+
+constexpr std::string_view kStreamHelp =
+    "Usage: marquill-host stream (--srt FILE | --vtt FILE | --cues FILE)\n"
+    "                            (--fps RATE --size WxH | --like VIDEO) [OPTIONS]\n"
+    "\n"
+    "Writes raw video of the titles to standard output: RATE frames a second of WxH\n"
+    "pixels, bytes B,G,R,A with straight alpha (ffmpeg's bgra), transparent where no title\n"
+    "is. A consumer that stops reading ends the stream quietly; Ctrl-C ends it after a whole\n"
+    "frame. On a terminal, progress is shown on standard error.\n"
+    "\n"
+    "  --fps RATE         frames a second: 25, 29.97, 30000/1001, 24000/1001, 25/1 ...\n"
+    "  --quiet            no progress on standard error\n"
+    "\n";
+
+constexpr std::string_view kStripsHelp =
+    "Usage: marquill-host strips (--srt FILE | --vtt FILE | --cues FILE)\n"
+    "                            (--size WxH | --like VIDEO) -o FOLDER [OPTIONS]\n"
+    "\n"
+    "Draws each distinct moment of the titles once, as a PNG strip of the frame's bottom,\n"
+    "and writes FOLDER/titles.ffconcat: ffmpeg's concat list of the strips with how long\n"
+    "each is shown. Lay it over the video with\n"
+    "  ffmpeg -i VIDEO -safe 0 -f concat -i FOLDER/titles.ffconcat -filter_complex\n"
+    "    '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass' -c:a copy OUTPUT\n"
+    "or with GStreamer's marquilltitles element (location=FOLDER/titles.ffconcat).\n"
+    "\n"
+    "  -o, --output FOLDER  where the list and its pictures go (made when missing)\n"
+    "\n";
 
 // The options of one command: their values by canonical name, and the positional words.
 struct Arguments {
@@ -93,10 +158,21 @@ struct AllowedOptions {
             return {{"--plugin"}, {}};
         if (command == "render")
             return {{"--output", "--seek", "--plugin"}, {}};
-        if (command == "stream")
-            return {{"--cues", "--srt", "--vtt", "--fps", "--size", "--duration", "--template",
-                     "--position", "--margin", "--plugin"},
-                    {"--quiet"}};
+        // The options of the commands that draw a file's titles.
+        const std::vector<std::string> titles = {
+            "--cues",    "--srt",           "--vtt",    "--size",         "--duration",
+            "--template", "--position",     "--margin", "--outline",      "--outline-color",
+            "--shadow",  "--shadow-color",  "--box",    "--charset",      "--like",
+            "--plugin"};
+        std::vector<std::string> values = titles;
+        if (command == "stream") {
+            values.push_back("--fps");
+            return {values, {"--quiet"}};
+        }
+        if (command == "strips") {
+            values.push_back("--output");
+            return {values, {}};
+        }
         throw UsageError("unknown command '" + command + "'");
     }
 
@@ -187,7 +263,7 @@ RenderOptions ReadRender(const Arguments& arguments)
 }
 
 // The one input file of a stream and its format.
-void ReadStreamInput(const Arguments& arguments, StreamOptions& options)
+void ReadTitleInput(const Arguments& arguments, TitleOptions& options)
 {
     const std::pair<const char*, InputKind> kinds[] = {
         {"--srt", InputKind::kSubRip}, {"--vtt", InputKind::kWebVtt}, {"--cues", InputKind::kCueFile}};
@@ -200,13 +276,14 @@ void ReadStreamInput(const Arguments& arguments, StreamOptions& options)
         }
     }
     if (given == 0)
-        throw UsageError("stream: missing --srt FILE, --vtt FILE or --cues FILE");
+        throw UsageError(arguments.command + ": missing --srt FILE, --vtt FILE or --cues FILE");
     if (given > 1)
-        throw UsageError("stream: give only one of --srt, --vtt and --cues");
+        throw UsageError(arguments.command + ": give only one of --srt, --vtt and --cues");
     if (const auto markup = arguments.Take("--template")) {
         if (options.input == InputKind::kCueFile)
-            throw UsageError("stream: --template applies to --srt and --vtt; a cue file holds "
-                             "its own markup");
+            throw UsageError(arguments.command +
+                             ": --template applies to --srt and --vtt; a cue file holds its own "
+                             "markup");
         std::string why;
         if (!MarkupTemplate::Read(*markup, why))
             ThrowBadValue(arguments, "--template", *markup, why.c_str());
@@ -217,11 +294,11 @@ void ReadStreamInput(const Arguments& arguments, StreamOptions& options)
 }
 
 // Where the titles go: --position and --margin.
-void ReadStreamPlacement(const Arguments& arguments, StreamOptions& options)
+void ReadTitlePlacement(const Arguments& arguments, TitleOptions& options)
 {
     if (const auto position = arguments.Take("--position")) {
-        const std::pair<const char*, Position> names[] = {
-            {"bottom", Position::kBottom}, {"top", Position::kTop}, {"center", Position::kCenter}};
+        const std::pair<const char*, Align> names[] = {
+            {"bottom", Align::kEnd}, {"top", Align::kStart}, {"center", Align::kCenter}};
         const auto found = std::find_if(std::begin(names), std::end(names),
                                         [&](const auto& name) { return *position == name.first; });
         if (found == std::end(names))
@@ -235,37 +312,107 @@ void ReadStreamPlacement(const Arguments& arguments, StreamOptions& options)
     }
 }
 
-StreamOptions ReadStream(const Arguments& arguments)
+// The look of the titles: --outline, --shadow and their colours, --box.
+void ReadTitleLook(const Arguments& arguments, TitleOptions& options)
 {
-    RequireNoPositional(arguments, 0);
-    StreamOptions options;
-    ReadStreamInput(arguments, options);
-    const std::string fps = arguments.Require("--fps", "N");
-    const auto framesPerSecond = ParseUnsigned(fps, kMaxFramesPerSecond);
-    if (!framesPerSecond || *framesPerSecond == 0)
-        ThrowBadValue(arguments, "--fps", fps, "a whole number of frames, 1 to 1000");
-    options.framesPerSecond = *framesPerSecond;
-    const std::string size = arguments.Require("--size", "WxH");
-    const auto canvas = ParseCanvasSize(size, kMaxCanvasSide);
-    if (!canvas)
-        ThrowBadValue(arguments, "--size", size, "WxH, each side 1 to 16384");
-    options.width = canvas->width;
-    options.height = canvas->height;
-    if (const auto duration = arguments.Take("--duration")) {
-        options.durationMilliseconds = ParseSecondsAsMilliseconds(*duration);
-        if (!options.durationMilliseconds)
-            ThrowBadValue(arguments, "--duration", *duration, "a positive number of seconds");
+    if (const auto outline = arguments.Take("--outline")) {
+        options.look.outline = ParseDecimal(*outline, 64.0);
+        if (!options.look.outline)
+            ThrowBadValue(arguments, "--outline", *outline, "pixels, 0 to 64");
     }
-    ReadStreamPlacement(arguments, options);
-    options.quiet = arguments.Take("--quiet").has_value();
+    if (const auto shadow = arguments.Take("--shadow")) {
+        const auto pixels = ParseUnsigned(*shadow, 64);
+        if (!pixels)
+            ThrowBadValue(arguments, "--shadow", *shadow, "pixels, 0 to 64");
+        options.look.shadow = static_cast<int32_t>(*pixels);
+    }
+    const std::pair<const char*, std::optional<Colour>*> colours[] = {
+        {"--outline-color", &options.look.outlineColour},
+        {"--shadow-color", &options.look.shadowColour},
+        {"--box", &options.look.box}};
+    for (const auto& [name, colour] : colours) {
+        if (const auto text = arguments.Take(name)) {
+            *colour = ReadColour(*text);
+            if (!*colour)
+                ThrowBadValue(arguments, name, *text, "#RRGGBB, #AARRGGBB or a colour name");
+        }
+    }
+}
+
+// The title options of stream and strips: the input, the frame's size and the placement.
+TitleOptions ReadTitles(const Arguments& arguments)
+{
+    TitleOptions options;
+    ReadTitleInput(arguments, options);
+    options.like = arguments.Take("--like").value_or("");
+    if (const auto size = arguments.Take("--size")) {
+        const auto canvas = ParseCanvasSize(*size, kMaxCanvasSide);
+        if (!canvas)
+            ThrowBadValue(arguments, "--size", *size, "WxH, each side 1 to 16384");
+        options.width = canvas->width;
+        options.height = canvas->height;
+    } else if (options.like.empty()) {
+        throw UsageError(arguments.command + ": missing --size WxH (or --like VIDEO)");
+    }
+    ReadTitlePlacement(arguments, options);
+    ReadTitleLook(arguments, options);
+    options.charset = arguments.Take("--charset").value_or("");
     options.plugin = arguments.Take("--plugin").value_or("");
     return options;
 }
 
-bool AsksForHelp(const std::vector<std::string>& words)
+std::optional<uint32_t> ReadDuration(const Arguments& arguments)
 {
-    return std::any_of(words.begin(), words.end(),
-                       [](const std::string& word) { return word == "-h" || word == "--help"; });
+    const auto duration = arguments.Take("--duration");
+    if (!duration)
+        return std::nullopt;
+    const auto milliseconds = ParseDuration(*duration);
+    if (!milliseconds)
+        ThrowBadValue(arguments, "--duration", *duration,
+                      "a positive number of seconds or [HH:]MM:SS[.mmm]");
+    return milliseconds;
+}
+
+StreamOptions ReadStream(const Arguments& arguments)
+{
+    RequireNoPositional(arguments, 0);
+    StreamOptions options;
+    options.titles = ReadTitles(arguments);
+    if (const auto fps = arguments.Take("--fps")) {
+        options.rate = ParseFrameRate(*fps, kMaxFramesPerSecond);
+        if (!options.rate)
+            ThrowBadValue(arguments, "--fps", *fps,
+                          "frames a second, 1 to 1000: 25, 29.97, 30000/1001, ...");
+    } else if (options.titles.like.empty()) {
+        throw UsageError("stream: missing --fps RATE (or --like VIDEO)");
+    }
+    options.durationMilliseconds = ReadDuration(arguments);
+    options.quiet = arguments.Take("--quiet").has_value();
+    return options;
+}
+
+StripsOptions ReadStrips(const Arguments& arguments)
+{
+    RequireNoPositional(arguments, 0);
+    StripsOptions options;
+    options.titles = ReadTitles(arguments);
+    options.folder = arguments.Require("--output", "FOLDER");
+    if (options.folder.empty())
+        throw UsageError("strips: the output folder name is empty");
+    options.durationMilliseconds = ReadDuration(arguments);
+    return options;
+}
+
+bool AsksFor(const std::vector<std::string>& words, std::initializer_list<std::string_view> flags)
+{
+    return std::any_of(words.begin(), words.end(), [&](const std::string& word) {
+        return std::find(flags.begin(), flags.end(), word) != flags.end();
+    });
+}
+
+bool IsCommand(const std::string& word)
+{
+    return word == "info" || word == "render" || word == "stream" || word == "strips";
 }
 
 } // namespace
@@ -273,8 +420,10 @@ bool AsksForHelp(const std::vector<std::string>& words)
 Command ParseCommandLine(int argc, const char* const* argv)
 {
     std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
-    if (AsksForHelp(words))
-        return HelpRequest{};
+    if (AsksFor(words, {"-h", "--help"}))
+        return HelpRequest{!words.empty() && IsCommand(words.front()) ? words.front() : ""};
+    if (AsksFor(words, {"--version"}))
+        return VersionRequest{};
     if (words.empty())
         throw UsageError("missing command");
     const std::string command = words.front();
@@ -284,17 +433,31 @@ Command ParseCommandLine(int argc, const char* const* argv)
         return ReadInfo(arguments);
     if (command == "render")
         return ReadRender(arguments);
+    if (command == "strips")
+        return ReadStrips(arguments);
     return ReadStream(arguments);
 }
 
-const char* UsageText()
+std::string UsageText(const std::string& command)
 {
-    static const std::string text = [] {
-        std::string usage(kUsage);
-        constexpr std::string_view kMark = "DEFAULT_TEMPLATE";
-        return usage.replace(usage.find(kMark), kMark.size(), kDefaultTemplate);
-    }();
-    return text.c_str();
+    std::string text;
+    if (command == "info")
+        text = kInfoHelp;
+    else if (command == "render")
+        text = kRenderHelp;
+    else if (command == "stream")
+        text = std::string(kStreamHelp) + std::string(kTitleOptions);
+    else if (command == "strips")
+        text = std::string(kStripsHelp) + std::string(kTitleOptions);
+    else
+        text = kOverview;
+    const auto replace = [&text](std::string_view mark, std::string_view with) {
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at))
+            text.replace(at, mark.size(), with);
+    };
+    replace("DEFAULT_TEMPLATE", kDefaultTemplate);
+    replace("INSTALLED_MODULE", MARQUILL_INSTALLED_MODULE);
+    return text;
 }
 
 } // namespace marquill_host

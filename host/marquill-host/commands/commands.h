@@ -26,4 +26,7 @@ int RunRender(const RenderOptions& options);
 // Writes the raw video of a cue file to standard output.
 int RunStream(const StreamOptions& options);
 
+// Writes the PNG strips of a cue file and their concat list into a folder.
+int RunStrips(const StripsOptions& options);
+
 } // namespace marquill_host

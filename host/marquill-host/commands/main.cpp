@@ -14,14 +14,20 @@ namespace {
 using namespace marquill_host;
 
 struct Dispatch {
-    int operator()(const HelpRequest&) const
+    int operator()(const HelpRequest& request) const
     {
-        std::fputs(UsageText(), stdout);
+        std::fputs(UsageText(request.command).c_str(), stdout);
+        return 0;
+    }
+    int operator()(const VersionRequest&) const
+    {
+        std::printf("marquill-host %s\n", MARQUILL_VERSION);
         return 0;
     }
     int operator()(const InfoOptions& options) const { return RunInfo(options); }
     int operator()(const RenderOptions& options) const { return RunRender(options); }
     int operator()(const StreamOptions& options) const { return RunStream(options); }
+    int operator()(const StripsOptions& options) const { return RunStrips(options); }
 };
 
 int Run(int argc, char** argv)

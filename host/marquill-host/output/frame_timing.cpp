@@ -1,16 +1,29 @@
 #include "output/frame_timing.h"
 
 namespace marquill_host {
+namespace {
 
-uint64_t StreamFrameCount(uint32_t durationMilliseconds, uint32_t framesPerSecond)
+// Products of a time and a rate, which can pass 64 bits.
+__extension__ typedef unsigned __int128 Wide;
+
+} // namespace
+
+uint64_t FirstFrameAtOrAfter(uint64_t milliseconds, FrameRate rate)
 {
-    // Frame n is shown at n * 1000 / fps ms; count the n with n * 1000 / fps < duration.
-    return (uint64_t{durationMilliseconds} * framesPerSecond + 999) / 1000;
+    // The least n with n * 1000 * denominator >= milliseconds * numerator.
+    const Wide scaled = Wide{milliseconds} * rate.numerator;
+    const Wide step = Wide{1000} * rate.denominator;
+    return static_cast<uint64_t>((scaled + step - 1) / step);
 }
 
-uint64_t StreamFrameTime(uint64_t index, uint32_t framesPerSecond)
+uint64_t StreamFrameCount(uint32_t durationMilliseconds, FrameRate rate)
 {
-    return index * 1000 / framesPerSecond;
+    return FirstFrameAtOrAfter(durationMilliseconds, rate);
+}
+
+uint64_t StreamFrameTime(uint64_t index, FrameRate rate)
+{
+    return static_cast<uint64_t>(Wide{index} * 1000 * rate.denominator / rate.numerator);
 }
 
 } // namespace marquill_host

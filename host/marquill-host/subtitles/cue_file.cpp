@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 
 #include "commands/errors.h"
 #include "commands/numbers.h"
+#include "subtitles/text_lines.h"
 
 namespace marquill_host {
 namespace {
@@ -54,27 +54,14 @@ Cue ParseCueLine(std::string_view text, const std::string& fileName, size_t line
 
 } // namespace
 
-std::vector<Cue> ParseCues(std::istream& input, const std::string& fileName)
+std::vector<Cue> ParseCues(std::string_view content, const std::string& fileName)
 {
     std::vector<Cue> cues;
-    std::string text;
-    for (size_t line = 1; std::getline(input, text); ++line) {
-        if (!text.empty() && text.back() == '\r')
-            text.pop_back();
-        if (!IsSkipped(text))
-            cues.push_back(ParseCueLine(text, fileName, line));
+    const std::vector<std::string_view> lines = SplitLines(content);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!IsSkipped(lines[i]))
+            cues.push_back(ParseCueLine(lines[i], fileName, i + 1));
     }
-    return cues;
-}
-
-std::vector<Cue> ReadCueFile(const std::string& path)
-{
-    std::ifstream input(path);
-    if (!input)
-        throw HostError("reading the cue file " + path, std::strerror(errno));
-    std::vector<Cue> cues = ParseCues(input, path);
-    if (input.bad())
-        throw HostError("reading the cue file " + path, std::strerror(errno));
     return cues;
 }
 

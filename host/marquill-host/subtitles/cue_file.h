@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <istream>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -17,13 +17,9 @@ struct Cue {
     size_t line = 0;  // the line of the cue file, from 1
 };
 
-// Reads the cues of `input`, in file order. Throws UsageError naming `fileName` and the line
-// number for a line that is not a cue: missing or bad times, an end not after the start, or no
-// markup.
-std::vector<Cue> ParseCues(std::istream& input, const std::string& fileName);
-
-// Reads the cue file at `path`. Throws HostError when it cannot be read, UsageError for a bad
-// line.
-std::vector<Cue> ReadCueFile(const std::string& path);
+// Reads the cues of `content` (UTF-8, with or without a byte order mark; LF, CR LF or CR line
+// ends), in file order. Throws UsageError naming `fileName` and the line number for a line that
+// is not a cue: missing or bad times, an end not after the start, or no markup.
+std::vector<Cue> ParseCues(std::string_view content, const std::string& fileName);
 
 } // namespace marquill_host

@@ -1,5 +1,8 @@
 #include "subtitles/cue_timing.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace marquill_host {
 namespace {
 
@@ -105,6 +108,104 @@ std::optional<CueTiming> ParseCueTiming(std::string_view line, const ClockFormat
         return std::nullopt;
     }
     return CueTiming{*start, *end};
+}
+
+bool IsWebVttSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+namespace {
+
+void SkipWebVttSpace(std::string_view text, size_t& at)
+{
+    while (at < text.size() && IsWebVttSpace(text[at]))
+        ++at;
+}
+
+// The digits at `at`, moving past them; their value (capped) and how many there were.
+std::pair<uint64_t, size_t> CollectDigits(std::string_view text, size_t& at)
+{
+    uint64_t value = 0;
+    const size_t first = at;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(text[at] - '0'), UINT64_MAX / 100);
+    return {value, at - first};
+}
+
+// WebVTT's "collect a WebVTT timestamp": the units are hours when the first number is not
+// two digits or passes 59, or when a third number follows.
+std::optional<uint32_t> CollectWebVttTimestamp(std::string_view text, size_t& at)
+{
+    if (at >= text.size() || text[at] < '0' || text[at] > '9')
+        return std::nullopt;
+    auto [first, firstDigits] = CollectDigits(text, at);
+    bool hours = firstDigits != 2 || first > 59;
+    if (at >= text.size() || text[at] != ':')
+        return std::nullopt;
+    ++at;
+    auto [second, secondDigits] = CollectDigits(text, at);
+    if (secondDigits != 2)
+        return std::nullopt;
+    uint64_t h = 0, m = first, s = second;
+    if (hours || (at < text.size() && text[at] == ':')) {
+        if (at >= text.size() || text[at] != ':')
+            return std::nullopt;
+        ++at;
+        auto [third, thirdDigits] = CollectDigits(text, at);
+        if (thirdDigits != 2)
+            return std::nullopt;
+        h = first;
+        m = second;
+        s = third;
+    }
+    if (at >= text.size() || text[at] != '.')
+        return std::nullopt;
+    ++at;
+    auto [fraction, fractionDigits] = CollectDigits(text, at);
+    if (fractionDigits != 3 || m > 59 || s > 59)
+        return std::nullopt;
+    const uint64_t total = ((h * 60 + m) * 60 + s) * 1000 + fraction;
+    if (total > UINT32_MAX)
+        return std::nullopt;
+    return static_cast<uint32_t>(total);
+}
+
+} // namespace
+
+std::optional<WebVttTiming> ParseWebVttTiming(std::string_view line, std::string& why)
+{
+    size_t at = 0;
+    SkipWebVttSpace(line, at);
+    const size_t startAt = at;
+    const auto start = CollectWebVttTimestamp(line, at);
+    const auto badTime = [&](const char* which, size_t from) {
+        std::string_view text = line.substr(from);
+        text = text.substr(0, std::min(text.size(), text.find_first_of(" \t\f")));
+        why = std::string("bad ") + which + " time '" + std::string(text) +
+              "' (expected " + kWebVttClock.pattern + ")";
+        if (text.find(',') != std::string_view::npos)
+            why += "; this format takes a dot before the milliseconds";
+        return std::nullopt;
+    };
+    if (!start)
+        return badTime("start", startAt);
+    SkipWebVttSpace(line, at);
+    if (line.substr(at, kArrow.size()) != kArrow) {
+        why = std::string("expected START --> END with times as ") + kWebVttClock.pattern;
+        return std::nullopt;
+    }
+    at += kArrow.size();
+    SkipWebVttSpace(line, at);
+    const size_t endAt = at;
+    const auto end = CollectWebVttTimestamp(line, at);
+    if (!end)
+        return badTime("end", endAt);
+    if (*end <= *start) {
+        why = *end < *start ? "the cue ends before it starts" : "the cue ends as it starts";
+        return std::nullopt;
+    }
+    return WebVttTiming{*start, *end, line.substr(at)};
 }
 
 } // namespace marquill_host

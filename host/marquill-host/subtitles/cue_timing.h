@@ -43,4 +43,20 @@ bool IsGoodTimingLine(std::string_view line, const ClockFormat& format);
 std::optional<CueTiming> ParseCueTiming(std::string_view line, const ClockFormat& format,
                                         std::string& why);
 
+// WebVTT's white space: space, tab, line feed, form feed and carriage return.
+bool IsWebVttSpace(char c);
+
+// WebVTT's cue timings as its parser reads them: blanks, a timestamp ([H...H:]MM:SS.mmm, the
+// hours any number of digits), blanks, "-->", blanks, a timestamp; the rest of the line, after
+// the end time's three digits of milliseconds, is the cue's settings.
+struct WebVttTiming {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    std::string_view settings;
+};
+
+// The timings of `line`, or nothing with the reason in `why`. An end that is not after the
+// start is refused too: such a cue is never shown.
+std::optional<WebVttTiming> ParseWebVttTiming(std::string_view line, std::string& why);
+
 } // namespace marquill_host

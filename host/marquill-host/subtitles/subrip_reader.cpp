@@ -60,14 +60,14 @@ private:
             Report(timing, why + "; cue skipped");
             return BlockEnd(timing);
         }
-        SubtitleCue cue{span->start, span->end, {}, timing + 1};
+        SubtitleCue cue{span->start, span->end, {}, timing + 1, {}};
         size_t text = timing + 1;
         for (; text < lines_.size() && !IsBlankLine(lines_[text]); ++text) {
             if (StartsCue(text)) {
                 Report(text, "no blank line before this cue; read as a new cue");
                 break;
             }
-            cue.lines.push_back(lines_[text]);
+            cue.lines.emplace_back(lines_[text]);
         }
         file_.cues.push_back(std::move(cue));
         return text;
@@ -85,7 +85,7 @@ private:
     size_t BlockEnd(size_t at) const { return marquill_host::BlockEnd(lines_, at); }
     void Report(size_t at, std::string what) { file_.Report(at, std::move(what)); }
 
-    std::vector<std::string> lines_;
+    std::vector<std::string_view> lines_;
     SubtitleFile file_;
 };
 

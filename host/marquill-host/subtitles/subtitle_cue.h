@@ -3,11 +3,28 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace marquill_host {
+
+// WebVTT's cue settings that place a cue, as its parser reads them (values it cannot read are
+// left out, as the parser ignores them). Percentages are of the video's width or height.
+struct CueSettings {
+    enum class Side { kStart, kCenter, kEnd };
+    std::optional<double> linePercent;   // line:N%
+    std::optional<int64_t> lineNumber;   // line:N, counted from the top (from 0) or, negative,
+                                         // from the bottom (-1 the last line)
+    Side lineAlign = Side::kStart;       // line:...,start|center|end
+    std::optional<double> position;      // position:N%
+    std::optional<Side> positionAlign;   // position:...,line-left|center|line-right
+    std::optional<double> size;          // size:N%
+    Side align = Side::kCenter;          // align:start|left (kStart), center, end|right (kEnd)
+    bool any = false;                    // a setting that places the cue was read
+    bool operator==(const CueSettings&) const = default;
+};
 
 // One cue: its text lines are shown from `start` up to, but not including, `end`
 // (milliseconds). The lines still hold the file's own tags and, for WebVTT, its character
@@ -17,6 +34,7 @@ struct SubtitleCue {
     uint32_t end = 0;
     std::vector<std::string> lines;
     size_t line = 0;
+    CueSettings settings;  // WebVTT's
 };
 
 // Something a reader found wrong at `line` of the file (from 1). `what` says what it was and

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <charconv>
 #include <cstdint>
-#include <optional>
 #include <utility>
+
+#include "subtitles/named_references.h"
 
 namespace marquill_host {
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f'; }
 
 std::string Lowered(std::string_view text)
 {
@@ -28,57 +28,64 @@ bool IsHexDigits(std::string_view text)
     });
 }
 
-// The UTF-8 bytes of `code`; nothing for a surrogate, 0 or a value above U+10FFFF.
-std::optional<std::string> EncodeUtf8(uint32_t code)
+// What a numeric character reference stands for, as HTML reads one: 0, surrogates and values
+// above U+10FFFF become U+FFFD, and 0x80 ... 0x9F the characters Windows-1252 puts there.
+uint32_t NumericReferenceCode(uint64_t value)
 {
-    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return std::nullopt;
-    std::string bytes;
-    if (code < 0x80) {
-        bytes += static_cast<char>(code);
-    } else if (code < 0x800) {
-        bytes += static_cast<char>(0xC0 | (code >> 6));
-        bytes += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        bytes += static_cast<char>(0xE0 | (code >> 12));
-        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        bytes += static_cast<char>(0xF0 | (code >> 18));
-        bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return bytes;
+    static constexpr std::array<uint16_t, 32> kWindows1252 = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    if (value >= 0x80 && value <= 0x9F)
+        return kWindows1252[value - 0x80];
+    if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0xFFFD;
+    return static_cast<uint32_t>(value);
 }
 
-// The text a WebVTT character reference stands for; `name` is what lies between '&' and ';'.
-std::optional<std::string> DecodeReference(std::string_view name)
+// The character reference that starts at `text` (just after its '&'): its text and how many
+// bytes after the '&' it takes. A named reference is the longest name of HTML's list that the
+// text starts with; a numeric one is "#" and decimal digits or "#x" and hexadecimal digits,
+// with or without the ';'.
+std::optional<std::pair<std::string, size_t>> ReadReference(std::string_view text)
 {
-    static constexpr std::pair<std::string_view, std::string_view> kNamed[] = {
-        {"amp", "&"},         {"lt", "<"},          {"gt", ">"},
-        {"quot", "\""},       {"apos", "'"},        {"nbsp", "\xC2\xA0"},
-        {"lrm", "\xE2\x80\x8E"}, {"rlm", "\xE2\x80\x8F"},
-    };
-    for (const auto& [entity, text] : kNamed) {
-        if (name == entity)
-            return std::string(text);
+    if (text.starts_with('#')) {
+        const bool hex = text.size() > 1 && (text[1] == 'x' || text[1] == 'X');
+        size_t at = hex ? 2 : 1;
+        uint64_t value = 0;
+        const size_t first = at;
+        for (; at < text.size(); ++at) {
+            const char c = text[at];
+            const int digit = c >= '0' && c <= '9'                      ? c - '0'
+                              : hex && std::isxdigit(static_cast<unsigned char>(c)) != 0
+                                  ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                                  : -1;
+            if (digit < 0)
+                break;
+            value = std::min<uint64_t>(value * (hex ? 16 : 10) + static_cast<uint64_t>(digit),
+                                       0x110000);
+        }
+        if (at == first)
+            return std::nullopt;
+        if (at < text.size() && text[at] == ';')
+            ++at;
+        return std::pair{EncodeUtf8(NumericReferenceCode(value)), at};
     }
-    if (name.size() < 2 || name[0] != '#')
-        return std::nullopt;
-    const bool hex = name[1] == 'x' || name[1] == 'X';
-    const std::string_view digits = name.substr(hex ? 2 : 1);
-    uint32_t code = 0;
-    const auto [stop, error] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
-    if (digits.empty() || error != std::errc() || stop != digits.data() + digits.size())
-        return std::nullopt;
-    return EncodeUtf8(code);
+    const auto byName = [](const NamedReference& a, std::string_view b) { return a.name < b; };
+    for (size_t length = std::min(text.size(), kLongestReferenceName); length > 0; --length) {
+        const std::string_view name = text.substr(0, length);
+        const auto found = std::lower_bound(std::begin(kNamedReferences),
+                                            std::end(kNamedReferences), name, byName);
+        if (found != std::end(kNamedReferences) && found->name == name)
+            return std::pair{std::string(found->text), length};
+    }
+    return std::nullopt;
 }
 
 // The value of the attribute `name` inside a tag's text, quoted or not; nothing when absent.
 std::optional<std::string_view> AttributeValue(std::string_view tag, std::string_view name)
 {
+    constexpr std::string_view kBlanks = " \t";
     const std::string lowered = Lowered(tag);
     for (size_t at = lowered.find(name); at != std::string::npos;
          at = lowered.find(name, at + 1)) {
@@ -104,19 +111,43 @@ std::optional<std::string_view> AttributeValue(std::string_view tag, std::string
     return std::nullopt;
 }
 
-// Reads one line of cue text, carrying the open tags from line to line.
+// The keypad alignment an override block asks for: \an1 ... \an9, or SSA's older \a1 ... \a11
+// (1-3 bottom, 5-7 top, 9-11 middle; left, centre, right).
+std::optional<int> OverrideAlignment(std::string_view block)
+{
+    for (size_t at = block.find("\\a"); at != std::string_view::npos;
+         at = block.find("\\a", at + 2)) {
+        std::string_view rest = block.substr(at + 2);
+        const bool keypad = rest.starts_with('n');
+        if (keypad)
+            rest.remove_prefix(1);
+        int value = 0;
+        size_t digits = 0;
+        while (digits < rest.size() && digits < 2 && rest[digits] >= '0' && rest[digits] <= '9')
+            value = value * 10 + (rest[digits++] - '0');
+        if (digits == 0)
+            continue;
+        if (keypad && value >= 1 && value <= 9)
+            return value;
+        static constexpr int kLegacy[12] = {0, 1, 2, 3, 0, 7, 8, 9, 0, 4, 5, 6};
+        if (!keypad && value >= 1 && value <= 11 && kLegacy[value] != 0)
+            return kLegacy[value];
+    }
+    return std::nullopt;
+}
+
+// Reads the lines of one cue, carrying the open tags from line to line.
 class CueTextReader {
 public:
     explicit CueTextReader(TagDialect dialect) : dialect_(dialect) {}
 
-    std::optional<StyledLine> ReadLine(std::string_view line)
+    void ReadLine(std::string_view line)
     {
-        text_.clear();
+        runs_.clear();
         sawVisible_ = false;
-        allBold_ = allItalic_ = allUnderline_ = true;
-        sameColor_ = true;
-        lineColor_.clear();
-        for (size_t at = 0; at < line.size();) {
+        pendingBlank_.reset();
+        nextClose_ = nextBrace_ = 0;
+        for (size_t at = 0; at < line.size() && !text_.cut;) {
             const char c = line[at];
             if (c == '<' && TakeTag(line, at))
                 continue;
@@ -124,21 +155,26 @@ public:
                 continue;
             if (dialect_ == TagDialect::kWebVtt && c == '&' && TakeReference(line, at))
                 continue;
-            AddText(std::string_view(&line[at], 1));
+            AddText(line.substr(at, 1));
             ++at;
         }
-        return Finish();
+        if (!runs_.empty())
+            text_.lines.push_back(StyledLine{std::move(runs_)});
     }
+
+    CueText Finish() { return std::move(text_); }
 
 private:
     // A tag: '<', an optional '/', a letter (or, for a WebVTT timestamp, a digit), and the rest
-    // up to the first '>' on the line.
+    // up to the first '>' on the line. The place of that '>' is kept, so that a line of many
+    // '<' is read once.
     bool TakeTag(std::string_view line, size_t& at)
     {
-        const size_t close = line.find('>', at);
-        if (close == std::string_view::npos)
+        if (nextClose_ != std::string_view::npos && nextClose_ <= at)
+            nextClose_ = line.find('>', at);
+        if (nextClose_ == std::string_view::npos)
             return false;
-        std::string_view inside = line.substr(at + 1, close - at - 1);
+        std::string_view inside = line.substr(at + 1, nextClose_ - at - 1);
         const bool closing = inside.starts_with('/');
         if (closing)
             inside.remove_prefix(1);
@@ -148,7 +184,7 @@ private:
             return false;
         const std::string name = Lowered(inside.substr(0, inside.find_first_of(" \t./")));
         Apply(name, closing, inside);
-        at = close + 1;
+        at = nextClose_ + 1;
         return true;
     }
 
@@ -162,6 +198,8 @@ private:
             move(italic_);
         else if (name == "u")
             move(underline_);
+        else if (name == "s" && dialect_ == TagDialect::kSubRip)
+            move(strike_);
         else if (name == "font" && dialect_ == TagDialect::kSubRip) {
             if (closing) {
                 if (!colors_.empty())
@@ -177,80 +215,124 @@ private:
         }
     }
 
-    // A SubRip override block such as {\an8} or {\i1}: dropped.
-    static bool TakeOverride(std::string_view line, size_t& at)
+    // A SubRip override block such as {\an8} or {\i1}: its placement kept, the rest dropped.
+    bool TakeOverride(std::string_view line, size_t& at)
     {
         if (at + 1 >= line.size() || line[at + 1] != '\\')
             return false;
-        const size_t close = line.find('}', at);
-        if (close == std::string_view::npos)
+        if (nextBrace_ != std::string_view::npos && nextBrace_ <= at)
+            nextBrace_ = line.find('}', at);
+        if (nextBrace_ == std::string_view::npos)
             return false;
-        at = close + 1;
+        if (!text_.alignment)
+            text_.alignment = OverrideAlignment(line.substr(at + 1, nextBrace_ - at - 1));
+        at = nextBrace_ + 1;
         return true;
     }
 
     bool TakeReference(std::string_view line, size_t& at)
     {
-        const size_t semicolon = line.find(';', at);
-        if (semicolon == std::string_view::npos || semicolon - at > 12)
+        const auto reference = ReadReference(line.substr(at + 1));
+        if (!reference)
             return false;
-        const auto text = DecodeReference(line.substr(at + 1, semicolon - at - 1));
-        if (!text)
-            return false;
-        AddText(*text);
-        at = semicolon + 1;
+        AddText(reference->first);
+        at += 1 + reference->second;
         return true;
     }
 
-    void AddText(std::string_view piece)
+    TextStyle Style() const
     {
-        const bool visible = piece.find_first_not_of(kBlanks) != std::string_view::npos;
-        if (visible) {
-            allBold_ = allBold_ && bold_ > 0;
-            allItalic_ = allItalic_ && italic_ > 0;
-            allUnderline_ = allUnderline_ && underline_ > 0;
-            const std::string color = colors_.empty() ? std::string() : colors_.back();
-            if (!sawVisible_)
-                lineColor_ = color;
-            else if (color != lineColor_)
-                sameColor_ = false;
-            sawVisible_ = true;
-        }
-        text_ += piece;
+        return TextStyle{bold_ > 0, italic_ > 0, underline_ > 0, strike_ > 0,
+                         colors_.empty() ? std::string() : colors_.back()};
     }
 
-    std::optional<StyledLine> Finish() const
+    // Adds `piece` in the current style: blanks before the first visible character and after
+    // the last are dropped, and a run of blanks between becomes one space, in the style of the
+    // first of them.
+    void AddText(std::string_view piece)
     {
-        const size_t begin = text_.find_first_not_of(kBlanks);
-        if (!sawVisible_ || begin == std::string::npos)
-            return std::nullopt;
-        const size_t end = text_.find_last_not_of(kBlanks) + 1;
-        StyledLine line;
-        line.text = text_.substr(begin, end - begin);
-        line.style = {allBold_, allItalic_, allUnderline_, sameColor_ ? lineColor_ : ""};
-        return line;
+        for (const char c : piece) {
+            if (IsBlank(c)) {
+                if (sawVisible_ && !pendingBlank_)
+                    pendingBlank_ = Style();
+                continue;
+            }
+            if (pendingBlank_) {
+                Append(*pendingBlank_, ' ');
+                pendingBlank_.reset();
+            }
+            sawVisible_ = true;
+            Append(Style(), c);
+        }
+    }
+
+    void Append(const TextStyle& style, char c)
+    {
+        // The cut falls before a character's first byte, never inside it.
+        const bool starts = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (starts && budget_ == 0) {
+            text_.cut = true;
+            return;
+        }
+        if (text_.cut)
+            return;
+        budget_ -= std::min<size_t>(budget_, 1);
+        if (runs_.empty() || runs_.back().style != style)
+            runs_.push_back(StyledRun{{}, style});
+        runs_.back().text += c;
     }
 
     TagDialect dialect_;
-    int bold_ = 0, italic_ = 0, underline_ = 0;  // open tags, carried from line to line
-    std::vector<std::string> colors_;            // open font colours, innermost last
-    std::string text_;
+    int bold_ = 0, italic_ = 0, underline_ = 0, strike_ = 0;  // open tags, carried over lines
+    std::vector<std::string> colors_;                          // open font colours, innermost last
+    CueText text_;
+    std::vector<StyledRun> runs_;  // of the line being read
     bool sawVisible_ = false;
-    bool allBold_ = true, allItalic_ = true, allUnderline_ = true, sameColor_ = true;
-    std::string lineColor_;
+    std::optional<TextStyle> pendingBlank_;
+    size_t nextClose_ = 0;  // the first '>' at or after the last tag looked at, or npos
+    size_t nextBrace_ = 0;  // the same for '}'
+    size_t budget_ = kMaxCueTextBytes;
 };
 
 } // namespace
 
-std::vector<StyledLine> StyleCueLines(const std::vector<std::string>& lines, TagDialect dialect)
+std::string StyledLine::Text() const
+{
+    std::string text;
+    for (const StyledRun& run : runs)
+        text += run.text;
+    return text;
+}
+
+CueText StyleCueText(const std::vector<std::string>& lines, TagDialect dialect)
 {
     CueTextReader reader(dialect);
-    std::vector<StyledLine> styled;
-    for (const std::string& line : lines) {
-        if (auto read = reader.ReadLine(line))
-            styled.push_back(std::move(*read));
+    for (const std::string& line : lines)
+        reader.ReadLine(line);
+    return reader.Finish();
+}
+
+std::string EncodeUtf8(uint32_t code)
+{
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        code = 0xFFFD;
+    std::string bytes;
+    if (code < 0x80) {
+        bytes += static_cast<char>(code);
+    } else if (code < 0x800) {
+        bytes += static_cast<char>(0xC0 | (code >> 6));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        bytes += static_cast<char>(0xE0 | (code >> 12));
+        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        bytes += static_cast<char>(0xF0 | (code >> 18));
+        bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
     }
-    return styled;
+    return bytes;
 }
 
 std::string ReadColorValue(std::string_view value)
@@ -274,7 +356,7 @@ std::string ReadColorValue(std::string_view value)
         digits.remove_prefix(1);
     if (!IsHexDigits(digits))
         return {};
-    std::string upper = Lowered(digits);
+    std::string upper(digits);
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
     if (upper.size() == 3)

@@ -1,42 +1,72 @@
-// The text of a subtitle cue as lines to draw: the file's tags taken out, and the styles that
-// hold for a whole line kept as that line's style.
+// The text of a subtitle cue as lines to draw: the file's tags taken out and turned into runs of
+// text in one style each (bold, italic, underline, struck, a colour), white space collapsed, and
+// SubRip's {\an} placement read. The reader walks each line once, so its time is linear in the
+// text whatever tags it holds.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace marquill_host {
 
-// The tags and escapes a cue's text may hold. SubRip: <b>, <i>, <u>, <font color=...>, and
-// override blocks such as {\an8}, which are dropped. WebVTT: <b>, <i>, <u> and its other
-// tags (<c.x>, <v Name>, <lang>, <ruby>, <rt>, timestamps), and the character references
-// &amp; &lt; &gt; &quot; &apos; &nbsp; &lrm; &rlm; and &#N; / &#xH;.
+// The tags and escapes a cue's text may hold. SubRip: <b>, <i>, <u>, <s>, <font color=...>,
+// and override blocks such as {\an8}, of which the placement is read and the rest dropped.
+// WebVTT: <b>, <i>, <u> and its other tags (<c.x>, <v Name>, <lang>, <ruby>, <rt>,
+// timestamps), whose text is kept, and the HTML character references (&amp;, &eacute;, &#233;,
+// &#xE9;).
 enum class TagDialect { kSubRip, kWebVtt };
 
-// The style of one drawn line. `color` is "#RRGGBB" (or "#AARRGGBB" as written), or empty for
-// the template's own colour.
-struct LineStyle {
+// The style of a run. `color` is "#RRGGBB" (or "#AARRGGBB" as written), or empty for the
+// template's own colour.
+struct TextStyle {
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    bool strike = false;
     std::string color;
+    bool operator==(const TextStyle&) const = default;
 };
 
-struct StyledLine {
+struct StyledRun {
     std::string text;  // plain UTF-8 text, no markup
-    LineStyle style;
+    TextStyle style;
+    bool operator==(const StyledRun&) const = default;
 };
 
-// The lines of one cue with their tags taken out. A style counts for a line when every visible
-// character of the line carries it (a tag may open on one line and close on a later one, or
-// never close); a style that covers only part of a line is dropped, its text kept. Blanks at
-// the ends of a line are trimmed, and lines left empty are dropped. A '<' that does not start
-// a tag closed on the same line is text.
-std::vector<StyledLine> StyleCueLines(const std::vector<std::string>& lines, TagDialect dialect);
+// One line of a cue: runs side by side, each with a style of its own; neighbouring runs differ.
+struct StyledLine {
+    std::vector<StyledRun> runs;
+    // The line's text, its runs' texts joined.
+    std::string Text() const;
+    bool operator==(const StyledLine&) const = default;
+};
+
+// The most text of one cue that is drawn, in bytes: a subtitle holds a few dozen words, and the
+// host sends the module no more than a frame can show.
+inline constexpr size_t kMaxCueTextBytes = 2048;
+
+struct CueText {
+    std::vector<StyledLine> lines;  // lines left empty are dropped
+    // SubRip's {\an1} ... {\an9} (or the older {\a1} ... {\a11}) as the numeric keypad's
+    // 1 ... 9: 1 bottom left, 5 centre, 9 top right. The first one in the cue counts.
+    std::optional<int> alignment;
+    bool cut = false;  // the text passed kMaxCueTextBytes; the rest is left out
+};
+
+// The lines of one cue with their tags taken out. A tag may open on one line and close on a
+// later one, or never close. Runs of blanks (spaces, tabs, form feeds) become one space, and
+// blanks at the ends of a line are trimmed. A '<' that does not start a tag closed on the same
+// line, and a '{' that starts no override block, is text.
+CueText StyleCueText(const std::vector<std::string>& lines, TagDialect dialect);
 
 // A SubRip colour value as "#RRGGBB": "#RGB", "#RRGGBB", "#AARRGGBB" (with or without '#'), or
 // one of the sixteen HTML colour names in any case. Empty for anything else.
 std::string ReadColorValue(std::string_view value);
+
+// The UTF-8 bytes of code point `code`; U+FFFD for 0, a surrogate or a value above U+10FFFF.
+std::string EncodeUtf8(uint32_t code);
 
 } // namespace marquill_host

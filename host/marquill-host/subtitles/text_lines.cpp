@@ -3,18 +3,19 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "commands/errors.h"
 
 namespace marquill_host {
 
-std::vector<std::string> SplitLines(std::string_view content)
+std::vector<std::string_view> SplitLines(std::string_view content)
 {
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     if (content.starts_with(kByteOrderMark))
         content.remove_prefix(kByteOrderMark.size());
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     while (!content.empty()) {
         const size_t end = content.find_first_of("\r\n");
         lines.emplace_back(content.substr(0, end));
@@ -32,7 +33,7 @@ bool IsBlankLine(std::string_view line)
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-size_t BlockEnd(const std::vector<std::string>& lines, size_t at)
+size_t BlockEnd(const std::vector<std::string_view>& lines, size_t at)
 {
     while (at < lines.size() && !IsBlankLine(lines[at]))
         ++at;
@@ -41,6 +42,13 @@ size_t BlockEnd(const std::vector<std::string>& lines, size_t at)
 
 std::string ReadWholeFile(const std::string& path, const std::string& what)
 {
+    if (path == "-") {
+        std::string content((std::istreambuf_iterator<char>(std::cin)),
+                            std::istreambuf_iterator<char>());
+        if (std::cin.bad())
+            throw HostError("reading " + what + " from standard input", std::strerror(errno));
+        return content;
+    }
     std::ifstream input(path, std::ios::binary);
     if (!input)
         throw HostError("reading " + what + " " + path, std::strerror(errno));

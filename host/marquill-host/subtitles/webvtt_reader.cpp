@@ -1,5 +1,6 @@
 #include "subtitles/webvtt_reader.h"
 
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -9,11 +10,32 @@
 namespace marquill_host {
 namespace {
 
+constexpr std::string_view kArrow = "-->";
+
+bool HoldsArrow(std::string_view line) { return line.find(kArrow) != std::string_view::npos; }
+
 // True when `line` is `word` alone or `word` followed by a blank and more.
 bool StartsWithWord(std::string_view line, std::string_view word)
 {
     return line.starts_with(word) &&
            (line.size() == word.size() || line[word.size()] == ' ' || line[word.size()] == '\t');
+}
+
+// A percentage as WebVTT writes one: digits, at most one dot with digits after it, then '%';
+// 0 to 100.
+std::optional<double> ReadPercentage(std::string_view text)
+{
+    if (!text.ends_with('%') || text.size() < 2)
+        return std::nullopt;
+    text.remove_suffix(1);
+    if (text.find_first_not_of("0123456789.") != std::string_view::npos || text.front() == '.' ||
+        text.back() == '.' || text.find('.') != text.rfind('.'))
+        return std::nullopt;
+    double value = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || stop != text.data() + text.size() || value > 100)
+        return std::nullopt;
+    return value;
 }
 
 class WebVttReader {
@@ -28,7 +50,7 @@ public:
         }
         size_t at = SkipHeader();
         while (at < lines_.size()) {
-            if (IsBlankLine(lines_[at]))
+            if (lines_[at].empty())
                 ++at;
             else
                 at = ReadBlock(at);
@@ -37,13 +59,13 @@ public:
     }
 
 private:
-    // The header runs from the WEBVTT line to the first blank line; a timing line in it starts
-    // the first cue.
+    // The header runs from the WEBVTT line to the first empty line; a line with an arrow in it
+    // starts the first cue.
     size_t SkipHeader()
     {
         size_t at = 1;
-        for (; at < lines_.size() && !IsBlankLine(lines_[at]); ++at) {
-            if (IsTimingLine(lines_[at])) {
+        for (; at < lines_.size() && !lines_[at].empty(); ++at) {
+            if (HoldsArrow(lines_[at])) {
                 Report(at, "no blank line after the WEBVTT header; read as a cue");
                 break;
             }
@@ -51,50 +73,148 @@ private:
         return at;
     }
 
-    // Reads the block that starts at the non-blank line `at`; returns where the next one may
-    // start.
+    // Reads the block that starts at the non-empty line `at`; returns where the next one
+    // starts: after the empty line that ends it, or at a line with an arrow that does.
     size_t ReadBlock(size_t at)
     {
-        const std::string& first = lines_[at];
-        if (StartsWithWord(first, "NOTE") || StartsWithWord(first, "STYLE") ||
-            StartsWithWord(first, "REGION"))
-            return BlockEnd(at);
-        size_t timing = at;
-        if (!IsTimingLine(first)) {
-            timing = at + 1;  // the cue's identifier comes first
-            if (timing == lines_.size() || !IsTimingLine(lines_[timing])) {
-                Report(at, "expected a cue (an identifier or START --> END); skipped up to the "
-                           "next blank line");
-                return BlockEnd(at);
+        const size_t first = at;
+        std::optional<SubtitleCue> cue;
+        bool seenArrow = false;
+        bool badTiming = false;
+        for (; at < lines_.size() && !lines_[at].empty(); ++at) {
+            const size_t count = at - first + 1;
+            if (HoldsArrow(lines_[at])) {
+                if (count == 1 || (count == 2 && !seenArrow)) {
+                    seenArrow = true;
+                    cue = ReadTiming(at);
+                    badTiming = !cue;
+                    continue;
+                }
+                if (cue)
+                    Report(at, "no blank line before this cue; read as a new cue");
+                return End(first, at, cue, seenArrow, badTiming);
             }
+            if (cue)
+                cue->lines.emplace_back(lines_[at]);
         }
-        std::string why;
-        const auto span = ParseCueTiming(lines_[timing], kWebVttClock, why);
-        if (!span) {
-            Report(timing, why + "; cue skipped");
-            return BlockEnd(timing + 1);
-        }
-        SubtitleCue cue{span->start, span->end, {}, timing + 1};
-        size_t text = timing + 1;
-        for (; text < lines_.size() && !IsBlankLine(lines_[text]); ++text) {
-            if (IsGoodTimingLine(lines_[text], kWebVttClock)) {
-                Report(text, "no blank line before this cue; read as a new cue");
-                break;
-            }
-            cue.lines.push_back(lines_[text]);
-        }
-        file_.cues.push_back(std::move(cue));
-        return text;
+        return End(first, at, cue, seenArrow, badTiming);
     }
 
-    size_t BlockEnd(size_t at) const { return marquill_host::BlockEnd(lines_, at); }
+    size_t End(size_t first, size_t at, std::optional<SubtitleCue>& cue, bool seenArrow,
+               bool badTiming)
+    {
+        if (cue)
+            file_.cues.push_back(std::move(*cue));
+        else if (!seenArrow && !badTiming && !StartsWithWord(lines_[first], "NOTE") &&
+                 !StartsWithWord(lines_[first], "STYLE") && !StartsWithWord(lines_[first], "REGION"))
+            Report(first, "expected a cue (an identifier or START --> END); skipped up to the "
+                          "next blank line");
+        return at;
+    }
+
+    std::optional<SubtitleCue> ReadTiming(size_t at)
+    {
+        std::string why;
+        const auto timing = ParseWebVttTiming(lines_[at], why);
+        if (!timing) {
+            Report(at, why + "; cue skipped");
+            return std::nullopt;
+        }
+        SubtitleCue cue{timing->start, timing->end, {}, at + 1, ReadCueSettings(timing->settings)};
+        return cue;
+    }
+
     void Report(size_t at, std::string what) { file_.Report(at, std::move(what)); }
 
-    std::vector<std::string> lines_;
+    std::vector<std::string_view> lines_;
     SubtitleFile file_;
 };
 
 } // namespace
+
+CueSettings ReadCueSettings(std::string_view settings)
+{
+    using Side = CueSettings::Side;
+    CueSettings read;
+    size_t at = 0;
+    while (at < settings.size()) {
+        while (at < settings.size() && IsWebVttSpace(settings[at]))
+            ++at;
+        size_t stop = at;
+        while (stop < settings.size() && !IsWebVttSpace(settings[stop]))
+            ++stop;
+        const std::string_view setting = settings.substr(at, stop - at);
+        at = stop;
+        const size_t colon = setting.find(':');
+        if (colon == std::string_view::npos || colon == 0 || colon + 1 == setting.size())
+            continue;
+        const std::string_view name = setting.substr(0, colon);
+        std::string_view value = setting.substr(colon + 1);
+        // "N%,side" for line and position: the side after a comma.
+        std::string_view side;
+        if (const size_t comma = value.find(','); comma != std::string_view::npos) {
+            side = value.substr(comma + 1);
+            value = value.substr(0, comma);
+        }
+        if (name == "line") {
+            std::optional<Side> lineAlign;
+            if (side == "start" || side.empty())
+                lineAlign = Side::kStart;
+            else if (side == "center")
+                lineAlign = Side::kCenter;
+            else if (side == "end")
+                lineAlign = Side::kEnd;
+            if (!lineAlign)
+                continue;
+            if (const auto percent = ReadPercentage(value)) {
+                read.linePercent = percent;
+                read.lineNumber.reset();
+            } else {
+                int64_t number = 0;
+                const auto [stop2, error] =
+                    std::from_chars(value.data(), value.data() + value.size(), number);
+                if (value.empty() || error != std::errc() || stop2 != value.data() + value.size())
+                    continue;
+                read.lineNumber = number;
+                read.linePercent.reset();
+            }
+            read.lineAlign = *lineAlign;
+            read.any = true;
+        } else if (name == "position") {
+            const auto percent = ReadPercentage(value);
+            if (!percent)
+                continue;
+            std::optional<Side> positionAlign;
+            if (side == "line-left")
+                positionAlign = Side::kStart;
+            else if (side == "center")
+                positionAlign = Side::kCenter;
+            else if (side == "line-right")
+                positionAlign = Side::kEnd;
+            else if (!side.empty())
+                continue;
+            read.position = percent;
+            read.positionAlign = positionAlign;
+            read.any = true;
+        } else if (name == "size" && side.empty()) {
+            if (const auto percent = ReadPercentage(value)) {
+                read.size = percent;
+                read.any = true;
+            }
+        } else if (name == "align" && side.empty()) {
+            if (value == "start" || value == "left")
+                read.align = Side::kStart;
+            else if (value == "center")
+                read.align = Side::kCenter;
+            else if (value == "end" || value == "right")
+                read.align = Side::kEnd;
+            else
+                continue;
+            read.any = true;
+        }
+    }
+    return read;
+}
 
 SubtitleFile ReadWebVtt(std::string_view content) { return WebVttReader(content).Read(); }
 

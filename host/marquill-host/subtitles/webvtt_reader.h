@@ -1,6 +1,9 @@
-// WebVTT (.vtt) files: a "WEBVTT" first line, then blocks separated by blank lines. A cue block
-// is an optional identifier line, a timing line "[HH:]MM:SS.mmm --> [HH:]MM:SS.mmm [settings]"
-// and its text lines; NOTE, STYLE and REGION blocks carry no cue.
+// WebVTT (.vtt) files, read as the WHATWG WebVTT parser reads them: a "WEBVTT" first line, a
+// header, then blocks of lines. A block whose first line, or second line after an identifier,
+// holds "-->" is a cue if that line's timings read; inside a block any later line with "-->"
+// ends it and starts the next, so that a bad timing line never swallows the cues after it. The
+// rest of a timing line after the end time is the cue's settings. Blocks without an arrow
+// (NOTE, STYLE, REGION and other text) carry no cue.
 #pragma once
 
 #include <string_view>
@@ -9,13 +12,18 @@
 
 namespace marquill_host {
 
-// Reads the cue timings and text of a WebVTT file held in `content` (UTF-8, with or without a
-// byte order mark; LF, CR LF or CR line ends). Cue settings after the end time are ignored.
-// Kept and reported: a cue that follows the WEBVTT line or the text of the one before without a
-// blank line. Skipped and reported, with the line number: a block that is neither a cue nor a
-// NOTE, STYLE or REGION block, bad times (a comma before the milliseconds among them), and an
-// end not after the start. A file whose first line is not "WEBVTT" (alone or followed by a
-// blank and more) gives no cues and one problem on line 1. Never fails otherwise.
+// Reads the cue timings, settings and text of a WebVTT file held in `content` (UTF-8 as
+// DecodeSubtitleText gives it; LF, CR LF or CR line ends). Kept and reported: a cue that
+// follows the WEBVTT line or the text of the one before without a blank line. Skipped and
+// reported, with the line number: a timing line that does not read (a comma before the
+// milliseconds among them) or whose end is not after its start, with the lines after it up to
+// the next blank line or arrow; a block of text that is neither a cue nor a NOTE, STYLE or
+// REGION block. A file whose first line is not "WEBVTT" (alone or followed by a blank and more)
+// gives no cues and one problem on line 1. Never fails otherwise.
 SubtitleFile ReadWebVtt(std::string_view content);
+
+// The settings of a cue's timing line after its end time, as WebVTT reads them: blank-separated
+// name:value pairs; unknown names and values that do not read are left out.
+CueSettings ReadCueSettings(std::string_view settings);
 
 } // namespace marquill_host

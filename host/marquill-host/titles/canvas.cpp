@@ -5,15 +5,6 @@
 
 namespace marquill_host {
 
-uint8_t Unpremultiply(uint8_t c, uint8_t a)
-{
-    if (a == 0)
-        return 0;
-    // Rounded division: c * 255 / a to the nearest, capped for colours that exceed their alpha.
-    const unsigned straight = (c * 255u + a / 2u) / a;
-    return static_cast<uint8_t>(std::min(255u, straight));
-}
-
 Canvas::Canvas(uint32_t width, uint32_t height)
     : width_(width), height_(height), pixels_(size_t{width} * height * 4, 0)
 {

@@ -6,15 +6,10 @@
 #include <span>
 #include <vector>
 
-#include "frame_view.h"
+#include "titles/image.h"
 #include "titles/placement.h"
 
 namespace marquill_host {
-
-using marquill_host_side::FrameView;
-
-// The straight-alpha value of premultiplied colour `c` under alpha `a` (0 when `a` is 0).
-uint8_t Unpremultiply(uint8_t c, uint8_t a);
 
 class Canvas {
 public:

@@ -1,5 +1,7 @@
 #include "titles/markup_template.h"
 
+#include <algorithm>
+
 namespace marquill_host {
 namespace {
 
@@ -110,7 +112,21 @@ std::optional<MarkupTemplate> MarkupTemplate::Read(std::string_view text, std::s
     return result;
 }
 
-std::string MarkupTemplate::FontTag(const LineStyle& style) const
+uint32_t DefaultTextSize(uint32_t frameHeight)
+{
+    return std::max<uint32_t>(1, (frameHeight + 10) / 21);
+}
+
+void MarkupTemplate::AddIfMissing(const std::string& name, const std::string& value)
+{
+    for (const Attribute& attribute : attributes_) {
+        if (attribute.name == name)
+            return;
+    }
+    attributes_.push_back({name, value, '"'});
+}
+
+std::string MarkupTemplate::FontTag(const TextStyle& style) const
 {
     std::vector<Attribute> attributes = attributes_;
     const auto find = [&](std::string_view name) -> Attribute& {
@@ -122,7 +138,7 @@ std::string MarkupTemplate::FontTag(const LineStyle& style) const
     };
     if (!style.color.empty())
         find("color").value = style.color;
-    if (style.bold || style.italic || style.underline) {
+    if (style.bold || style.italic || style.underline || style.strike) {
         std::string& words = find("fontstyle").value;
         if (style.bold)
             AddWord(words, "bold");
@@ -130,6 +146,8 @@ std::string MarkupTemplate::FontTag(const LineStyle& style) const
             AddWord(words, "italic");
         if (style.underline)
             AddWord(words, "underline");
+        if (style.strike)
+            AddWord(words, "strikeline");
     }
     std::string tag(kFontTag);
     for (const Attribute& attribute : attributes)
@@ -137,10 +155,10 @@ std::string MarkupTemplate::FontTag(const LineStyle& style) const
     return tag + ">";
 }
 
-std::string MarkupTemplate::Fill(const StyledLine& line) const
+std::string MarkupTemplate::Fill(const StyledRun& run) const
 {
-    const std::string text = EscapeMarkup(line.text);
-    std::string markup = beforeTag_ + FontTag(line.style) + parts_.front();
+    const std::string text = EscapeMarkup(run.text);
+    std::string markup = beforeTag_ + FontTag(run.style) + parts_.front();
     for (size_t i = 1; i < parts_.size(); ++i)
         markup += text + parts_[i];
     return markup;

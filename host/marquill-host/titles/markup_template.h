@@ -11,9 +11,14 @@
 
 namespace marquill_host {
 
-// The template used when none is given.
+// The template used when none is given; its size follows the frame (DefaultTextSize).
 inline constexpr const char* kDefaultTemplate =
-    "<font face=\"DejaVu Sans\" size=\"48\" color=\"#FFFFFF\">{text}</font>";
+    "<font face=\"DejaVu Sans\" color=\"#FFFFFF\">{text}</font>";
+
+// The text size for a template without a size attribute, for frames `frameHeight` rows high:
+// the height / 21 (51 pixels at 1080 rows, 34 at 720, 103 at 2160), the em of a font whose
+// line is 16 rows of a 288-row frame, as subtitle tools size their default font.
+uint32_t DefaultTextSize(uint32_t frameHeight);
 
 // `text` with '&', '<', '>', '"' and '\'' written as character entities, so that markup reads it
 // back as the same text.
@@ -26,10 +31,13 @@ public:
     // reason in `why`, otherwise.
     static std::optional<MarkupTemplate> Read(std::string_view text, std::string& why);
 
-    // The markup of one line: every "{text}" replaced by the escaped text. A colour in `style`
-    // replaces the font tag's color attribute (or adds one); bold, italic and underline join
-    // the words of its fontstyle attribute (or make one).
-    std::string Fill(const StyledLine& line) const;
+    // The markup of one run: every "{text}" replaced by the escaped text. A colour in its style
+    // replaces the font tag's color attribute (or adds one); bold, italic, underline and
+    // strikeline join the words of its fontstyle attribute (or make one).
+    std::string Fill(const StyledRun& run) const;
+
+    // Adds the attribute name="value" to the font tag when the tag has no such attribute.
+    void AddIfMissing(const std::string& name, const std::string& value);
 
 private:
     struct Attribute {
@@ -38,7 +46,7 @@ private:
         char quote;
     };
 
-    std::string FontTag(const LineStyle& style) const;
+    std::string FontTag(const TextStyle& style) const;
 
     std::string beforeTag_;          // up to the font tag
     std::vector<Attribute> attributes_;

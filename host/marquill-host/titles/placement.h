@@ -1,41 +1,85 @@
-// Where the pictures of one moment go on the canvas: each line's picture centred on its text, the
-// lines stacked in order without gaps, the block at the bottom, the top or the centre.
+// Where the titles of a moment go on the frame. Each cue's lines make one block; the blocks of
+// cues that share a place (bottom centre, top left, ...) are stacked away from their edge in file
+// order, the earlier one nearer the edge, so that a later cue shown with an earlier one goes
+// above it at the bottom and below it at the top. Side margins keep text off the frame's edges.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace marquill_host {
 
-// The blank columns on the right of every picture the module draws: the text starts at x = 0
-// and the picture is its advance plus this margin wide.
-inline constexpr uint32_t kPictureRightMargin = 16;
+// Along one axis: left or top, the centre, right or bottom.
+enum class Align { kStart, kCenter, kEnd };
 
-enum class Position { kBottom, kTop, kCenter };
+// The place a cue asks for: a side or the centre on each axis, in the room between the frame's
+// margins. The lines of its block are aligned to the same side as the block. WebVTT's settings
+// can give a cue a room of its own and a height of its own instead.
+struct CuePlacement {
+    constexpr CuePlacement(Align onHeight = Align::kEnd, Align onWidth = Align::kCenter)
+        : vertical(onHeight), horizontal(onWidth)
+    {
+    }
 
-struct PictureSize {
-    uint32_t width = 0;
-    uint32_t height = 0;
+    Align vertical;
+    Align horizontal;
+    // A room of its own (WebVTT's position and size): its left edge and width as fractions of
+    // the frame's width. The block's lines wrap at its width and align in it.
+    std::optional<double> roomLeft;
+    std::optional<double> roomWidth;
+    // A height of its own (WebVTT's line): the block's top, centre or bottom (`side`) at this
+    // fraction of the frame's height, or at a line number: from 0 at the top margin down, or
+    // from -1 at the bottom margin up, a line height each.
+    std::optional<double> height;
+    std::optional<int64_t> lineNumber;
+    Align side = Align::kStart;
+    bool operator==(const CuePlacement&) const = default;
+
+    // True when the cue has a height of its own and is not stacked with others.
+    bool Placed() const { return height.has_value() || lineNumber.has_value(); }
 };
 
-// The top-left corner of a picture on the canvas; negative or past the canvas when the picture
-// does not fit, in which case the canvas cuts it off.
+// The frame the titles are placed on and the margins kept clear of titles.
+struct FrameLayout {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t sideMargin = 0;      // columns at the left and the right
+    uint32_t verticalMargin = 0;  // rows at the top and the bottom
+};
+
+// The top-left corner of a block on the frame; negative or past the frame when the block does
+// not fit, in which case the frame cuts it off.
 struct Origin {
     int64_t left = 0;
     int64_t top = 0;
     bool operator==(const Origin&) const = default;
 };
 
-// The margin kept from the canvas edge when none is given: 5 % of the height, rounded.
-uint32_t DefaultMargin(uint32_t canvasHeight);
+// The margin kept from the frame's edge when none is given: 5 % of `side`, rounded.
+uint32_t DefaultMargin(uint32_t side);
 
-// The corner of each picture of `topToBottom`, the lines of one moment from the top line down.
-// Each picture is centred horizontally on its text (its width less kPictureRightMargin). The
-// pictures are stacked with the line spacing their heights give; the stack's bottom edge lies
-// `margin` rows above the canvas bottom (kBottom), its top edge `margin` rows below the canvas
-// top (kTop), or the stack is centred vertically (kCenter, margin unused).
-std::vector<Origin> PlaceLines(uint32_t canvasWidth, uint32_t canvasHeight,
-                               const std::vector<PictureSize>& topToBottom, Position position,
-                               uint32_t margin);
+// The left edge of a block `width` columns wide aligned `horizontal` between the side margins;
+// a centred block is centred on the whole frame (rounding down, so that a block wider than the
+// frame hangs over both sides alike).
+int64_t BlockLeft(const FrameLayout& frame, Align horizontal, uint32_t width);
+
+// The left edge of a block of `placement`: BlockLeft, or aligned in the cue's own room.
+int64_t BlockLeft(const FrameLayout& frame, const CuePlacement& placement, uint32_t width);
+
+// The top edge of a block `height` rows high whose first line is `lineHeight` rows, for a cue
+// with a height of its own.
+int64_t PlacedTop(const FrameLayout& frame, const CuePlacement& placement, uint32_t height,
+                  uint32_t lineHeight);
+
+// The top edges of blocks of `heights` (the earliest first) stacked without gaps for
+// `vertical`: from the bottom margin up (kEnd), from the top margin down (kStart), or, for
+// kCenter, the whole stack centred on the frame (margins unused) with the earliest at its
+// bottom.
+std::vector<int64_t> StackTops(const FrameLayout& frame, Align vertical,
+                               const std::vector<uint32_t>& heights);
+
+// Floor division by 2.
+int64_t HalfDown(int64_t value);
 
 } // namespace marquill_host

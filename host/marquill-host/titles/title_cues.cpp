@@ -6,40 +6,107 @@
 
 #include "commands/errors.h"
 #include "subtitles/subrip_reader.h"
+#include "subtitles/text_decoding.h"
 #include "subtitles/text_lines.h"
 #include "subtitles/webvtt_reader.h"
 
 namespace marquill_host {
+namespace {
+
+// The most problems of one file printed one by one; the rest are counted.
+constexpr size_t kProblemsShown = 100;
+
+void ReportProblems(const std::string& name, const std::vector<SubtitleProblem>& problems)
+{
+    for (size_t i = 0; i < problems.size() && i < kProblemsShown; ++i)
+        std::fprintf(stderr, "marquill-host: %s line %zu: %s\n", name.c_str(), problems[i].line,
+                     problems[i].what.c_str());
+    if (problems.size() > kProblemsShown)
+        std::fprintf(stderr, "marquill-host: %s: %zu more problems not shown\n", name.c_str(),
+                     problems.size() - kProblemsShown);
+}
+
+} // namespace
 
 std::vector<TitleCue> TitlesFromCueFile(const std::vector<Cue>& cues)
 {
     std::vector<TitleCue> titles;
     titles.reserve(cues.size());
     for (const Cue& cue : cues)
-        titles.push_back({cue.start, cue.end, {cue.markup}, cue.line});
+        titles.push_back({cue.start, cue.end, {}, cue.markup, cue.line, {}, false});
     return titles;
 }
 
-TitleList TitlesFromSubtitles(const SubtitleFile& file, TagDialect dialect,
-                              const MarkupTemplate& markup)
+CuePlacement KeypadPlacement(int key)
+{
+    constexpr Align kByRow[] = {Align::kEnd, Align::kCenter, Align::kStart};
+    constexpr Align kByColumn[] = {Align::kStart, Align::kCenter, Align::kEnd};
+    const int index = std::clamp(key, 1, 9) - 1;
+    return CuePlacement(kByRow[index / 3], kByColumn[index % 3]);
+}
+
+std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings)
+{
+    using Side = CueSettings::Side;
+    if (!settings.any)
+        return std::nullopt;
+    const auto align = [](Side side) {
+        return side == Side::kStart ? Align::kStart : side == Side::kEnd ? Align::kEnd : Align::kCenter;
+    };
+    CuePlacement placement;
+    placement.horizontal = align(settings.align);
+    if (settings.position || settings.size) {
+        // The cue box of WebVTT's rendering rules, in percent of the frame's width.
+        const double position = settings.position.value_or(
+            settings.align == Side::kStart ? 0 : settings.align == Side::kEnd ? 100 : 50);
+        const Side anchor = settings.positionAlign.value_or(settings.align);
+        const double widest = anchor == Side::kStart ? 100 - position
+                              : anchor == Side::kEnd ? position
+                                                     : 2 * std::min(position, 100 - position);
+        const double size = std::min(settings.size.value_or(100), widest);
+        const double left = anchor == Side::kStart ? position
+                            : anchor == Side::kEnd ? position - size
+                                                   : position - size / 2;
+        placement.roomLeft = left / 100;
+        placement.roomWidth = size / 100;
+    }
+    if (settings.linePercent) {
+        placement.height = *settings.linePercent / 100;
+        placement.side = align(settings.lineAlign);
+    } else if (settings.lineNumber) {
+        placement.lineNumber = *settings.lineNumber;
+    }
+    return placement;
+}
+
+TitleList TitlesFromSubtitles(const SubtitleFile& file, TagDialect dialect)
 {
     TitleList titles{{}, file.problems};
     // Of the cues kept so far, the one that ends last: a new cue that starts before its end
     // overlaps an earlier one.
     std::optional<size_t> lastToEnd;
     for (const SubtitleCue& cue : file.cues) {
-        const std::vector<StyledLine> lines = StyleCueLines(cue.lines, dialect);
-        if (lines.empty()) {
+        CueText text = StyleCueText(cue.lines, dialect);
+        if (text.lines.empty()) {
             titles.problems.push_back({cue.line, "the cue has no text; skipped"});
             continue;
         }
+        if (text.cut)
+            titles.problems.push_back({cue.line, "the cue's text is longer than " +
+                                                     std::to_string(kMaxCueTextBytes) +
+                                                     " bytes; the rest is not drawn"});
         if (lastToEnd && cue.start < titles.cues[*lastToEnd].end)
             titles.problems.push_back({cue.line, "the cue starts before the cue on line " +
                                                      std::to_string(titles.cues[*lastToEnd].line) +
                                                      " ends; both are shown"});
-        TitleCue title{cue.start, cue.end, {}, cue.line};
-        for (const StyledLine& line : lines)
-            title.markups.push_back(markup.Fill(line));
+        TitleCue title{cue.start, cue.end, std::move(text.lines), {}, cue.line, {}, false};
+        if (text.alignment) {
+            title.placement = KeypadPlacement(*text.alignment);
+            title.placed = true;
+        } else if (const auto placement = WebVttPlacement(cue.settings)) {
+            title.placement = *placement;
+            title.placed = true;
+        }
         titles.cues.push_back(std::move(title));
         if (!lastToEnd || cue.end > titles.cues[*lastToEnd].end)
             lastToEnd = titles.cues.size() - 1;
@@ -51,36 +118,34 @@ TitleList TitlesFromSubtitles(const SubtitleFile& file, TagDialect dialect,
     return titles;
 }
 
-std::vector<TitleCue> LoadTitles(const StreamOptions& options)
+std::vector<TitleCue> LoadTitles(const TitleOptions& options)
 {
     const std::string& path = options.inputFile;
-    if (options.input == InputKind::kCueFile)
-        return TitlesFromCueFile(ReadCueFile(path));
-    std::string why;
-    const std::optional<MarkupTemplate> markup = MarkupTemplate::Read(options.markupTemplate, why);
-    if (!markup)
-        throw UsageError("stream: bad --template: " + why);
-    const std::string content = ReadWholeFile(path, "the subtitle file");
+    const std::string name = path == "-" ? "standard input" : path;
+    const auto placed = [&](std::vector<TitleCue> cues) {
+        for (TitleCue& cue : cues) {
+            if (!cue.placed)
+                cue.placement.vertical = options.position;
+        }
+        return cues;
+    };
+    const bool cueFile = options.input == InputKind::kCueFile;
+    const DecodedText text = DecodeSubtitleText(
+        ReadWholeFile(path, cueFile ? "the cue file" : "the subtitle file"), options.charset);
+    if (!text.warning.empty())
+        std::fprintf(stderr, "marquill-host: %s: %s\n", name.c_str(), text.warning.c_str());
+    if (cueFile)
+        return placed(TitlesFromCueFile(ParseCues(text.text, name)));
     const bool subRip = options.input == InputKind::kSubRip;
+    const SubtitleFile file = subRip ? ReadSubRip(text.text) : ReadWebVtt(text.text);
     const TitleList titles =
-        TitlesFromSubtitles(subRip ? ReadSubRip(content) : ReadWebVtt(content),
-                            subRip ? TagDialect::kSubRip : TagDialect::kWebVtt, *markup);
-    for (const SubtitleProblem& problem : titles.problems)
-        std::fprintf(stderr, "marquill-host: %s line %zu: %s\n", path.c_str(), problem.line,
-                     problem.what.c_str());
-    if (titles.cues.empty())
-        throw HostError("reading the subtitle file " + path, "it holds no cue that can be shown");
-    return titles.cues;
-}
-
-std::vector<size_t> ActiveCues(const std::vector<TitleCue>& cues, uint64_t time)
-{
-    std::vector<size_t> active;
-    for (size_t i = 0; i < cues.size(); ++i) {
-        if (cues[i].start <= time && time < cues[i].end)
-            active.push_back(i);
-    }
-    return active;
+        TitlesFromSubtitles(file, subRip ? TagDialect::kSubRip : TagDialect::kWebVtt);
+    ReportProblems(name, titles.problems);
+    // A file whose cues all failed is an error; a file without cues (or only cues without
+    // text) is not.
+    if (titles.cues.empty() && !file.problems.empty())
+        throw HostError("reading the subtitle file " + name, "it holds no cue that can be shown");
+    return placed(titles.cues);
 }
 
 uint32_t LastEnd(const std::vector<TitleCue>& cues)

@@ -9,17 +9,22 @@
 
 #include "commands/command_line.h"
 #include "subtitles/cue_file.h"
-#include "titles/markup_template.h"
 #include "subtitles/subtitle_cue.h"
 #include "subtitles/subtitle_text.h"
+#include "titles/markup_template.h"
+#include "titles/placement.h"
 
 namespace marquill_host {
 
 struct TitleCue {
     uint32_t start = 0;  // shown from start up to, but not including, end (milliseconds)
     uint32_t end = 0;
-    std::vector<std::string> markups;  // one picture each, the top line first
-    size_t line = 0;                   // the file line the cue is reported by, from 1
+    std::vector<StyledLine> lines;  // a subtitle cue's text, the top line first
+    std::string markup;             // a cue file's markup, drawn as written (`lines` empty)
+    size_t line = 0;                // the file line the cue is reported by, from 1
+    CuePlacement placement;         // where its block goes
+    bool placed = false;            // the file asked for the placement ({\an}); --position
+                                    // does not move it
 };
 
 // One markup per cue of a cue file.
@@ -30,20 +35,28 @@ struct TitleList {
     std::vector<SubtitleProblem> problems;
 };
 
-// The cues of a subtitle file with each text line filled into `markup`. A cue left without text
-// once its tags are taken out is skipped and reported; a cue that starts before an earlier one
-// has ended is kept (both are shown, stacked) and reported.
-TitleList TitlesFromSubtitles(const SubtitleFile& file, TagDialect dialect,
-                              const MarkupTemplate& markup);
+// The cues of a subtitle file with their text read into styled lines (StyleCueText) and their
+// {\an} placement. A cue left without text once its tags are taken out is skipped and reported;
+// a cue whose text is cut is reported; a cue that starts before an earlier one has ended is
+// kept (both are shown, stacked) and reported.
+TitleList TitlesFromSubtitles(const SubtitleFile& file, TagDialect dialect);
 
-// Reads the titles of the file `options` names, in its format, and prints each problem the
-// reader found on standard error with the file's name and line. Throws UsageError for a bad
-// cue-file line or a bad template, HostError when the file cannot be read or a subtitle file
-// holds no cue that can be shown.
-std::vector<TitleCue> LoadTitles(const StreamOptions& options);
+// The placement of the numeric keypad's `key` (1 bottom left ... 9 top right).
+CuePlacement KeypadPlacement(int key);
 
-// The indices of the cues shown at `time`, in file order.
-std::vector<size_t> ActiveCues(const std::vector<TitleCue>& cues, uint64_t time);
+// The placement WebVTT's `settings` ask for, as WebVTT lays out a cue box: `align` aligns the
+// lines; `position` and `size` (or the position `align` implies, 0 % for start, 100 % for end)
+// give the cue a room of its own, no wider than fits the frame from its position; `line` gives
+// it a height of its own. Settings that place nothing leave the cue to --position.
+std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings);
+
+// Reads the titles of the file `options` names ("-": standard input), in its format and its
+// character set (--charset, see DecodeSubtitleText), and prints each problem the reader found
+// and the decoder's warning on standard error with the file's name and line. A cue that names no
+// place of its own is placed as --position asks. Throws UsageError for a bad cue-file line,
+// HostError when the file cannot be read or when a subtitle file holds cues but none that can
+// be shown; a file without any cue gives none.
+std::vector<TitleCue> LoadTitles(const TitleOptions& options);
 
 // The end of the cue that ends last; 0 for none.
 uint32_t LastEnd(const std::vector<TitleCue>& cues);

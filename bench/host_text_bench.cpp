@@ -1,0 +1,87 @@
+// The host program's readers against the length of what they read, each case with its fitted
+// complexity: the tag reader on a line of N bytes of tags (which draw no text and so are read to
+// the end), the SubRip reader on a file of N cues, and the sweep that finds the cues on screen
+// over N cues and as many moments. Each should fit O(N).
+
+#include "subtitles/subrip_reader.h"
+#include "subtitles/subtitle_text.h"
+#include "titles/cue_sweep.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace marquill_host;
+
+// A line of `bytes` bytes of "<b></b>" followed by one '<' without its '>', for each tag of
+// which the reader must find where it closes.
+std::string TagLine(int64_t bytes)
+{
+    std::string line;
+    while (static_cast<int64_t>(line.size()) < bytes)
+        line += "<b></b>";
+    return line + "<";
+}
+
+void BM_TagReader(benchmark::State& state)
+{
+    const std::vector<std::string> lines = {TagLine(state.range(0))};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StyleCueText(lines, TagDialect::kSubRip));
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_TagReader)->RangeMultiplier(4)->Range(1 << 12, 1 << 20)->Complexity(benchmark::oN);
+
+std::string SubRipFile(int64_t cues)
+{
+    std::string file;
+    char cue[128];
+    for (int64_t i = 0; i < cues; ++i) {
+        std::snprintf(cue, sizeof cue, "%lld\n00:%02lld:%02lld,%03lld --> 00:%02lld:%02lld,%03lld\nCue %lld\n\n",
+                      static_cast<long long>(i + 1), static_cast<long long>(i / 60000 % 60),
+                      static_cast<long long>(i / 1000 % 60), static_cast<long long>(i % 1000),
+                      static_cast<long long>((i + 1) / 60000 % 60),
+                      static_cast<long long>((i + 1) / 1000 % 60),
+                      static_cast<long long>((i + 1) % 1000), static_cast<long long>(i));
+        file += cue;
+    }
+    return file;
+}
+
+void BM_SubRipReader(benchmark::State& state)
+{
+    const std::string file = SubRipFile(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadSubRip(file));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_SubRipReader)->RangeMultiplier(8)->Range(1 << 10, 1 << 19)->Complexity(benchmark::oN);
+
+// N one-moment cues out of order, swept over N moments.
+void BM_CueSweep(benchmark::State& state)
+{
+    const int64_t count = state.range(0);
+    std::vector<Span> spans;
+    for (int64_t i = 0; i < count; ++i) {
+        const uint64_t begin = static_cast<uint64_t>((i * 7919) % count);
+        spans.push_back({begin, begin + 1});
+    }
+    std::vector<size_t> added, removed;
+    for (auto _ : state) {
+        CueSweep sweep(spans);
+        for (int64_t moment = 0; moment < count; ++moment)
+            sweep.MoveTo(static_cast<uint64_t>(moment), added, removed);
+        benchmark::DoNotOptimize(sweep.shown().size());
+    }
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_CueSweep)->RangeMultiplier(8)->Range(1 << 10, 1 << 19)->Complexity(benchmark::oNLogN);
+
+} // namespace
+
+BENCHMARK_MAIN();

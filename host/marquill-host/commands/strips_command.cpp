@@ -1,0 +1,137 @@
+// strips: the titles of a subtitle or cue file as PNG strips of the frame's bottom and ffmpeg's
+// concat list of them, so that only the titles' pixels, once for each change, reach ffmpeg.
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "commands/commands.h"
+#include "commands/errors.h"
+#include "commands/interruption.h"
+#include "commands/title_setup.h"
+#include "commands/video_probe.h"
+#include "titles/module_painter.h"
+#include "output/png_file.h"
+#include "output/strip_list.h"
+#include "titles/cue_sweep.h"
+
+namespace marquill_host {
+namespace {
+
+// Every moment at which what is shown may change: 0, each cue's start and end, and the end of
+// the list; sorted, each once.
+std::vector<uint64_t> ChangeMoments(const std::vector<TitleCue>& cues, uint64_t end)
+{
+    std::vector<uint64_t> moments = {0, end};
+    for (const TitleCue& cue : cues) {
+        if (cue.start < end)
+            moments.push_back(cue.start);
+        if (cue.end < end)
+            moments.push_back(cue.end);
+    }
+    std::sort(moments.begin(), moments.end());
+    moments.erase(std::unique(moments.begin(), moments.end()), moments.end());
+    return moments;
+}
+
+std::vector<Span> TimeSpans(const std::vector<TitleCue>& cues)
+{
+    std::vector<Span> spans;
+    spans.reserve(cues.size());
+    for (const TitleCue& cue : cues)
+        spans.push_back({cue.start, cue.end});
+    return spans;
+}
+
+// The strip every picture has: the frame's full height from the highest title down to the bottom
+// edge, and columns centred on the frame, so that ffmpeg places it with overlay=(W-w)/2:H-h.
+// Its left edge and top are even, as 4:2:0 video places an overlay only on even positions.
+ScreenArea StripOf(const ScreenArea& titles, const FrameLayout& frame)
+{
+    if (titles.empty())
+        return {0, frame.height - std::min<int64_t>(frame.height, 2), frame.width, frame.height};
+    int64_t left = std::min(titles.left, int64_t{frame.width} - titles.right);
+    left = std::max<int64_t>(0, left) & ~int64_t{1};
+    const int64_t top = std::max<int64_t>(0, titles.top) & ~int64_t{1};
+    return {left, top, int64_t{frame.width} - left, frame.height};
+}
+
+// The part of the frame that any moment's titles cover.
+ScreenArea TitledArea(TitleSetup& setup, MarkupPainter& painter,
+                      const std::vector<uint64_t>& moments)
+{
+    const std::unique_ptr<TitleScreen> screen = MakeScreen(setup, painter);
+    CueSweep sweep(TimeSpans(setup.cues));
+    std::vector<size_t> added, removed;
+    ScreenArea area;
+    for (const uint64_t moment : moments) {
+        if (sweep.MoveTo(moment, added, removed)) {
+            screen->Update(added, removed);
+            area = area.United(screen->area());
+        }
+    }
+    return area;
+}
+
+void MakeFolder(const std::string& folder)
+{
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+        throw HostError("making the folder " + folder, std::strerror(errno));
+}
+
+} // namespace
+
+int RunStrips(const StripsOptions& asked)
+{
+    StripsOptions options = asked;
+    FillFromVideo(options.titles, nullptr, &options.durationMilliseconds);
+    const std::unique_ptr<TitleSetup> setup = SetUpTitles(options.titles);
+    const uint64_t end = options.durationMilliseconds.value_or(LastEnd(setup->cues));
+    const std::vector<uint64_t> moments = ChangeMoments(setup->cues, end);
+    const marquill_host_side::PluginModule module(FindModulePath(options.titles.plugin));
+    MakeFolder(options.folder);
+    return CatchModuleExceptions([&] {
+        ModulePainter painter(module);
+        // Two walks over the moments: the first finds the strip that holds every title, the
+        // second draws each moment into it.
+        const ScreenArea strip = StripOf(TitledArea(*setup, painter, moments), setup->frame);
+        const uint32_t width = static_cast<uint32_t>(strip.right - strip.left);
+        const uint32_t height = static_cast<uint32_t>(strip.bottom - strip.top);
+        WriteStripPng(Image(width, height), options.folder + "/" + StripList::BlankName());
+        const std::unique_ptr<TitleScreen> screen = MakeScreen(*setup, painter);
+        CueSweep sweep(TimeSpans(setup->cues));
+        StripList list(options.folder);
+        std::vector<size_t> added, removed;
+        uint64_t pictures = 0;
+        // Ctrl-C stops before the list is written: no list is better than a short one.
+        const InterruptWatch interrupt;
+        for (size_t i = 0; i + 1 < moments.size(); ++i) {
+            if (interrupt.Interrupted())
+                return kExitInterrupted;
+            sweep.MoveTo(moments[i], added, removed);
+            screen->Update(added, removed);
+            const uint64_t shown = moments[i + 1] - moments[i];
+            const ScreenArea& area = screen->area();
+            if (area.empty()) {
+                list.Add("", shown);
+                continue;
+            }
+            Image picture(width, height);
+            CompositeOver(picture, screen->Compose(), area.left - strip.left, area.top - strip.top);
+            const std::string name = StripList::PictureName(++pictures);
+            WriteStripPng(picture, options.folder + "/" + name);
+            list.Add(name, shown);
+        }
+        // The list ends on the blank strip, so that the last title ends where its cue does.
+        list.Add("", 40);
+        list.Write();
+        std::printf("%s/%s: %llu pictures of %ux%u, at the bottom centre\n", options.folder.c_str(),
+                    kStripListName, static_cast<unsigned long long>(pictures), width, height);
+        return 0;
+    });
+}
+
+} // namespace marquill_host

@@ -1,0 +1,44 @@
+#include "commands/title_setup.h"
+
+#include <cstdio>
+
+#include "commands/errors.h"
+
+namespace marquill_host {
+
+std::unique_ptr<TitleSetup> SetUpTitles(const TitleOptions& options)
+{
+    std::string why;
+    std::optional<MarkupTemplate> markup = MarkupTemplate::Read(options.markupTemplate, why);
+    if (!markup)
+        throw UsageError("bad --template: " + why);
+    auto setup = std::make_unique<TitleSetup>();
+    setup->markup = std::move(*markup);
+    setup->markup.AddIfMissing("size", std::to_string(DefaultTextSize(options.height)));
+    setup->cues = LoadTitles(options);
+    setup->frame = FrameLayout{options.width, options.height, DefaultMargin(options.width),
+                               options.margin.value_or(DefaultMargin(options.height))};
+    setup->rules.markup = &setup->markup;
+    setup->rules.look = LookFor(options.height, options.look);
+    setup->rules.wrapWidth = static_cast<uint32_t>(
+        std::max<int64_t>(1, int64_t{options.width} - 2 * int64_t{setup->frame.sideMargin}));
+    setup->rules.frameWidth = options.width;
+    setup->fileName = options.inputFile;
+    return setup;
+}
+
+std::unique_ptr<TitleScreen> MakeScreen(TitleSetup& setup, MarkupPainter& painter)
+{
+    const auto draw = [&setup, &painter](const TitleCue& cue) {
+        return DrawCue(cue, painter, setup.rules);
+    };
+    const auto report = [&setup](size_t cue, const std::string& why) {
+        if (!setup.reported.insert(cue).second)
+            return;
+        std::fprintf(stderr, "marquill-host: %s line %zu: %s; cue skipped\n",
+                     setup.fileName.c_str(), setup.cues[cue].line, why.c_str());
+    };
+    return std::make_unique<TitleScreen>(setup.cues, setup.frame, draw, report);
+}
+
+} // namespace marquill_host

@@ -1,0 +1,38 @@
+// What stream and strips share: the titles of the input file, the frame they are laid on, the
+// module's text source as the painter of their markup, and the screen that shows them.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands/command_line.h"
+#include "titles/cue_drawing.h"
+#include "titles/markup_template.h"
+#include "titles/title_cues.h"
+#include "titles/title_look.h"
+#include "titles/title_screen.h"
+
+namespace marquill_host {
+
+// The titles of one run and how they are laid out.
+struct TitleSetup {
+    std::vector<TitleCue> cues;
+    FrameLayout frame;
+    MarkupTemplate markup;  // with the frame's text size when it names none
+    DrawingRules rules;     // its markup is `markup`: a TitleSetup is not copied
+    std::string fileName;   // for reports
+    std::set<size_t> reported;  // the cues reported as not drawn, each reported once
+};
+
+// Reads the input of `options` (see LoadTitles) and works out the frame, the template, the look
+// and the width lines wrap at (the frame's less its side margins). Throws UsageError for a bad
+// template.
+std::unique_ptr<TitleSetup> SetUpTitles(const TitleOptions& options);
+
+// A screen of `setup`'s cues drawn by `painter`; a cue the module refuses is reported on
+// standard error with its line and left out. `setup` and `painter` must outlive it.
+std::unique_ptr<TitleScreen> MakeScreen(TitleSetup& setup, MarkupPainter& painter);
+
+} // namespace marquill_host

@@ -1,0 +1,36 @@
+// --like VIDEO: the size, frame rate and duration of a video, as ffprobe reports them, so that a
+// user need not type what the video already says.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands/command_line.h"
+#include "output/frame_timing.h"
+
+namespace marquill_host {
+
+struct VideoFacts {
+    std::optional<uint32_t> width;
+    std::optional<uint32_t> height;
+    std::optional<FrameRate> rate;
+    std::optional<uint32_t> durationMilliseconds;
+};
+
+// The facts in ffprobe's "key=value" lines for width, height, r_frame_rate (or avg_frame_rate
+// when that is 0/0) and duration; what is missing or does not read stays empty.
+VideoFacts ReadProbeOutput(std::string_view text);
+
+// Runs ffprobe on the first video stream of `path`. Throws HostError when ffprobe is not
+// installed, fails, or reports no size.
+VideoFacts ProbeVideo(const std::string& path);
+
+// Fills what `titles` (and the rate and duration, when given) lack from the video --like names;
+// does nothing without --like. Throws HostError as ProbeVideo does, and UsageError when the
+// video does not give what is still missing.
+void FillFromVideo(TitleOptions& titles, std::optional<FrameRate>* rate,
+                   std::optional<uint32_t>* durationMilliseconds);
+
+} // namespace marquill_host

@@ -1,0 +1,48 @@
+// A cue drawn as one block: its lines as pictures from the module (wrapped where they are too
+// wide), stacked a line height apart (each picture's height less the module's 16 rows of margin)
+// and aligned on their text, the whole dressed in the title look (box, shadow, outline). The
+// block knows the box it is placed by: its text's width and its pictures' rows, without the
+// look's bleed.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "titles/image.h"
+#include "titles/line_layout.h"
+#include "titles/markup_painter.h"
+#include "titles/markup_template.h"
+#include "titles/placement.h"
+#include "titles/title_cues.h"
+#include "titles/title_look.h"
+
+namespace marquill_host {
+
+struct CueBlock {
+    Image image;              // premultiplied, the look included
+    int64_t boxLeft = 0;      // the corner of the box the block is placed by, inside `image`
+    int64_t boxTop = 0;
+    uint32_t boxWidth = 0;    // the widest line's text
+    uint32_t boxHeight = 0;   // from the first picture's top to the last one's bottom
+    uint32_t lineHeight = 0;  // of the first line
+};
+
+// How cues are drawn: the template subtitle text is filled into, the look, and the widest a
+// line of text may be before it wraps.
+struct DrawingRules {
+    const MarkupTemplate* markup = nullptr;
+    TitleLook look;
+    uint32_t wrapWidth = UINT32_MAX;  // for cues without a room of their own
+    uint32_t frameWidth = 0;          // for those with one
+};
+
+// Draws `cue`: a cue file's markup as it is written, or each of a subtitle cue's lines filled
+// into the template and wrapped within the rules' width. Throws OperationError when the module
+// refuses a picture.
+CueBlock DrawCue(const TitleCue& cue, MarkupPainter& painter, const DrawingRules& rules);
+
+// Stacks `lines` (the top line first), each aligned `align` within the block by its text, and
+// dresses the block in `look`.
+CueBlock StackLines(const std::vector<LinePicture>& lines, Align align, const TitleLook& look);
+
+} // namespace marquill_host

@@ -1,0 +1,215 @@
+#include "titles/line_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "titles/line_breaks.h"
+#include "titles/placement.h"
+
+namespace marquill_host {
+namespace {
+
+// The rows of the module's picture below the baseline, where the fonts' descent is no deeper.
+constexpr double kBaselineAboveBottom = 10;
+
+constexpr const char* kPrefix = "H";
+
+RunMetrics PictureRule(const Image& picture)
+{
+    RunMetrics metrics;
+    metrics.advance = picture.width() > kPictureRightMargin ? picture.width() - kPictureRightMargin : 0;
+    metrics.baseline = picture.height() - kBaselineAboveBottom;
+    return metrics;
+}
+
+// The bottom edge of the first stem of `picture`'s first letter, to a fraction of a row: of its
+// first columns with ink, the one with the most, its last row with ink plus that row's coverage.
+std::optional<double> FootOfFirstLetter(const Image& picture)
+{
+    std::optional<uint32_t> first;
+    for (uint32_t x = 0; x < picture.width() && !first; ++x) {
+        for (uint32_t y = 0; y < picture.height() && !first; ++y) {
+            if (picture.Alpha(x, y) != 0)
+                first = x;
+        }
+    }
+    if (!first)
+        return std::nullopt;
+    uint32_t stem = *first;
+    uint64_t most = 0;
+    for (uint32_t x = *first; x < std::min(picture.width(), *first + 4); ++x) {
+        uint64_t coverage = 0;
+        for (uint32_t y = 0; y < picture.height(); ++y)
+            coverage += picture.Alpha(x, y);
+        if (coverage > most) {
+            most = coverage;
+            stem = x;
+        }
+    }
+    for (uint32_t y = picture.height(); y-- > 0;) {
+        if (picture.Alpha(stem, y) != 0)
+            return y + picture.Alpha(stem, y) / 255.0;
+    }
+    return std::nullopt;
+}
+
+StyledRun Prefixed(StyledRun run)
+{
+    run.text.insert(0, kPrefix);
+    return run;
+}
+
+// A run's words and the spaces between them, each piece of a word in the style it is written in.
+struct Word {
+    std::vector<StyledRun> pieces;
+    StyledRun spaceBefore;  // empty text for the first word
+};
+
+std::vector<Word> SplitWords(const StyledLine& line)
+{
+    std::vector<Word> words(1);
+    for (const StyledRun& run : line.runs) {
+        size_t at = 0;
+        while (at < run.text.size()) {
+            const size_t space = run.text.find(' ', at);
+            const size_t end = space == std::string::npos ? run.text.size() : space;
+            if (end > at)
+                words.back().pieces.push_back({run.text.substr(at, end - at), run.style});
+            if (space == std::string::npos)
+                break;
+            // The line's blanks are single spaces: each one ends a word.
+            words.push_back(Word{{}, StyledRun{" ", run.style}});
+            at = space + 1;
+        }
+    }
+    std::erase_if(words, [](const Word& word) { return word.pieces.empty(); });
+    return words;
+}
+
+// The runs of words [first, last): the pieces and spaces, neighbours of one style joined.
+std::vector<StyledRun> RunsOf(const std::vector<Word>& words, size_t first, size_t last)
+{
+    std::vector<StyledRun> runs;
+    const auto add = [&runs](const StyledRun& piece) {
+        if (!runs.empty() && runs.back().style == piece.style)
+            runs.back().text += piece.text;
+        else
+            runs.push_back(piece);
+    };
+    for (size_t i = first; i < last; ++i) {
+        if (i > first)
+            add(words[i].spaceBefore);
+        for (const StyledRun& piece : words[i].pieces)
+            add(piece);
+    }
+    return runs;
+}
+
+} // namespace
+
+RunMetrics MeasureRun(const Image& run, const Image& prefixed, double prefixAdvance)
+{
+    const std::optional<double> foot = FootOfFirstLetter(prefixed);
+    if (run.height() != prefixed.height() || !foot)
+        return PictureRule(run);
+    RunMetrics metrics;
+    metrics.found = true;
+    metrics.advance = std::max(0.0, double(prefixed.width()) - kPictureRightMargin - prefixAdvance);
+    metrics.start = std::max(0.0, double(run.width()) - double(prefixed.width()) + prefixAdvance);
+    metrics.baseline = *foot;
+    return metrics;
+}
+
+LineLayout::LineLayout(MarkupPainter& painter, const MarkupTemplate& markup)
+    : painter_(painter), markup_(markup)
+{
+}
+
+double LineLayout::PrefixAdvance(const TextStyle& style)
+{
+    return Advance(StyledRun{kPrefix, style});
+}
+
+double LineLayout::Advance(const StyledRun& run)
+{
+    const std::string markup = markup_.Fill(StyledRun{"", run.style});
+    const auto key = std::make_pair(markup, run.text);
+    const auto found = advances_.find(key);
+    if (found != advances_.end())
+        return found->second;
+    const Image picture = painter_.Paint(markup_.Fill(run));
+    const double advance = picture.width() > kPictureRightMargin ? picture.width() - kPictureRightMargin : 0;
+    return advances_.emplace(key, advance).first->second;
+}
+
+LinePicture LineLayout::DrawRuns(const std::vector<StyledRun>& runs)
+{
+    if (runs.size() == 1) {
+        LinePicture line;
+        line.image = painter_.Paint(markup_.Fill(runs[0]));
+        const RunMetrics rule = PictureRule(line.image);
+        line.advance = static_cast<uint32_t>(rule.advance);
+        return line;
+    }
+    // Each run, its metrics, and the pen's position and baseline mark it is set at.
+    std::vector<Image> pictures;
+    std::vector<RunMetrics> metrics;
+    for (const StyledRun& run : runs) {
+        pictures.push_back(painter_.Paint(markup_.Fill(run)));
+        metrics.push_back(MeasureRun(pictures.back(), painter_.Paint(markup_.Fill(Prefixed(run))),
+                                     PrefixAdvance(run.style)));
+    }
+    double baseline = 0;
+    for (const RunMetrics& run : metrics)
+        baseline = std::max(baseline, run.baseline);
+    std::vector<Origin> corners;
+    double pen = 0;
+    int64_t left = 0, right = 0, bottom = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const Origin corner{std::llround(pen - metrics[i].start),
+                            std::llround(baseline - metrics[i].baseline)};
+        corners.push_back(corner);
+        left = std::min(left, corner.left);
+        right = std::max<int64_t>(right, corner.left + pictures[i].width());
+        bottom = std::max<int64_t>(bottom, corner.top + pictures[i].height());
+        pen += metrics[i].advance;
+    }
+    LinePicture line;
+    line.image = Image(static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom));
+    for (size_t i = 0; i < runs.size(); ++i)
+        CompositeOver(line.image, pictures[i], corners[i].left - left, corners[i].top);
+    line.textLeft = -left;
+    line.advance = static_cast<uint32_t>(std::lround(pen));
+    return line;
+}
+
+std::vector<LinePicture> LineLayout::Draw(const StyledLine& line, uint32_t width)
+{
+    if (line.runs.empty())
+        return {};
+    LinePicture whole = DrawRuns(line.runs);
+    if (whole.advance <= width)
+        return {std::move(whole)};
+    const std::vector<Word> words = SplitWords(line);
+    std::vector<WordWidth> widths;
+    for (const Word& word : words) {
+        WordWidth size;
+        for (const StyledRun& piece : word.pieces)
+            size.width += Advance(piece);
+        if (!word.spaceBefore.text.empty())
+            size.spaceBefore = Advance(word.spaceBefore);
+        widths.push_back(size);
+    }
+    const std::vector<size_t> starts = BalancedBreaks(widths, width);
+    if (starts.size() <= 1)
+        return {std::move(whole)};
+    std::vector<LinePicture> lines;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const size_t end = i + 1 < starts.size() ? starts[i + 1] : words.size();
+        lines.push_back(DrawRuns(RunsOf(words, starts[i], end)));
+    }
+    return lines;
+}
+
+} // namespace marquill_host

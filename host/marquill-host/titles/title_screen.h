@@ -1,0 +1,80 @@
+// What the frame shows at one moment: the blocks of the cues on screen, each drawn once when its
+// cue comes on and kept while it is shown, placed by their cue's place and stacked. Only the
+// blocks that reach into the frame are drawn and kept: a stack of many overlapping cues costs
+// the memory of the frame it covers, not of the file.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "titles/cue_drawing.h"
+#include "titles/placement.h"
+#include "titles/title_cues.h"
+
+namespace marquill_host {
+
+// A rectangle of the frame, [left, right) x [top, bottom).
+struct ScreenArea {
+    int64_t left = 0;
+    int64_t top = 0;
+    int64_t right = 0;
+    int64_t bottom = 0;
+    bool empty() const { return left >= right || top >= bottom; }
+    // The smallest area holding this one and `other`.
+    ScreenArea United(const ScreenArea& other) const;
+};
+
+class TitleScreen {
+public:
+    // Draws the block of one cue; throws OperationError when the module refuses it.
+    using Drawer = std::function<CueBlock(const TitleCue&)>;
+    // Told about a cue that could not be drawn (index into the cues) and why; the cue is then
+    // left out.
+    using Reporter = std::function<void(size_t, const std::string&)>;
+
+    // `cues` must outlive the screen.
+    TitleScreen(const std::vector<TitleCue>& cues, const FrameLayout& frame, Drawer draw,
+                Reporter report);
+
+    // Takes the cues that came on and went off (indices into the cues), lays the shown ones
+    // out and draws those not drawn yet that reach into the frame.
+    void Update(const std::vector<size_t>& added, const std::vector<size_t>& removed);
+
+    // The part of the frame the shown blocks cover; empty when nothing is shown.
+    const ScreenArea& area() const { return area_; }
+
+    // The picture of area(): the shown blocks laid over one another, the later cue on top.
+    Image Compose() const;
+
+private:
+    struct Placed {
+        size_t cue;
+        Origin corner;  // of the block's picture on the frame
+    };
+
+    // A key for the stack a cue belongs to: one per place, and one of its own for a cue with a
+    // height of its own.
+    int64_t PlaceKey(size_t cue) const;
+
+    // The block of `cue`, drawn now when it is not at hand; null when the cue cannot be drawn.
+    const CueBlock* BlockOf(size_t cue);
+    void Lay();
+    void LayStack(int64_t key, const std::set<size_t>& members);
+
+    const std::vector<TitleCue>& cues_;
+    FrameLayout frame_;
+    Drawer draw_;
+    Reporter report_;
+    std::map<int64_t, std::set<size_t>> stacks_;    // the shown cues of each place, file order
+    std::unordered_map<size_t, CueBlock> blocks_;   // the blocks at hand, by cue
+    std::vector<Placed> placed_;                    // the blocks that reach into the frame
+    ScreenArea area_;
+};
+
+} // namespace marquill_host
