@@ -1,6 +1,7 @@
 #include "font_tag.h"
 
 #include "error_messages.h"
+#include "limit_refusal.h"
 #include "markup_shape.h"
 #include "plain_font_tag.h"
 #include "sysutils/string_utils.h"
@@ -119,10 +120,8 @@ unsigned int ParseFontTag(const std::string& markup, std::string& face, std::str
                                      ": nested deeper than " + std::to_string(kMaxMarkupDepth) +
                                      " levels");
     if (shape.attributes > kMaxElementAttributes)
-        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
-                                 "An element of more than " +
-                                     std::to_string(kMaxElementAttributes) +
-                                     " attributes is beyond the limit");
+        ThrowBeyondLimit("An element of more than " + std::to_string(kMaxElementAttributes) +
+                         " attributes");
 
     TiXmlDocument document;
     // The markup is UTF-8 by definition, so character references such as &#x4E2D; decode to

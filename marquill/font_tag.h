@@ -4,19 +4,13 @@
 // The markup is UTF-8 XML.
 #pragma once
 
+#include "render_limits.h"
 #include "text_style.h"
 
 #include <cstddef>
 #include <string>
 
 namespace TavrinBased {
-
-// Markup nested deeper than this is refused before it is parsed: the parser recurses once per
-// level on the caller's stack, which may be a host thread's small one.
-inline constexpr int kMaxMarkupDepth = 256;
-// An element with more attributes than this is refused before it is parsed: the parser checks
-// every new attribute against all the earlier ones of its element.
-inline constexpr size_t kMaxElementAttributes = 64;
 
 // Reads the first top-level "font" element of `markup` (bytes that are not well-formed UTF-8
 // read as U+FFFD) into its outputs and returns its size

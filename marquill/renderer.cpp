@@ -3,6 +3,7 @@
 #include "clip_defaults.h"
 #include "entry_guard.h"
 #include "font_tag.h"
+#include "limit_refusal.h"
 #include "mark_runs.h"
 #include "render_limits.h"
 #include "text_rasteriser.h"
@@ -18,34 +19,26 @@ constexpr unsigned kBytesPerPixel = 4;
 constexpr uint32_t kPixelAlignment = 128;
 // The frame can take over the block a picture was drawn in.
 static_assert(kBitmapMemoryAlignment % kPixelAlignment == 0);
-// The frame's pixels up to this size are kept whatever the next picture needs; larger ones are
-// kept only while the picture needs at least a quarter of them.
-constexpr uint64_t kAlwaysKeptBytes = uint64_t{1} << 20;
 // What the standard string library says of a string made from a null pointer; a null markup
 // fails with it, as a string made from it would.
 constexpr const char* kNullStringText = "basic_string: construction from null is not valid";
 
 [[noreturn]] void throwTextBeyondLimit(size_t bytes)
 {
-    ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
-                             "Text of " + std::to_string(bytes) + " bytes is beyond the limit of " +
-                                 std::to_string(kMaxTextBytes));
+    ThrowBeyondLimit("Text of " + std::to_string(bytes) + " bytes", std::to_string(kMaxTextBytes));
+}
+
+[[noreturn]] void throwMarksBeyondLimit()
+{
+    ThrowBeyondLimit("Text with more than " + std::to_string(kMaxClusterMarks) +
+                     " combining marks in a row");
 }
 
 void checkMarkupLimit(const std::string& markup)
 {
     if (markup.size() > kMaxMarkupBytes)
-        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
-                                 "Markup of " + std::to_string(markup.size()) +
-                                     " bytes is beyond the limit of " +
-                                     std::to_string(kMaxMarkupBytes));
-}
-
-[[noreturn]] void throwMarksBeyondLimit()
-{
-    ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
-                             "Text with more than " + std::to_string(kMaxClusterMarks) +
-                                 " combining marks in a row is beyond the limit");
+        ThrowBeyondLimit("Markup of " + std::to_string(markup.size()) + " bytes",
+                         std::to_string(kMaxMarkupBytes));
 }
 
 // The limits of the text and face as read from the markup, checked before anything is drawn.
@@ -53,13 +46,11 @@ void checkTextLimits(const std::string& text, const std::string& face)
 {
     if (text.size() > kMaxTextBytes)
         throwTextBeyondLimit(text.size());
-    // The face is looked up as written, and every name looked up stays in the thread's font
-    // map until the map is let go.
+    // The face is looked up as written, and every name looked up is kept by the thread's
+    // text engine for a while.
     if (face.size() > kMaxFaceBytes)
-        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
-                                 "Face name of " + std::to_string(face.size()) +
-                                     " bytes is beyond the limit of " +
-                                     std::to_string(kMaxFaceBytes));
+        ThrowBeyondLimit("Face name of " + std::to_string(face.size()) + " bytes",
+                         std::to_string(kMaxFaceBytes));
     if (LongestMarkRun(text) > kMaxClusterMarks)
         throwMarksBeyondLimit();
 }
@@ -70,20 +61,19 @@ void checkTextLimits(const std::string& text, const std::string& face)
 {
     switch (raster.refusal) {
     case RasterRefusal::FontSizeBeyondLimit:
-        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
-                                 "Font size " + std::to_string(static_cast<int>(fontSize)) +
-                                     " is beyond the limit of " + std::to_string(kMaxFontSize));
+        // The size as the markup held it, a signed number.
+        ThrowBeyondLimit("Font size " + std::to_string(static_cast<int>(fontSize)),
+                         std::to_string(kMaxFontSize));
     case RasterRefusal::TextTooLong:
         throwTextBeyondLimit(text.size());
     case RasterRefusal::MarksBeyondLimit:
         throwMarksBeyondLimit();
     case RasterRefusal::BeyondBitmapLimits:
-        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
-                                 "Text picture of " + std::to_string(raster.width) + " x " +
-                                     std::to_string(raster.height) +
-                                     " pixels is beyond the limit of " +
-                                     std::to_string(kMaxBitmapWidth) + " x " +
-                                     std::to_string(kMaxBitmapHeight) + " and 256 MiB");
+        ThrowBeyondLimit("Text picture of " + std::to_string(raster.width) + " x " +
+                             std::to_string(raster.height) + " pixels",
+                         std::to_string(kMaxBitmapWidth) + " x " +
+                             std::to_string(kMaxBitmapHeight) + " and " +
+                             BytesText(kMaxBitmapBytes));
     case RasterRefusal::None:
     case RasterRefusal::NoMemory:
         break;
@@ -178,8 +168,7 @@ void CSimpleHTMLRender::showKept()
 bool CSimpleHTMLRender::roomInPixels(uint64_t bytes) const
 {
     // Pixels much larger than the picture are given back rather than reused.
-    return bytes <= pixels_.size() &&
-           (pixels_.size() <= kAlwaysKeptBytes || bytes >= pixels_.size() / 4);
+    return BlockWorthKeeping(pixels_.size(), bytes);
 }
 
 void CSimpleHTMLRender::pointFrameAtPixels(unsigned width)

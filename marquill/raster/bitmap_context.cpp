@@ -21,9 +21,6 @@ inline void FreeHeapBlock(void* block) { std::free(block); }
 using HeapBlockPtr = ZelkorBased::Owned<unsigned char, FreeHeapBlock>;
 
 constexpr uint64_t kBytesPerPixel = 4;
-// A reused block up to this size is kept whatever the next picture needs; a larger one is
-// kept only while the picture needs at least a quarter of it.
-constexpr size_t kAlwaysKeptBytes = size_t{1} << 20;
 
 bool FitsCairoRows(unsigned width)
 {
@@ -81,9 +78,7 @@ BitmapContextRef CreateARGBBitmapContextOver(unsigned char* bytes, unsigned widt
 unsigned char* BitmapMemory::ZeroFilled(size_t bytes)
 {
     const size_t capacity = block_.size();
-    const bool fits = block_.get() != nullptr && bytes <= capacity;
-    const bool wasteful = capacity > kAlwaysKeptBytes && bytes < capacity / 4;
-    if (fits && !wasteful) {
+    if (block_.get() != nullptr && BlockWorthKeeping(capacity, bytes)) {
         unsigned char* block = block_.get();
         if (boxed_) {
             // The last drawer changed only its box: clearing that leaves the block all zero.

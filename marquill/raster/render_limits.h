@@ -1,10 +1,12 @@
-// The largest pictures the renderer makes. No real title comes near them; they keep one
-// markup from taking the host's memory or passing what the frame and the drawing surface can
-// describe. Sizes are checked in 64-bit arithmetic before they are narrowed.
+// Every limit of a markup and of the picture drawn from it, and the rule for keeping pixel
+// memory. No real title comes near the limits; they keep one markup from taking the host's time
+// or memory or passing what the frame and the drawing surface can describe. Sizes are checked
+// in 64-bit arithmetic before they are narrowed.
 #pragma once
 
 #include "text_style.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace TavrinBased {
@@ -14,6 +16,12 @@ inline constexpr uint32_t kMaxFontSize = 10000;
 // Bytes of one markup, before it is parsed: room for the largest text written entirely in
 // character references. A longer markup costs the parser time and memory for nothing drawn.
 inline constexpr uint32_t kMaxMarkupBytes = 256 * 1024;
+// Markup nested deeper than this is refused before it is parsed: the parser recurses once per
+// level on the caller's stack, which may be a host thread's small one.
+inline constexpr int kMaxMarkupDepth = 256;
+// An element with more attributes than this is refused before it is parsed: the parser checks
+// every new attribute against all the earlier ones of its element.
+inline constexpr size_t kMaxElementAttributes = 64;
 // Whether a rasteriser lays text out at `fontSize` at all: above kMaxFontSize it refuses
 // before measuring anything.
 constexpr bool FontSizeWithinLimit(uint64_t fontSize)
@@ -43,6 +51,17 @@ inline constexpr uint64_t kMaxBitmapWidth = 16383;
 inline constexpr uint64_t kMaxBitmapHeight = 32767;
 // Width x height x 4 of one bitmap.
 inline constexpr uint64_t kMaxBitmapBytes = uint64_t{256} * 1024 * 1024;
+
+// Whether a block of `blockBytes` is worth keeping for a picture of `neededBytes`: it has room,
+// and it is small (kAlwaysKeptBlockBytes or less) or the picture needs a quarter of it at least.
+// Pixel memory that pictures reuse follows this rule, so a large block does not outlive the
+// large picture it was made for.
+inline constexpr uint64_t kAlwaysKeptBlockBytes = uint64_t{1} << 20;
+constexpr bool BlockWorthKeeping(uint64_t blockBytes, uint64_t neededBytes)
+{
+    return neededBytes <= blockBytes &&
+           (blockBytes <= kAlwaysKeptBlockBytes || neededBytes >= blockBytes / 4);
+}
 
 // Whether a width x height bitmap of 4-byte pixels stays within every limit above.
 constexpr bool FitsBitmapLimits(uint64_t width, uint64_t height)
