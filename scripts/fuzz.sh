@@ -7,7 +7,9 @@
 # count as failures; the script prints one line per target and, for a failure, the end of its log.
 # New inputs, logs and the inputs that failed go to a scratch folder outside the checkout
 # (MARQUILL_FUZZ_DIR, default /tmp/marquill-fuzz): <target>/corpus, <target>/log,
-# <target>/crash-… (or leak-…, timeout-…, oom-…). MARQUILL_FUZZ_JOBS targets run at once (2).
+# <target>/crash-… (or timeout-…, oom-…). A leak is found when the target ends, so no one input
+# is named: the log's allocation stacks name the code, and the inputs run are in
+# <target>/corpus. MARQUILL_FUZZ_JOBS targets run at once (2).
 # Usage: scripts/fuzz.sh [SECONDS [TARGET...]]   (default: 20 seconds each)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,15 +37,17 @@ done
 # The whole preset, as the README builds it: the targets, and the module and host too.
 cmake --build --preset fuzz >/dev/null
 
-# Leaks are checked (libFuzzer reports one as a failure), so the allocation stacks are unwound
-# fully: Pango and fontconfig are built without frame pointers, and the suppressions of the
-# libraries' own caches (tests/lsan.supp) match only frames that the fast unwinder would miss.
-# GLib's slice allocator is bypassed so that GLib objects are seen as the plain allocations
-# they are.
+# Leaks are checked once, when the target ends (a leak fails it with LeakSanitizer's report),
+# not after each input (-detect_leaks=0 below): by then the thread's text engine has let go of
+# everything it keeps. While an engine lives, a check calls the element arrays of the fontconfig
+# patterns it keeps leaked, since fontconfig refers to them by offsets, which the checker does
+# not follow. The allocation stacks are unwound fully: fontconfig, FreeType and glibc are built
+# without frame pointers, and the one suppression that can apply here (the sanitizer runtime's
+# own blocks of a thread being started, tests/lsan.supp) matches a frame that the fast
+# unwinder would miss.
 export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$source/tests/lsan.supp
-export G_SLICE=always-malloc G_DEBUG=gc-friendly
 export FONTCONFIG_FILE=$source/tests/fonts/fonts.conf
 
 # The module of this build leaves its sanitizer hooks to the program that loads it: this build's
@@ -63,7 +67,7 @@ run_target() {
     mkdir -p "$dir/corpus"
     local corpora=("$dir/corpus")
     [[ -d $seeds ]] && corpora+=("$seeds")
-    "${paths[$name]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "${paths[$name]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -detect_leaks=0 \
         -print_final_stats=1 -artifact_prefix="$dir/" "${corpora[@]}" >"$dir/log" 2>&1
 }
 
