@@ -12,8 +12,8 @@ cd "$(dirname "$0")/.."
 runs=${1:-3}
 work=${MARQUILL_FIGURES_DIR:-/tmp/marquill-figures}
 mkdir -p "$work"
-for tool in ffmpeg ffprobe gst-launch-1.0 /usr/bin/time; do
-    command -v "$tool" >/dev/null || { echo "burn_figures: $tool is missing (apt-get install ffmpeg gstreamer1.0-tools time)" >&2; exit 1; }
+for tool in ffmpeg ffprobe gst-launch-1.0 /usr/bin/time bc; do
+    command -v "$tool" >/dev/null || { echo "burn_figures: $tool is missing (apt-get install ffmpeg gstreamer1.0-tools time bc)" >&2; exit 1; }
 done
 scripts/bootstrap.sh default marquill marquill-host gstmarquilltitles >/dev/null
 host=$PWD/build/default/bin/marquill-host

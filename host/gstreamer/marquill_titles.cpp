@@ -322,22 +322,22 @@ namespace {
 
 enum { kPropertyLocation = 1 };
 
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec)
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* property)
 {
     MarquillTitles* self = MARQUILL_TITLES(object);
     if (id != kPropertyLocation) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, property);
         return;
     }
     g_free(self->location);
     self->location = g_value_dup_string(value);
 }
 
-void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* property)
 {
     MarquillTitles* self = MARQUILL_TITLES(object);
     if (id != kPropertyLocation) {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, property);
         return;
     }
     g_value_set_string(value, self->location);

@@ -38,8 +38,8 @@ struct FakeDrawer {
             CueBlock block;
             block.image = Image(40, height);
             block.image.Fill(0, 0, 40, height, Colour{255, 255, 255, 255});
-            block.boxWidth = 40;
-            block.boxHeight = height;
+            block.width = block.boxWidth = 40;
+            block.height = block.boxHeight = height;
             return block;
         };
     }

@@ -954,6 +954,14 @@ TEST_F(HostProgram, StreamDrawsANulInTheTextWithoutCuttingTheLine)
     const char withNulText[] = "WEBVTT\n\n00:00.000 --> 00:00.500\nbefore\0after\n";
     WriteFile(Path("nul.vtt"), std::string(withNulText, sizeof withNulText - 1));
     WriteFile(Path("plain.vtt"), "WEBVTT\n\n00:00.000 --> 00:00.500\nbefore\n");
+    // A NUL in a timing line that does not read: the report quotes all of it.
+    const char badTimingText[] = "WEBVTT\n\n00:00.000 --> 00:0\0x.500\nA\n\n00:01.000 --> 00:01.500\nB\n";
+    WriteFile(Path("badnul.vtt"), std::string(badTimingText, sizeof badTimingText - 1));
+    const RunResult reported = StreamSubtitles("--vtt", "badnul.vtt");
+    EXPECT_EQ(reported.status, 0) << reported.err;
+    EXPECT_NE(reported.err.find("badnul.vtt line 3: bad end time '00:0\xEF\xBF\xBDx.500'"),
+              std::string::npos)
+        << reported.err;
     const RunResult nul = StreamSubtitles("--vtt", "nul.vtt");
     const RunResult plain = StreamSubtitles("--vtt", "plain.vtt");
     ASSERT_EQ(nul.status, 0) << nul.err;

@@ -1,6 +1,8 @@
 // marquill-host: a command-line host for the Marquill importer plug-in. It loads the module with
 // the dynamic loader and drives it through the host interfaces alone.
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <exception>
 #include <variant>
@@ -53,6 +55,11 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // The titles are drawn in pictures of a few hundred kilobytes to a few megabytes, made and
+    // let go for every cue; kept in the heap rather than mapped and unmapped each time, they are
+    // not faulted in and zeroed by the kernel again and again.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
     const int status = Run(argc, argv);
     if (std::fflush(stdout) != 0 && status == 0) {
         std::perror("marquill-host: writing standard output");

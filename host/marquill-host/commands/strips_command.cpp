@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "commands/commands.h"
 #include "commands/errors.h"
@@ -63,7 +64,7 @@ ScreenArea StripOf(const ScreenArea& titles, const FrameLayout& frame)
 ScreenArea TitledArea(TitleSetup& setup, MarkupPainter& painter,
                       const std::vector<uint64_t>& moments)
 {
-    const std::unique_ptr<TitleScreen> screen = MakeScreen(setup, painter);
+    const std::unique_ptr<TitleScreen> screen = MakeScreen(setup, painter, true);
     CueSweep sweep(TimeSpans(setup.cues));
     std::vector<size_t> added, removed;
     ScreenArea area;
@@ -95,17 +96,21 @@ int RunStrips(const StripsOptions& asked)
     MakeFolder(options.folder);
     return CatchModuleExceptions([&] {
         ModulePainter painter(module);
-        // Two walks over the moments: the first finds the strip that holds every title, the
-        // second draws each moment into it.
+        // Two walks over the moments: the first lays the titles out, without drawing their look,
+        // to find the strip that holds every one; the second draws each moment into it.
         const ScreenArea strip = StripOf(TitledArea(*setup, painter, moments), setup->frame);
         const uint32_t width = static_cast<uint32_t>(strip.right - strip.left);
         const uint32_t height = static_cast<uint32_t>(strip.bottom - strip.top);
-        WriteStripPng(Image(width, height), options.folder + "/" + StripList::BlankName());
+        StripPngWriters writers(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        writers.Write(Image(width, height), options.folder + "/" + StripList::BlankName());
         const std::unique_ptr<TitleScreen> screen = MakeScreen(*setup, painter);
         CueSweep sweep(TimeSpans(setup->cues));
         StripList list(options.folder);
         std::vector<size_t> added, removed;
         uint64_t pictures = 0;
+        // One strip picture for every moment, cleared where the moment before drew.
+        Image picture(width, height);
+        ScreenArea drawn;
         // Ctrl-C stops before the list is written: no list is better than a short one.
         const InterruptWatch interrupt;
         for (size_t i = 0; i + 1 < moments.size(); ++i) {
@@ -119,14 +124,18 @@ int RunStrips(const StripsOptions& asked)
                 list.Add("", shown);
                 continue;
             }
-            Image picture(width, height);
-            CompositeOver(picture, screen->Compose(), area.left - strip.left, area.top - strip.top);
+            if (!drawn.empty())
+                picture.Fill(drawn.left - strip.left, drawn.top - strip.top,
+                             drawn.right - strip.left, drawn.bottom - strip.top, Colour{0, 0, 0, 0});
+            screen->ComposeInto(picture, strip.left, strip.top);
+            drawn = area;
             const std::string name = StripList::PictureName(++pictures);
-            WriteStripPng(picture, options.folder + "/" + name);
+            writers.Write(picture, options.folder + "/" + name);
             list.Add(name, shown);
         }
         // The list ends on the blank strip, so that the last title ends where its cue does.
         list.Add("", 40);
+        writers.Finish();
         list.Write();
         std::printf("%s/%s: %llu pictures of %ux%u, at the bottom centre\n", options.folder.c_str(),
                     kStripListName, static_cast<unsigned long long>(pictures), width, height);

@@ -27,11 +27,12 @@ std::unique_ptr<TitleSetup> SetUpTitles(const TitleOptions& options)
     return setup;
 }
 
-std::unique_ptr<TitleScreen> MakeScreen(TitleSetup& setup, MarkupPainter& painter)
+std::unique_ptr<TitleScreen> MakeScreen(TitleSetup& setup, MarkupPainter& painter,
+                                        bool measureOnly)
 {
-    const auto draw = [&setup, &painter](const TitleCue& cue) {
-        return DrawCue(cue, painter, setup.rules);
-    };
+    DrawingRules rules = setup.rules;
+    rules.measureOnly = measureOnly;
+    const auto draw = [rules, &painter](const TitleCue& cue) { return DrawCue(cue, painter, rules); };
     const auto report = [&setup](size_t cue, const std::string& why) {
         if (!setup.reported.insert(cue).second)
             return;

@@ -32,7 +32,10 @@ struct TitleSetup {
 std::unique_ptr<TitleSetup> SetUpTitles(const TitleOptions& options);
 
 // A screen of `setup`'s cues drawn by `painter`; a cue the module refuses is reported on
-// standard error with its line and left out. `setup` and `painter` must outlive it.
-std::unique_ptr<TitleScreen> MakeScreen(TitleSetup& setup, MarkupPainter& painter);
+// standard error with its line (once, whatever the screen) and left out. With `measureOnly` the
+// screen lays its cues out without drawing their pictures (their areas are right, Compose is
+// not). `setup` and `painter` must outlive it.
+std::unique_ptr<TitleScreen> MakeScreen(TitleSetup& setup, MarkupPainter& painter,
+                                        bool measureOnly = false);
 
 } // namespace marquill_host

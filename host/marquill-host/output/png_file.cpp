@@ -1,10 +1,12 @@
 #include "output/png_file.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -42,11 +44,13 @@ void IgnorePngWarning(png_structp, png_const_charp) {}
 // One row of `picture` as straight-alpha R, G, B, A.
 void StraightRow(const uint8_t* premultiplied, uint32_t width, uint8_t* out)
 {
+    const uint8_t* table = UnpremultiplyTable();
     for (uint32_t x = 0; x < width; ++x, premultiplied += 4, out += 4) {
         const uint8_t alpha = premultiplied[3];
-        out[0] = Unpremultiply(premultiplied[2], alpha);
-        out[1] = Unpremultiply(premultiplied[1], alpha);
-        out[2] = Unpremultiply(premultiplied[0], alpha);
+        const uint8_t* straight = table + size_t{alpha} * 256;
+        out[0] = straight[premultiplied[2]];
+        out[1] = straight[premultiplied[1]];
+        out[2] = straight[premultiplied[0]];
         out[3] = alpha;
     }
 }
@@ -61,9 +65,11 @@ bool WriteRows(PngJob& job)
     png_set_IHDR(job.png, job.info, picture.width(), picture.height(), 8,
                  PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
+    // No filter and run-length matching: a strip is mostly rows and runs of transparency and
+    // flat colour, which this packs well at a fraction of deflate's usual cost.
     png_set_compression_level(job.png, 1);
-    // The "sub" filter alone: cheap, and good on rows of flat colour and transparency.
-    png_set_filter(job.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_strategy(job.png, Z_RLE);
+    png_set_filter(job.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(job.png, job.info);
     for (uint32_t y = 0; y < picture.height(); ++y) {
         StraightRow(picture.Row(y), picture.width(), job.row);
@@ -94,6 +100,76 @@ void WriteStripPng(const Image& picture, const std::string& path)
         throw HostError("writing " + path, job.message);
     if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
         throw HostError("writing " + path, std::strerror(errno));
+}
+
+StripPngWriters::StripPngWriters(unsigned threads)
+{
+    for (unsigned i = 0; i < std::max(1u, threads); ++i)
+        threads_.emplace_back([this] { Work(); });
+}
+
+StripPngWriters::~StripPngWriters()
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_)
+        thread.join();
+}
+
+void StripPngWriters::ThrowFailure()
+{
+    if (failure_) {
+        const std::exception_ptr failure = failure_;
+        failure_ = nullptr;
+        std::rethrow_exception(failure);
+    }
+}
+
+void StripPngWriters::Write(Image picture, std::string path)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    // As many waiting as there are writers: enough to keep them busy, little memory.
+    changed_.wait(lock, [&] { return queue_.size() < threads_.size() || failure_; });
+    ThrowFailure();
+    queue_.emplace_back(std::move(picture), std::move(path));
+    lock.unlock();
+    changed_.notify_all();
+}
+
+void StripPngWriters::Finish()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return (queue_.empty() && busy_ == 0) || failure_; });
+    ThrowFailure();
+}
+
+void StripPngWriters::Work()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (true) {
+        changed_.wait(lock, [&] { return !queue_.empty() || closing_; });
+        if (queue_.empty())
+            return;
+        std::pair<Image, std::string> job = std::move(queue_.front());
+        queue_.pop_front();
+        ++busy_;
+        lock.unlock();
+        changed_.notify_all();
+        std::exception_ptr failed;
+        try {
+            WriteStripPng(job.first, job.second);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        lock.lock();
+        --busy_;
+        if (failed && !failure_)
+            failure_ = failed;
+        changed_.notify_all();
+    }
 }
 
 } // namespace marquill_host

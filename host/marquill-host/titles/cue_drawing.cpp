@@ -45,10 +45,11 @@ CueBlock DrawCue(const TitleCue& cue, MarkupPainter& painter, const DrawingRules
                 lines.push_back(std::move(picture));
         }
     }
-    return StackLines(lines, cue.placement.horizontal, rules.look);
+    return StackLines(lines, cue.placement.horizontal, rules.look, rules.measureOnly);
 }
 
-CueBlock StackLines(const std::vector<LinePicture>& lines, Align align, const TitleLook& look)
+CueBlock StackLines(const std::vector<LinePicture>& lines, Align align, const TitleLook& look,
+                    bool measureOnly)
 {
     CueBlock block;
     // Each picture's corner in the block's box, and the span of columns they cover. The lines
@@ -70,6 +71,13 @@ CueBlock StackLines(const std::vector<LinePicture>& lines, Align align, const Ti
         block.boxHeight = static_cast<uint32_t>(top + line.image.height());
         top += LineHeight(line.image);
     }
+    const uint32_t bleed = LookBleed(look);
+    block.boxLeft = bleed - leftmost;
+    block.boxTop = bleed;
+    block.width = static_cast<uint32_t>(rightmost - leftmost) + 2 * bleed;
+    block.height = block.boxHeight + 2 * bleed;
+    if (measureOnly)
+        return block;
     Image text(static_cast<uint32_t>(rightmost - leftmost), block.boxHeight);
     std::vector<TextBox> boxes;
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -81,10 +89,7 @@ CueBlock StackLines(const std::vector<LinePicture>& lines, Align align, const Ti
                                                     : corners[i].top + lines[i].image.height();
         boxes.push_back({textStart, corners[i].top, textStart + lines[i].advance, bottom});
     }
-    const uint32_t bleed = LookBleed(look);
     block.image = Dressed(text, boxes, look, bleed);
-    block.boxLeft = bleed - leftmost;
-    block.boxTop = bleed;
     return block;
 }
 

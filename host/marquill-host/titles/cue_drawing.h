@@ -19,7 +19,9 @@
 namespace marquill_host {
 
 struct CueBlock {
-    Image image;              // premultiplied, the look included
+    Image image;              // premultiplied, the look included; empty when only measured
+    uint32_t width = 0;       // the picture's size, drawn or not
+    uint32_t height = 0;
     int64_t boxLeft = 0;      // the corner of the box the block is placed by, inside `image`
     int64_t boxTop = 0;
     uint32_t boxWidth = 0;    // the widest line's text
@@ -34,6 +36,7 @@ struct DrawingRules {
     TitleLook look;
     uint32_t wrapWidth = UINT32_MAX;  // for cues without a room of their own
     uint32_t frameWidth = 0;          // for those with one
+    bool measureOnly = false;         // lay the block out without drawing its picture
 };
 
 // Draws `cue`: a cue file's markup as it is written, or each of a subtitle cue's lines filled
@@ -42,7 +45,8 @@ struct DrawingRules {
 CueBlock DrawCue(const TitleCue& cue, MarkupPainter& painter, const DrawingRules& rules);
 
 // Stacks `lines` (the top line first), each aligned `align` within the block by its text, and
-// dresses the block in `look`.
-CueBlock StackLines(const std::vector<LinePicture>& lines, Align align, const TitleLook& look);
+// dresses the block in `look`; when `measureOnly`, gives the block's size and boxes alone.
+CueBlock StackLines(const std::vector<LinePicture>& lines, Align align, const TitleLook& look,
+                    bool measureOnly = false);
 
 } // namespace marquill_host

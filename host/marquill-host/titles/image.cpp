@@ -90,13 +90,22 @@ Image Tinted(const Image& shape, Colour colour)
     return tinted;
 }
 
-uint8_t Unpremultiply(uint8_t c, uint8_t a)
+const uint8_t* UnpremultiplyTable()
 {
-    if (a == 0)
-        return 0;
-    // Rounded division: c * 255 / a to the nearest, capped for colours that exceed their alpha.
-    const unsigned straight = (c * 255u + a / 2u) / a;
-    return static_cast<uint8_t>(std::min(255u, straight));
+    // Rounded division: c * 255 / a to the nearest, capped for colours that exceed their alpha;
+    // every value looked up in a table made once, as pictures are turned back a pixel at a time.
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> values(256 * 256, 0);
+        for (unsigned alpha = 1; alpha < 256; ++alpha) {
+            for (unsigned colour = 0; colour < 256; ++colour)
+                values[alpha * 256 + colour] =
+                    static_cast<uint8_t>(std::min(255u, (colour * 255u + alpha / 2u) / alpha));
+        }
+        return values;
+    }();
+    return table.data();
 }
+
+uint8_t Unpremultiply(uint8_t c, uint8_t a) { return UnpremultiplyTable()[size_t{a} * 256 + c]; }
 
 } // namespace marquill_host

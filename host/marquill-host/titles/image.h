@@ -61,4 +61,7 @@ Image Tinted(const Image& shape, Colour colour);
 // The straight-alpha value of premultiplied colour `c` under alpha `a` (0 when `a` is 0).
 uint8_t Unpremultiply(uint8_t c, uint8_t a);
 
+// Unpremultiply's values, 256 for each alpha: table[a * 256 + c].
+const uint8_t* UnpremultiplyTable();
+
 } // namespace marquill_host

@@ -3,77 +3,131 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "subtitles/subtitle_text.h"
 
 namespace marquill_host {
 namespace {
 
-// The largest byte of each window of 2 * half + 1 bytes of `row`, centred on each position;
-// bytes beyond the row count as 0. Van Herk and Gil-Werman: the window's maximum is the larger
-// of a suffix maximum of the block it starts in and a prefix maximum of the block it ends in,
-// blocks being one window long, so each byte costs three comparisons whatever the window.
-void SlidingMax(const uint8_t* row, uint32_t width, uint32_t half, uint8_t* out,
-                std::vector<uint8_t>& prefix, std::vector<uint8_t>& suffix)
-{
-    if (half == 0) {
-        std::copy(row, row + width, out);
-        return;
+// The sliding maxima of every row of a `width` x `height` coverage plane: for half-width h,
+// each byte's largest neighbour within h columns of it on its row (bytes beyond the row count as
+// 0). Each half-width comes from the one below it in one pass, h + 1 at x being the largest of
+// h at x - 1, x and x + 1, a loop the compiler turns into vector instructions.
+class RowMaxima {
+public:
+    RowMaxima(const std::vector<uint8_t>& plane, uint32_t width, uint32_t height)
+        : width_(width), height_(height)
+    {
+        byHalf_.push_back(plane);
     }
-    const size_t window = size_t{half} * 2 + 1;
-    const size_t padded = width + size_t{half} * 2;
-    const size_t blocks = (padded + window - 1) / window;
-    prefix.assign(blocks * window, 0);
-    suffix.assign(blocks * window, 0);
-    for (size_t i = 0; i < width; ++i)
-        prefix[i + half] = suffix[i + half] = row[i];
-    for (size_t start = 0; start < prefix.size(); start += window) {
-        for (size_t i = start + 1; i < start + window; ++i)
-            prefix[i] = std::max(prefix[i], prefix[i - 1]);
-        for (size_t i = start + window - 1; i-- > start;)
-            suffix[i] = std::max(suffix[i], suffix[i + 1]);
-    }
-    // The window centred on x covers padded positions x ... x + window - 1.
-    for (size_t x = 0; x < width; ++x)
-        out[x] = std::max(suffix[x], prefix[x + window - 1]);
-}
 
-// The coverage plane of `shape` grown by the disc of whole radius `radius`: the offsets (dx, dy)
-// with dx^2 + dy^2 <= (radius + 1/2)^2, which makes small discs round rather than square.
-std::vector<uint8_t> DiscMax(const std::vector<uint8_t>& plane, uint32_t width, uint32_t height,
-                             uint32_t radius)
+    const std::vector<uint8_t>& For(uint32_t half)
+    {
+        while (byHalf_.size() <= half) {
+            const std::vector<uint8_t>& narrower = byHalf_.back();
+            std::vector<uint8_t> wider(narrower.size());
+            for (uint32_t y = 0; y < height_ && width_ > 0; ++y) {
+                const uint8_t* in = &narrower[size_t{y} * width_];
+                uint8_t* out = &wider[size_t{y} * width_];
+                if (width_ == 1) {
+                    out[0] = in[0];
+                    continue;
+                }
+                out[0] = std::max(in[0], in[1]);
+                for (uint32_t x = 1; x + 1 < width_; ++x)
+                    out[x] = std::max({in[x - 1], in[x], in[x + 1]});
+                out[width_ - 1] = std::max(in[width_ - 2], in[width_ - 1]);
+            }
+            byHalf_.push_back(std::move(wider));
+        }
+        return byHalf_[half];
+    }
+
+private:
+    uint32_t width_, height_;
+    std::vector<std::vector<uint8_t>> byHalf_;
+};
+
+// The coverage plane grown by the disc of whole radius `radius`: the offsets (dx, dy) with
+// dx^2 + dy^2 <= (radius + 1/2)^2, which makes small discs round rather than square. Each
+// output row is the largest, over dy, of row y + dy's sliding maximum of that dy's half-width.
+std::vector<uint8_t> DiscMax(RowMaxima& maxima, const std::vector<uint8_t>& plane, uint32_t width,
+                             uint32_t height, uint32_t radius)
 {
     if (radius == 0)
         return plane;
     const double reach = radius + 0.5;
-    std::vector<uint32_t> halves(size_t{radius} * 2 + 1);
-    for (int dy = -int(radius); dy <= int(radius); ++dy)
-        halves[size_t(dy + int(radius))] =
-            static_cast<uint32_t>(std::floor(std::sqrt(reach * reach - double(dy) * dy)));
-    // Each row's sliding maxima, one plane per half-width that the disc uses.
-    std::vector<std::vector<uint8_t>> byHalf(radius + 1);
-    std::vector<uint8_t> prefix, suffix;
-    for (const uint32_t half : halves) {
-        if (!byHalf[half].empty())
-            continue;
-        byHalf[half].resize(plane.size());
-        for (uint32_t y = 0; y < height; ++y)
-            SlidingMax(&plane[size_t{y} * width], width, half, &byHalf[half][size_t{y} * width],
-                       prefix, suffix);
-    }
     std::vector<uint8_t> grown(plane.size(), 0);
-    for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* out = &grown[size_t{y} * width];
-        for (int dy = -int(radius); dy <= int(radius); ++dy) {
-            const int64_t source = int64_t{y} + dy;
-            if (source < 0 || source >= height)
-                continue;
-            const uint8_t* in = &byHalf[halves[size_t(dy + int(radius))]][size_t(source) * width];
+    for (int dy = -int(radius); dy <= int(radius); ++dy) {
+        const uint32_t half =
+            static_cast<uint32_t>(std::floor(std::sqrt(reach * reach - double(dy) * dy)));
+        const std::vector<uint8_t>& rows = maxima.For(half);
+        const uint32_t first = static_cast<uint32_t>(std::max(0, -dy));
+        const uint32_t last = static_cast<uint32_t>(std::min<int64_t>(height, int64_t{height} - dy));
+        for (uint32_t y = first; y < last; ++y) {
+            uint8_t* out = &grown[size_t{y} * width];
+            const uint8_t* in = &rows[size_t(int64_t{y} + dy) * width];
             for (uint32_t x = 0; x < width; ++x)
                 out[x] = std::max(out[x], in[x]);
         }
     }
     return grown;
+}
+
+// The coverage plane grown by `radius`, a fractional radius blending the two whole discs
+// around it.
+std::vector<uint8_t> GrownCoverage(const std::vector<uint8_t>& plane, uint32_t width,
+                                   uint32_t height, double radius)
+{
+    if (radius <= 0.0)
+        return plane;
+    RowMaxima maxima(plane, width, height);
+    const uint32_t whole = static_cast<uint32_t>(std::floor(radius));
+    const unsigned fraction = static_cast<unsigned>(std::lround((radius - whole) * 256));
+    std::vector<uint8_t> grown = DiscMax(maxima, plane, width, height, whole);
+    if (fraction >= 4) {
+        const std::vector<uint8_t> wider = DiscMax(maxima, plane, width, height, whole + 1);
+        for (size_t i = 0; i < grown.size(); ++i)
+            grown[i] = static_cast<uint8_t>(grown[i] + ((wider[i] - grown[i]) * fraction + 128) / 256);
+    }
+    return grown;
+}
+
+// Lays `colour` over `base` where `coverage` (a plane of base's size) says, shifted by
+// (dx, dy): premultiplied "over" of the colour at alpha coverage x colour alpha.
+void CompositeCoverage(Image& base, const std::vector<uint8_t>& coverage, Colour colour,
+                       int32_t dx, int32_t dy)
+{
+    const uint32_t width = base.width(), height = base.height();
+    const auto multiply = [](unsigned x, unsigned y) {
+        const unsigned product = x * y + 128;
+        return (product + (product >> 8)) >> 8;
+    };
+    const unsigned blue = multiply(colour.blue, colour.alpha);
+    const unsigned green = multiply(colour.green, colour.alpha);
+    const unsigned red = multiply(colour.red, colour.alpha);
+    for (uint32_t y = 0; y < height; ++y) {
+        const int64_t sourceRow = int64_t{y} - dy;
+        if (sourceRow < 0 || sourceRow >= height)
+            continue;
+        const uint8_t* in = &coverage[size_t(sourceRow) * width];
+        uint8_t* out = base.Row(y);
+        const uint32_t first = static_cast<uint32_t>(std::max(0, dx));
+        const uint32_t last = static_cast<uint32_t>(std::min<int64_t>(width, int64_t{width} + dx));
+        for (uint32_t x = first; x < last; ++x) {
+            const unsigned cover = in[x - static_cast<uint32_t>(dx)];
+            if (cover == 0)
+                continue;
+            const unsigned alpha = multiply(colour.alpha, cover);
+            const unsigned keep = 255 - alpha;
+            uint8_t* pixel = out + size_t{x} * 4;
+            pixel[0] = static_cast<uint8_t>(std::min(255u, multiply(blue, cover) + multiply(pixel[0], keep)));
+            pixel[1] = static_cast<uint8_t>(std::min(255u, multiply(green, cover) + multiply(pixel[1], keep)));
+            pixel[2] = static_cast<uint8_t>(std::min(255u, multiply(red, cover) + multiply(pixel[2], keep)));
+            pixel[3] = static_cast<uint8_t>(std::min(255u, alpha + multiply(pixel[3], keep)));
+        }
+    }
 }
 
 std::vector<uint8_t> AlphaPlane(const Image& image)
@@ -106,7 +160,9 @@ Image FromPlane(const std::vector<uint8_t>& plane, uint32_t width, uint32_t heig
 Image Bordered(const Image& image, uint32_t border)
 {
     Image framed(image.width() + border * 2, image.height() + border * 2);
-    CompositeOver(framed, image, border, border);
+    for (uint32_t y = 0; y < image.height(); ++y)
+        std::memcpy(framed.Row(y + border) + size_t{border} * 4, image.Row(y),
+                    size_t{image.width()} * 4);
     return framed;
 }
 
@@ -157,20 +213,8 @@ uint32_t LookBleed(const TitleLook& look)
 
 Image Dilated(const Image& shape, double radius)
 {
-    const uint32_t width = shape.width();
-    const uint32_t height = shape.height();
-    const std::vector<uint8_t> plane = AlphaPlane(shape);
-    if (radius <= 0.0)
-        return FromPlane(plane, width, height);
-    const uint32_t whole = static_cast<uint32_t>(std::floor(radius));
-    const double fraction = radius - whole;
-    std::vector<uint8_t> grown = DiscMax(plane, width, height, whole);
-    if (fraction > 1.0 / 64) {
-        const std::vector<uint8_t> wider = DiscMax(plane, width, height, whole + 1);
-        for (size_t i = 0; i < grown.size(); ++i)
-            grown[i] = static_cast<uint8_t>(std::lround(grown[i] + (wider[i] - grown[i]) * fraction));
-    }
-    return FromPlane(grown, width, height);
+    return FromPlane(GrownCoverage(AlphaPlane(shape), shape.width(), shape.height(), radius),
+                     shape.width(), shape.height());
 }
 
 Image Dressed(const Image& text, const std::vector<TextBox>& lines, const TitleLook& look,
@@ -185,12 +229,13 @@ Image Dressed(const Image& text, const std::vector<TextBox>& lines, const TitleL
     }
     // The shape the shadow is cast by: the text with its outline.
     const bool outlined = look.outline > 0.0;
-    const Image shape = outlined ? Dilated(framed, look.outline) : Image();
+    const std::vector<uint8_t> coverage = AlphaPlane(framed);
+    const std::vector<uint8_t> shape =
+        outlined ? GrownCoverage(coverage, framed.width(), framed.height(), look.outline) : coverage;
     if (look.shadowX != 0 || look.shadowY != 0)
-        CompositeOver(dressed, Tinted(outlined ? shape : framed, look.shadowColour), look.shadowX,
-                      look.shadowY);
+        CompositeCoverage(dressed, shape, look.shadowColour, look.shadowX, look.shadowY);
     if (outlined)
-        CompositeOver(dressed, Tinted(shape, look.outlineColour), 0, 0);
+        CompositeCoverage(dressed, shape, look.outlineColour, 0, 0);
     CompositeOver(dressed, framed, 0, 0);
     return dressed;
 }

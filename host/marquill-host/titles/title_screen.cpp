@@ -84,8 +84,8 @@ void TitleScreen::Lay()
         const CueBlock& block = blocks_.at(placed.cue);
         const ScreenArea covered{
             std::max<int64_t>(placed.corner.left, 0), std::max<int64_t>(placed.corner.top, 0),
-            std::min<int64_t>(placed.corner.left + block.image.width(), frame_.width),
-            std::min<int64_t>(placed.corner.top + block.image.height(), frame_.height)};
+            std::min<int64_t>(placed.corner.left + block.width, frame_.width),
+            std::min<int64_t>(placed.corner.top + block.height, frame_.height)};
         if (!covered.empty())
             area_ = area_.United(covered);
     }
@@ -132,10 +132,15 @@ Image TitleScreen::Compose() const
         return Image();
     Image picture(static_cast<uint32_t>(area_.right - area_.left),
                   static_cast<uint32_t>(area_.bottom - area_.top));
-    for (const Placed& placed : placed_)
-        CompositeOver(picture, blocks_.at(placed.cue).image, placed.corner.left - area_.left,
-                      placed.corner.top - area_.top);
+    ComposeInto(picture, area_.left, area_.top);
     return picture;
+}
+
+void TitleScreen::ComposeInto(Image& target, int64_t left, int64_t top) const
+{
+    for (const Placed& placed : placed_)
+        CompositeOver(target, blocks_.at(placed.cue).image, placed.corner.left - left,
+                      placed.corner.top - top);
 }
 
 } // namespace marquill_host

@@ -52,6 +52,9 @@ public:
     // The picture of area(): the shown blocks laid over one another, the later cue on top.
     Image Compose() const;
 
+    // Lays the shown blocks over `target`, whose top-left corner is at (left, top) of the frame.
+    void ComposeInto(Image& target, int64_t left, int64_t top) const;
+
 private:
     struct Placed {
         size_t cue;
