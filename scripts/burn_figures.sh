@@ -38,7 +38,7 @@ srt 2 4 "$work/c2.srt"
 # The cases: a name and the shell command it times.
 names=() commands=()
 add() { names+=("$1"); commands+=("$2"); }
-overlay="-filter_complex '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass'"
+overlay="-filter_complex_threads 1 -filter_complex '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass'"
 lossless="-c:v libx264 -preset veryfast -qp 0 -pix_fmt yuv420p -f matroska /dev/null"
 for cues in 11 200; do
     add "recipe 1080p $cues cues -f null" "$host strips --srt $work/c$cues.srt --like $work/in1080.mp4 -o $work/t1080-$cues >/dev/null 2>&1 && $ff -i $work/in1080.mp4 -safe 0 -f concat -i $work/t1080-$cues/titles.ffconcat $overlay -c:a copy -f null -"

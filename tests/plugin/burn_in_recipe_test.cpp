@@ -216,7 +216,7 @@ TEST_F(BurnInRecipe, StripsThroughTheConcatListBurnTheSameFramesAsTheStream)
               0);
     ASSERT_EQ(RunShell(Host("strips") + " -o " + File("titles") + " >/dev/null"), 0);
     ASSERT_EQ(RunShell(kFfmpeg + "-i " + File("input.mkv") + " -safe 0 -f concat -i " +
-                       File("titles/titles.ffconcat") +
+                       File("titles/titles.ffconcat") + " -filter_complex_threads 1"
                        " -filter_complex '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass'"
                        " -c:v ffv1 " + File("stripped.mkv")),
               0);

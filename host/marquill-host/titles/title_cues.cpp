@@ -79,14 +79,15 @@ std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings)
     return placement;
 }
 
-TitleList TitlesFromSubtitles(const SubtitleFile& file, TagDialect dialect)
+TitleList TitlesFromSubtitles(SubtitleFile file, TagDialect dialect)
 {
     TitleList titles{{}, file.problems};
     // Of the cues kept so far, the one that ends last: a new cue that starts before its end
     // overlaps an earlier one.
     std::optional<size_t> lastToEnd;
-    for (const SubtitleCue& cue : file.cues) {
+    for (SubtitleCue& cue : file.cues) {
         CueText text = StyleCueText(cue.lines, dialect);
+        std::vector<std::string>().swap(cue.lines);
         if (text.lines.empty()) {
             titles.problems.push_back({cue.line, "the cue has no text; skipped"});
             continue;
@@ -130,22 +131,27 @@ std::vector<TitleCue> LoadTitles(const TitleOptions& options)
         return cues;
     };
     const bool cueFile = options.input == InputKind::kCueFile;
-    const DecodedText text = DecodeSubtitleText(
-        ReadWholeFile(path, cueFile ? "the cue file" : "the subtitle file"), options.charset);
-    if (!text.warning.empty())
-        std::fprintf(stderr, "marquill-host: %s: %s\n", name.c_str(), text.warning.c_str());
-    if (cueFile)
-        return placed(TitlesFromCueFile(ParseCues(text.text, name)));
     const bool subRip = options.input == InputKind::kSubRip;
-    const SubtitleFile file = subRip ? ReadSubRip(text.text) : ReadWebVtt(text.text);
-    const TitleList titles =
-        TitlesFromSubtitles(file, subRip ? TagDialect::kSubRip : TagDialect::kWebVtt);
+    SubtitleFile file;
+    {
+        // The file's text, held only while it is read.
+        const DecodedText text = DecodeSubtitleText(
+            ReadWholeFile(path, cueFile ? "the cue file" : "the subtitle file"), options.charset);
+        if (!text.warning.empty())
+            std::fprintf(stderr, "marquill-host: %s: %s\n", name.c_str(), text.warning.c_str());
+        if (cueFile)
+            return placed(TitlesFromCueFile(ParseCues(text.text, name)));
+        file = subRip ? ReadSubRip(text.text) : ReadWebVtt(text.text);
+    }
+    const bool fileHadProblems = !file.problems.empty();
+    TitleList titles =
+        TitlesFromSubtitles(std::move(file), subRip ? TagDialect::kSubRip : TagDialect::kWebVtt);
     ReportProblems(name, titles.problems);
     // A file whose cues all failed is an error; a file without cues (or only cues without
     // text) is not.
-    if (titles.cues.empty() && !file.problems.empty())
+    if (titles.cues.empty() && fileHadProblems)
         throw HostError("reading the subtitle file " + name, "it holds no cue that can be shown");
-    return placed(titles.cues);
+    return placed(std::move(titles.cues));
 }
 
 uint32_t LastEnd(const std::vector<TitleCue>& cues)

@@ -39,7 +39,9 @@ struct TitleList {
 // {\an} placement. A cue left without text once its tags are taken out is skipped and reported;
 // a cue whose text is cut is reported; a cue that starts before an earlier one has ended is
 // kept (both are shown, stacked) and reported.
-TitleList TitlesFromSubtitles(const SubtitleFile& file, TagDialect dialect);
+// The file is taken over: each cue's lines are let go once read, so that a long file is not
+// held twice.
+TitleList TitlesFromSubtitles(SubtitleFile file, TagDialect dialect);
 
 // The placement of the numeric keypad's `key` (1 bottom left ... 9 top right).
 CuePlacement KeypadPlacement(int key);
