@@ -171,4 +171,23 @@ TEST_F(LineLayoutTest, WrapsALongLineIntoEvenLinesWithinTheRoom)
     EXPECT_EQ(fits.size(), 1u);
 }
 
+TEST_F(LineLayoutTest, CutsAWordWiderThanTheRoomBetweenItsCharacters)
+{
+    // One word of 120 characters, a few combining marks among them: pieces that each fit and
+    // together are as wide as the word.
+    std::string word;
+    for (int i = 0; i < 40; ++i)
+        word += i % 7 == 3 ? "e\xCC\x81xy" : "wxy";
+    const std::vector<LinePicture> lines = layout_->Draw(StyledLine{{Plain(word)}}, 600);
+    ASSERT_GE(lines.size(), 3u);
+    for (const LinePicture& line : lines)
+        EXPECT_LE(line.advance, 600u);
+    const std::vector<LinePicture> whole = layout_->Draw(StyledLine{{Plain(word)}}, 100000);
+    ASSERT_EQ(whole.size(), 1u);
+    uint32_t total = 0;
+    for (const LinePicture& line : lines)
+        total += line.advance;
+    EXPECT_NEAR(double(total), double(whole[0].advance), 3.0 * double(lines.size()));
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
 
 #include "titles/line_breaks.h"
 #include "titles/placement.h"
@@ -85,6 +86,53 @@ std::vector<Word> SplitWords(const StyledLine& line)
     }
     std::erase_if(words, [](const Word& word) { return word.pieces.empty(); });
     return words;
+}
+
+// True for the bytes that begin a character a word may be cut before: not a UTF-8
+// continuation byte, not a combining mark (U+0300 ... U+036F), a zero-width joiner or a
+// variation selector, which belong to the character before them.
+bool MayCutBefore(std::string_view text, size_t at)
+{
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    if ((byte(at) & 0xC0) == 0x80)
+        return false;
+    if ((byte(at) == 0xCC) || (byte(at) == 0xCD && byte(at + 1) < 0xB0))
+        return false;  // U+0300 ... U+036F
+    if (byte(at) == 0xE2 && byte(at + 1) == 0x80 && byte(at + 2) == 0x8D)
+        return false;  // U+200D
+    if (byte(at) == 0xEF && byte(at + 1) == 0xB8 && byte(at + 2) >= 0x80 && byte(at + 2) <= 0x8F)
+        return false;  // U+FE00 ... U+FE0F
+    return true;
+}
+
+// `word` cut, between characters, into `parts` pieces of about as many characters each.
+std::vector<Word> CutWord(const Word& word, size_t parts)
+{
+    std::vector<StyledRun> pieces;
+    for (const StyledRun& piece : word.pieces) {
+        size_t at = 0;
+        while (at < piece.text.size()) {
+            size_t next = at + 1;
+            while (next < piece.text.size() && !MayCutBefore(piece.text, next))
+                ++next;
+            pieces.push_back({piece.text.substr(at, next - at), piece.style});
+            at = next;
+        }
+    }
+    std::vector<Word> cut;
+    const size_t each = std::max<size_t>(1, (pieces.size() + parts - 1) / parts);
+    for (size_t first = 0; first < pieces.size(); first += each) {
+        Word part;
+        part.spaceBefore = first == 0 ? word.spaceBefore : StyledRun{};
+        for (size_t i = first; i < std::min(pieces.size(), first + each); ++i) {
+            if (!part.pieces.empty() && part.pieces.back().style == pieces[i].style)
+                part.pieces.back().text += pieces[i].text;
+            else
+                part.pieces.push_back(pieces[i]);
+        }
+        cut.push_back(std::move(part));
+    }
+    return cut;
 }
 
 // The runs of words [first, last): the pieces and spaces, neighbours of one style joined.
@@ -191,15 +239,31 @@ std::vector<LinePicture> LineLayout::Draw(const StyledLine& line, uint32_t width
     LinePicture whole = DrawRuns(line.runs);
     if (whole.advance <= width)
         return {std::move(whole)};
-    const std::vector<Word> words = SplitWords(line);
+    // The words and their widths; a word wider than the room is cut between its characters
+    // into pieces that fit, which meet without a space where they share a line.
+    std::vector<Word> words;
     std::vector<WordWidth> widths;
-    for (const Word& word : words) {
+    const auto measure = [&](const Word& part) {
         WordWidth size;
-        for (const StyledRun& piece : word.pieces)
+        for (const StyledRun& piece : part.pieces)
             size.width += Advance(piece);
-        if (!word.spaceBefore.text.empty())
-            size.spaceBefore = Advance(word.spaceBefore);
-        widths.push_back(size);
+        if (!part.spaceBefore.text.empty())
+            size.spaceBefore = Advance(part.spaceBefore);
+        return size;
+    };
+    for (const Word& word : SplitWords(line)) {
+        const WordWidth size = measure(word);
+        if (size.width <= width || width == 0) {
+            words.push_back(word);
+            widths.push_back(size);
+            continue;
+        }
+        // A little more than the least number of pieces, as the pieces' widths differ.
+        const size_t parts = static_cast<size_t>(std::ceil(size.width * 1.1 / width));
+        for (Word& part : CutWord(word, parts)) {
+            widths.push_back(measure(part));
+            words.push_back(std::move(part));
+        }
     }
     const std::vector<size_t> starts = BalancedBreaks(widths, width);
     if (starts.size() <= 1)
