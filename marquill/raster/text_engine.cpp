@@ -187,19 +187,29 @@ const GlyphImage* TextEngine::Insert(const GlyphKey& key, GlyphImage image)
     glyphs_.push_front(CachedGlyph{key, std::move(image)});
     glyphIndex_[key] = glyphs_.begin();
     // The new image stays, as its caller is about to draw it.
-    KeepGlyphsWithinBudget();
+    KeepGlyphsWithinBudget(1);
     return &glyphs_.front().image;
 }
 
-void TextEngine::KeepGlyphsWithinBudget()
+void TextEngine::KeepGlyphsWithinBudget(size_t newestKept)
 {
-    while (glyphBytes_ > kGlyphCacheBudget && glyphs_.size() > 1) {
+    while (glyphBytes_ > kGlyphCacheBudget && glyphs_.size() > newestKept) {
         const CachedGlyph& oldest = glyphs_.back();
-        glyphBytes_ -= oldest.image.Bytes() + kGlyphOverhead;
-        freedSinceTrim_ += oldest.image.Bytes() + kGlyphOverhead;
+        const uint64_t bytes = oldest.image.Bytes() + kGlyphOverhead;
+        glyphBytes_ -= bytes;
+        freedSinceTrim_ += bytes;
         glyphIndex_.erase(oldest.key);
         glyphs_.pop_back();
     }
+}
+
+const GlyphImage* TextEngine::Cached(const GlyphKey& key)
+{
+    const auto found = glyphIndex_.find(key);
+    if (found == glyphIndex_.end())
+        return nullptr;
+    glyphs_.splice(glyphs_.begin(), glyphs_, found->second);
+    return &found->second->image;
 }
 
 const std::vector<uint32_t>& TextEngine::Tinted(const GlyphImage& image, uint32_t solid)
@@ -214,7 +224,7 @@ const std::vector<uint32_t>& TextEngine::Tinted(const GlyphImage& image, uint32_
         kept.tintedWith = solid;
         glyphBytes_ += kept.Bytes() - before;
         // The image was just drawn from, so it is the newest and stays.
-        KeepGlyphsWithinBudget();
+        KeepGlyphsWithinBudget(1);
     }
     return kept.tinted;
 }
@@ -223,11 +233,8 @@ const GlyphImage* TextEngine::Glyph(FontFace* face, unsigned glyph, unsigned siz
                                     const RenderSettings& settings)
 {
     const GlyphKey key{FaceNumber(face), glyph, size, SettingsBits(settings)};
-    const auto found = glyphIndex_.find(key);
-    if (found != glyphIndex_.end()) {
-        glyphs_.splice(glyphs_.begin(), glyphs_, found->second);
-        return &found->second->image;
-    }
+    if (const GlyphImage* cached = Cached(key))
+        return cached;
     GlyphImage image;
     if (!face->DrawGlyph(glyph, size, settings, image))
         image = GlyphImage{};
@@ -237,11 +244,8 @@ const GlyphImage* TextEngine::Glyph(FontFace* face, unsigned glyph, unsigned siz
 const GlyphImage* TextEngine::HexBox(char32_t character, unsigned size)
 {
     const GlyphKey key{kHexBoxFace, static_cast<unsigned>(character), size, 0};
-    const auto found = glyphIndex_.find(key);
-    if (found != glyphIndex_.end()) {
-        glyphs_.splice(glyphs_.begin(), glyphs_, found->second);
-        return &found->second->image;
-    }
+    if (const GlyphImage* cached = Cached(key))
+        return cached;
     return Insert(key, DrawHexBox(character, size));
 }
 
@@ -249,14 +253,7 @@ void TextEngine::KeepCachesBounded()
 {
     // A title's own glyphs may have passed the budget while it was drawn; between titles
     // nothing is in use, so even the newest go.
-    while (glyphBytes_ > kGlyphCacheBudget && !glyphs_.empty()) {
-        const CachedGlyph& oldest = glyphs_.back();
-        const uint64_t bytes = oldest.image.Bytes() + kGlyphOverhead;
-        glyphBytes_ -= bytes;
-        freedSinceTrim_ += bytes;
-        glyphIndex_.erase(oldest.key);
-        glyphs_.pop_back();
-    }
+    KeepGlyphsWithinBudget(0);
     // The allocator keeps what large glyph images leave behind for its own later use, where
     // it counts as resident; once that is much, it is handed back to the system.
     if (freedSinceTrim_ >= kFreedBytesBeforeTrim) {

@@ -131,8 +131,11 @@ private:
     };
 
     const GlyphImage* Insert(const GlyphKey& key, GlyphImage image);
-    // Lets the oldest images go while the cache is over its budget, the newest always kept.
-    void KeepGlyphsWithinBudget();
+    // Lets the oldest images go while the cache is over its budget, the `newestKept` most
+    // recently used always kept.
+    void KeepGlyphsWithinBudget(size_t newestKept);
+    // The kept image under `key`, made the most recently used; null when there is none.
+    const GlyphImage* Cached(const GlyphKey& key);
 
     FtLibraryPtr library_;
     HbBufferPtr buffer_;
