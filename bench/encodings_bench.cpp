@@ -20,7 +20,7 @@ using namespace ZelkorBased;
 constexpr size_t OneMegabyte = 1 << 20;
 
 // 1 MB of bytes that walk through every value.
-std::string binaryData()
+std::string BinaryData()
 {
     std::string bytes(OneMegabyte, '\0');
     for (size_t i = 0; i < bytes.size(); ++i)
@@ -30,7 +30,7 @@ std::string binaryData()
 
 // About 1 MB of UTF-8: titles in plain ASCII, or mixed with accented Latin, Cyrillic, CJK and
 // emoji (one, two, three and four bytes a character).
-std::string utf8Text(bool mixed)
+std::string Utf8Text(bool mixed)
 {
     const std::string piece = mixed ? "Caf\xC3\xA9 \xD0\x9C\xD0\xB8\xD1\x80 \xE4\xB8\xAD\xE6\x96\x87 "
                                       "\xF0\x9F\x98\x80 subtitle line, "
@@ -43,7 +43,7 @@ std::string utf8Text(bool mixed)
 
 void BM_Memcpy(benchmark::State& state)
 {
-    const std::string source = binaryData();
+    const std::string source = BinaryData();
     std::vector<char> target(source.size());
     for (auto _ : state) {
         std::memcpy(target.data(), source.data(), source.size());
@@ -55,7 +55,7 @@ void BM_Memcpy(benchmark::State& state)
 
 void BM_Base64Encode(benchmark::State& state)
 {
-    const std::string data = binaryData();
+    const std::string data = BinaryData();
     for (auto _ : state)
         benchmark::DoNotOptimize(ZBase64::Encode(reinterpret_cast<const unsigned char*>(data.data()),
                                                  static_cast<int>(data.size())));
@@ -64,7 +64,7 @@ void BM_Base64Encode(benchmark::State& state)
 
 void BM_Base64Decode(benchmark::State& state)
 {
-    const std::string data = binaryData();
+    const std::string data = BinaryData();
     const std::string text = ZBase64::Encode(reinterpret_cast<const unsigned char*>(data.data()),
                                              static_cast<int>(data.size()));
     int decodedLength = 0;
@@ -76,7 +76,7 @@ void BM_Base64Decode(benchmark::State& state)
 
 void BM_Utf8ToWide(benchmark::State& state, bool mixed)
 {
-    const std::string text = utf8Text(mixed);
+    const std::string text = Utf8Text(mixed);
     for (auto _ : state)
         benchmark::DoNotOptimize(utf8_to_wide(text.c_str()));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -84,7 +84,7 @@ void BM_Utf8ToWide(benchmark::State& state, bool mixed)
 
 void BM_WideToUtf8(benchmark::State& state, bool mixed)
 {
-    const std::string utf8 = utf8Text(mixed);
+    const std::string utf8 = Utf8Text(mixed);
     const std::wstring wide = utf8_to_wide(utf8.c_str());
     for (auto _ : state)
         benchmark::DoNotOptimize(wide_to_utf8(wide.c_str()));

@@ -74,7 +74,7 @@ void Memcpy(benchmark::State& state, unsigned format)
 }
 
 // Points every plane at its part of `memory`, at pitch = row bytes + `slack`.
-void attachWithSlack(CRawVideoFrame& frame, std::vector<unsigned char>& memory, unsigned slack)
+void AttachWithSlack(CRawVideoFrame& frame, std::vector<unsigned char>& memory, unsigned slack)
 {
     size_t total = 0;
     for (unsigned i = 0; i < frame.GetBufferCount(); ++i)
@@ -97,7 +97,7 @@ void CopyFrame(benchmark::State& state, unsigned format, unsigned slack)
     CRawVideoFrame destination(false, format, kWidth, kHeight, true);
     std::vector<unsigned char> sourceMemory, destinationMemory;
     marquill_test::AttachTightly(source, sourceMemory, 0x5A);
-    attachWithSlack(destination, destinationMemory, slack);
+    AttachWithSlack(destination, destinationMemory, slack);
     for (auto _ : state) {
         if (!CopyVideoFrame(&destination, &source))
             state.SkipWithError("CopyVideoFrame refused the copy");

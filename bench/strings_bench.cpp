@@ -23,7 +23,7 @@ void BM_StrSplitStyleList(benchmark::State& state)
 BENCHMARK(BM_StrSplitStyleList);
 
 // A text of state.range(0) bytes with a separator in every eight, replaced throughout.
-std::string separatedText(int64_t bytes)
+std::string SeparatedText(int64_t bytes)
 {
     std::string text;
     while (static_cast<int64_t>(text.size()) < bytes)
@@ -34,7 +34,7 @@ std::string separatedText(int64_t bytes)
 // StrSplit of 1 MiB of words, in bytes a second, against copying the same bytes.
 constexpr size_t kSplitBytes = size_t{1} << 20;
 
-std::string wordsText(size_t bytes)
+std::string WordsText(size_t bytes)
 {
     std::string text;
     while (text.size() < bytes)
@@ -45,7 +45,7 @@ std::string wordsText(size_t bytes)
 
 void BM_StrSplit1MiB(benchmark::State& state)
 {
-    const std::string text = wordsText(kSplitBytes);
+    const std::string text = WordsText(kSplitBytes);
     for (auto _ : state)
         benchmark::DoNotOptimize(StrSplit(text, ", "));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -54,7 +54,7 @@ BENCHMARK(BM_StrSplit1MiB);
 
 void BM_Memcpy1MiB(benchmark::State& state)
 {
-    const std::string text = wordsText(kSplitBytes);
+    const std::string text = WordsText(kSplitBytes);
     std::vector<char> copy(text.size());
     for (auto _ : state) {
         std::memcpy(copy.data(), text.data(), text.size());
@@ -66,7 +66,7 @@ BENCHMARK(BM_Memcpy1MiB);
 
 void BM_StrReplace(benchmark::State& state)
 {
-    const std::string text = separatedText(state.range(0));
+    const std::string text = SeparatedText(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(StrReplace(text, "/", "::"));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -75,7 +75,7 @@ BENCHMARK(BM_StrReplace)->Arg(512)->Arg(4096)->Arg(32768);
 
 void BM_StrReplaceAll(benchmark::State& state)
 {
-    const std::string text = separatedText(state.range(0));
+    const std::string text = SeparatedText(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(StrReplaceAll(text, "/", "::"));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));

@@ -15,7 +15,7 @@ using ZelkorBased::ZBase64;
 
 namespace {
 
-void check(bool condition)
+void Check(bool condition)
 {
     if (!condition)
         std::abort();
@@ -34,14 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(text.get(), data, size);
     int decodedLength = -1;
     const std::string decoded = ZBase64::Decode(text.get(), length, decodedLength);
-    check(decodedLength == static_cast<int>(decoded.size()));
-    check(decoded.size() <= 3 * ((size + 3) / 4));
+    Check(decodedLength == static_cast<int>(decoded.size()));
+    Check(decoded.size() <= 3 * ((size + 3) / 4));
 
     const std::string encoded = ZBase64::Encode(data, length);
     int roundTripLength = -1;
     const std::string roundTrip =
         ZBase64::Decode(encoded.c_str(), static_cast<int>(encoded.size()), roundTripLength);
-    check(roundTrip.size() == size && (size == 0 || std::memcmp(roundTrip.data(), data, size) == 0));
-    check(roundTripLength == length);
+    Check(roundTrip.size() == size && (size == 0 || std::memcmp(roundTrip.data(), data, size) == 0));
+    Check(roundTripLength == length);
     return 0;
 }

@@ -18,7 +18,7 @@ using Args = std::vector<std::string>;
 // a double quote followed by a space or the end; any other runs to the next space. A backslash
 // takes the next character with it (alone when that is a backslash or a double quote) and is
 // dropped when nothing follows.
-Args referenceSplit(const std::string& input)
+Args ReferenceSplit(const std::string& input)
 {
     const std::string line = input.substr(0, input.find('\0'));
     const size_t n = line.size();
@@ -73,7 +73,7 @@ Args referenceSplit(const std::string& input)
 }
 
 // Each argument in double quotes, its backslashes and double quotes escaped.
-std::string quoteAll(const Args& args)
+std::string QuoteAll(const Args& args)
 {
     std::string line;
     for (const std::string& arg : args) {
@@ -97,13 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int count = ZelkorBased::parse_cmd_line(line, args);
     if (count != static_cast<int>(args.size()))
         std::abort();
-    if (args != referenceSplit(line))
+    if (args != ReferenceSplit(line))
         std::abort();
     for (const std::string& arg : args)
         if (arg.find('\0') != std::string::npos)
             std::abort();
     Args again;
-    ZelkorBased::parse_cmd_line(quoteAll(args), again);
+    ZelkorBased::parse_cmd_line(QuoteAll(args), again);
     if (again != args)
         std::abort();
     return 0;

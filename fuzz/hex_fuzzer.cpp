@@ -15,13 +15,13 @@ using namespace ZelkorBased;
 
 namespace {
 
-void check(bool condition)
+void Check(bool condition)
 {
     if (!condition)
         std::abort();
 }
 
-bool allHexDigits(const std::string& text)
+bool AllHexDigits(const std::string& text)
 {
     return text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
 }
@@ -40,12 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int produced = hex2bin(hex, bytes);
     const size_t digits = std::strlen(input.c_str());
     if (digits % 2 != 0) {
-        check(produced == 0 && bytes == "unchanged");
+        Check(produced == 0 && bytes == "unchanged");
     } else {
-        check(produced == static_cast<int>(digits / 2) && bytes.size() == digits / 2);
+        Check(produced == static_cast<int>(digits / 2) && bytes.size() == digits / 2);
         const std::string spelled = input.substr(0, digits);
-        if (allHexDigits(spelled))
-            check(BinaryToHexString(bytes.data(), static_cast<unsigned int>(bytes.size()), "") ==
+        if (AllHexDigits(spelled))
+            Check(BinaryToHexString(bytes.data(), static_cast<unsigned int>(bytes.size()), "") ==
                   UpperCase(spelled));
     }
 
@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string joined;
         const std::string separators(1, input[0] != '\0' ? input[0] : ' ');
         const int length = HexToBin(joined, input.c_str() + 1, separators);
-        check(length == static_cast<int>(joined.size()));
-        check(joined.size() <= size / 2);
+        Check(length == static_cast<int>(joined.size()));
+        Check(joined.size() <= size / 2);
     }
 
     // The input as data, written and read back.
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text =
         BinaryToHexString(data8.data(), static_cast<unsigned int>(data8.size()), " ");
     std::string readBack;
-    check(HexToBin(readBack, text.c_str(), " ") == static_cast<int>(size));
-    check(readBack == input);
+    Check(HexToBin(readBack, text.c_str(), " ") == static_cast<int>(size));
+    Check(readBack == input);
     return 0;
 }

@@ -18,7 +18,7 @@ using namespace ZelkorBased;
 
 namespace {
 
-void check(bool condition)
+void Check(bool condition)
 {
     if (!condition)
         std::abort();
@@ -32,7 +32,7 @@ struct Walked {
     size_t count = 0;     // the counting mode, walked by lead bytes
 };
 
-Walked walk(const char* text)
+Walked Walk(const char* text)
 {
     Walked result;
     for (const char* p = text; *p != '\0';) {
@@ -59,14 +59,14 @@ Walked walk(const char* text)
     return result;
 }
 
-void checkDecoding(const std::string& text, size_t max)
+void CheckDecoding(const std::string& text, size_t max)
 {
-    const Walked walked = walk(text.c_str());
-    check(u8swcslen(text.c_str()) == static_cast<int>(walked.count));
+    const Walked walked = Walk(text.c_str());
+    Check(u8swcslen(text.c_str()) == static_cast<int>(walked.count));
 
     // The whole text: what came before an invalid sequence or an over-long NUL.
     const std::wstring wide = utf8_to_wide(text.c_str());
-    check(wide == std::wstring(walked.characters.c_str()));
+    Check(wide == std::wstring(walked.characters.c_str()));
 
     // Into a buffer of exactly `max` characters.
     if (max == 0 || text.empty())
@@ -81,14 +81,14 @@ void checkDecoding(const std::string& text, size_t max)
         expected = -1;
     else
         expected = static_cast<int>(decoded + 1);
-    check(result == expected);
+    Check(result == expected);
     const size_t stored = std::min(decoded, max);
-    check(std::wmemcmp(out.get(), walked.characters.data(), stored) == 0);
+    Check(std::wmemcmp(out.get(), walked.characters.data(), stored) == 0);
     if (result == static_cast<int>(decoded + 1))
-        check(out[decoded] == 0);
+        Check(out[decoded] == 0);
 }
 
-void checkEncoding(const std::vector<wchar_t>& values, size_t max)
+void CheckEncoding(const std::vector<wchar_t>& values, size_t max)
 {
     const std::wstring text(values.begin(), values.end());
     std::string expected;
@@ -97,14 +97,14 @@ void checkEncoding(const std::vector<wchar_t>& values, size_t max)
         const int length = wctou8(bytes, value);
         expected += length < 0 ? std::string("&#x00;") : std::string(bytes, length);
     }
-    check(wcsu8slen(text.c_str()) == static_cast<int>(expected.size()));
+    Check(wcsu8slen(text.c_str()) == static_cast<int>(expected.size()));
     const std::string utf8 = wide_to_utf8(text.c_str());
-    check(utf8 == expected);
+    Check(utf8 == expected);
 
     // Into a buffer of exactly max + 1 bytes: a prefix of whole characters.
     std::unique_ptr<char[]> out(new char[max + 1]);
     const unsigned int written = wcstou8s(out.get(), text.c_str(), max);
-    check(written <= max && std::memcmp(out.get(), expected.data(), written) == 0);
+    Check(written <= max && std::memcmp(out.get(), expected.data(), written) == 0);
 }
 
 } // namespace
@@ -116,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first byte chooses the maximum of the buffer conversions.
     const size_t max = data[0];
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    checkDecoding(std::string(text.c_str()), max);
+    CheckDecoding(std::string(text.c_str()), max);
 
     std::vector<wchar_t> raw;
     std::vector<wchar_t> encodable;
@@ -128,9 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t masked = value & 0x1FFFFF;
         encodable.push_back(static_cast<wchar_t>(masked != 0 ? masked : 1));
     }
-    checkEncoding(raw, max);
-    checkEncoding(encodable, max);
+    CheckEncoding(raw, max);
+    CheckEncoding(encodable, max);
     const std::wstring encodableText(encodable.begin(), encodable.end());
-    check(utf8_to_wide(wide_to_utf8(encodableText.c_str()).c_str()) == encodableText);
+    Check(utf8_to_wide(wide_to_utf8(encodableText.c_str()).c_str()) == encodableText);
     return 0;
 }

@@ -24,13 +24,13 @@ constexpr color_t kOpaqueBlack = {0, 0, 0, 255};
 
 // A value TinyXML found, or a view with null data where it found none (as the plain reader
 // reports a missing attribute).
-std::string_view viewOf(const char* value)
+std::string_view ViewOf(const char* value)
 {
     return value != nullptr ? std::string_view(value) : std::string_view();
 }
 
 // The outputs of ParseFontTag from the font element's values, whichever reader found them.
-unsigned int readFontElement(const PlainFontTag& font, std::string& face, std::string& text,
+unsigned int ReadFontElement(const PlainFontTag& font, std::string& face, std::string& text,
                              color_t& color, unsigned int& flags)
 {
     face.assign(font.face);
@@ -108,7 +108,7 @@ unsigned int ParseFontTag(const std::string& markup, std::string& face, std::str
     // The common markup is read without a document, exactly as TinyXML would read it.
     PlainFontTag plain;
     if (ReadPlainFontTag(wellFormed, plain))
-        return readFontElement(plain, face, text, color, flags);
+        return ReadFontElement(plain, face, text, color, flags);
 
     // Any other markup is measured, on the very bytes the parser will read, before the parser
     // is let at it; the plain form above has one level and at most 12 attributes.
@@ -132,12 +132,12 @@ unsigned int ParseFontTag(const std::string& markup, std::string& face, std::str
     if (font == nullptr)
         ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadMarkup, ZelkorBased::errmBadFontTagFormat);
     PlainFontTag values;
-    values.face = viewOf(font->Attribute("face"));
-    values.color = viewOf(font->Attribute("color"));
-    values.size = viewOf(font->Attribute("size"));
-    values.fontstyle = viewOf(font->Attribute("fontstyle"));
-    values.text = viewOf(font->GetText());
-    return readFontElement(values, face, text, color, flags);
+    values.face = ViewOf(font->Attribute("face"));
+    values.color = ViewOf(font->Attribute("color"));
+    values.size = ViewOf(font->Attribute("size"));
+    values.fontstyle = ViewOf(font->Attribute("fontstyle"));
+    values.text = ViewOf(font->GetText());
+    return ReadFontElement(values, face, text, color, flags);
 }
 
 } // namespace TavrinBased

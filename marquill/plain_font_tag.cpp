@@ -7,24 +7,24 @@ namespace {
 constexpr std::string_view kOpen = "<font";
 constexpr std::string_view kClose = "</font>";
 
-bool isLetter(char c)
+bool IsLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool isNameCharacter(char c)
+bool IsNameCharacter(char c)
 {
-    return isLetter(c) || (c >= '0' && c <= '9');
+    return IsLetter(c) || (c >= '0' && c <= '9');
 }
 
 // White space as TinyXML tells it from text (the C locale's isspace).
-bool isWhiteSpace(char c)
+bool IsWhiteSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 // The slot of a known attribute, or null for one that is read but not kept.
-std::string_view* slotOf(PlainFontTag& tag, std::string_view name)
+std::string_view* SlotOf(PlainFontTag& tag, std::string_view name)
 {
     if (name == "face")
         return &tag.face;
@@ -37,7 +37,7 @@ std::string_view* slotOf(PlainFontTag& tag, std::string_view name)
     return nullptr;
 }
 
-bool textIsPlain(std::string_view text)
+bool TextIsPlain(std::string_view text)
 {
     bool visible = false;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -48,7 +48,7 @@ bool textIsPlain(std::string_view text)
             ((text[i + 1] == '\xBB' && text[i + 2] == '\xBF') ||
              (text[i + 1] == '\xBF' && (text[i + 2] == '\xBE' || text[i + 2] == '\xBF'))))
             return false;
-        visible = visible || !isWhiteSpace(c);
+        visible = visible || !IsWhiteSpace(c);
     }
     return visible;
 }
@@ -72,10 +72,10 @@ bool ReadPlainFontTag(std::string_view markup, PlainFontTag& tag)
             ++at;
         if (at < body.size() && body[at] == '>')
             break;
-        if (at == blanks || at == body.size() || !isLetter(body[at]))
+        if (at == blanks || at == body.size() || !IsLetter(body[at]))
             return false;
         const size_t nameStart = at;
-        while (at < body.size() && isNameCharacter(body[at]))
+        while (at < body.size() && IsNameCharacter(body[at]))
             ++at;
         const std::string_view name = body.substr(nameStart, at - nameStart);
         if (at + 1 >= body.size() || body[at] != '=' || (body[at + 1] != '"' && body[at + 1] != '\''))
@@ -92,7 +92,7 @@ bool ReadPlainFontTag(std::string_view markup, PlainFontTag& tag)
         if (valueEnd == body.size())
             return false;
         const std::string_view value = body.substr(valueStart, valueEnd - valueStart);
-        if (std::string_view* slot = slotOf(tag, name)) {
+        if (std::string_view* slot = SlotOf(tag, name)) {
             if (slot->data() != nullptr)
                 return false;
             *slot = value;
@@ -108,7 +108,7 @@ bool ReadPlainFontTag(std::string_view markup, PlainFontTag& tag)
         at = valueEnd + 1;
     }
     tag.text = body.substr(at + 1);
-    return textIsPlain(tag.text);
+    return TextIsPlain(tag.text);
 }
 
 } // namespace TavrinBased

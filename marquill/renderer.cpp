@@ -23,18 +23,18 @@ static_assert(kBitmapMemoryAlignment % kPixelAlignment == 0);
 // fails with it, as a string made from it would.
 constexpr const char* kNullStringText = "basic_string: construction from null is not valid";
 
-[[noreturn]] void throwTextBeyondLimit(size_t bytes)
+[[noreturn]] void ThrowTextBeyondLimit(size_t bytes)
 {
     ThrowBeyondLimit("Text of " + std::to_string(bytes) + " bytes", std::to_string(kMaxTextBytes));
 }
 
-[[noreturn]] void throwMarksBeyondLimit()
+[[noreturn]] void ThrowMarksBeyondLimit()
 {
     ThrowBeyondLimit("Text with more than " + std::to_string(kMaxClusterMarks) +
                      " combining marks in a row");
 }
 
-void checkMarkupLimit(const std::string& markup)
+void CheckMarkupLimit(const std::string& markup)
 {
     if (markup.size() > kMaxMarkupBytes)
         ThrowBeyondLimit("Markup of " + std::to_string(markup.size()) + " bytes",
@@ -42,21 +42,21 @@ void checkMarkupLimit(const std::string& markup)
 }
 
 // The limits of the text and face as read from the markup, checked before anything is drawn.
-void checkTextLimits(const std::string& text, const std::string& face)
+void CheckTextLimits(const std::string& text, const std::string& face)
 {
     if (text.size() > kMaxTextBytes)
-        throwTextBeyondLimit(text.size());
+        ThrowTextBeyondLimit(text.size());
     // The face is looked up as written, and every name looked up is kept by the thread's
     // text engine for a while.
     if (face.size() > kMaxFaceBytes)
         ThrowBeyondLimit("Face name of " + std::to_string(face.size()) + " bytes",
                          std::to_string(kMaxFaceBytes));
     if (LongestMarkRun(text) > kMaxClusterMarks)
-        throwMarksBeyondLimit();
+        ThrowMarksBeyondLimit();
 }
 
 // Throws why the rasteriser made no bitmap for `text` at `fontSize`.
-[[noreturn]] void throwRefusal(const TextRaster& raster, unsigned fontSize,
+[[noreturn]] void ThrowRefusal(const TextRaster& raster, unsigned fontSize,
                                const std::string& text)
 {
     switch (raster.refusal) {
@@ -65,9 +65,9 @@ void checkTextLimits(const std::string& text, const std::string& face)
         ThrowBeyondLimit("Font size " + std::to_string(static_cast<int>(fontSize)),
                          std::to_string(kMaxFontSize));
     case RasterRefusal::TextTooLong:
-        throwTextBeyondLimit(text.size());
+        ThrowTextBeyondLimit(text.size());
     case RasterRefusal::MarksBeyondLimit:
-        throwMarksBeyondLimit();
+        ThrowMarksBeyondLimit();
     case RasterRefusal::BeyondBitmapLimits:
         ThrowBeyondLimit("Text picture of " + std::to_string(raster.width) + " x " +
                              std::to_string(raster.height) + " pixels",
@@ -88,7 +88,7 @@ CSimpleHTMLRender::CSimpleHTMLRender()
       pixels_(kClipWidth * kClipHeight * kBytesPerPixel, kPixelAlignment)
 {
     std::memset(pixels_.get(), 0, pixels_.size());
-    pointFrameAtPixels(kClipWidth);
+    PointFrameAtPixels(kClipWidth);
 }
 
 void CSimpleHTMLRender::SetHTML(const char* html)
@@ -96,21 +96,21 @@ void CSimpleHTMLRender::SetHTML(const char* html)
     ZelkorBased::Guarded([&] {
         if (html == nullptr)
             throw std::logic_error(kNullStringText);
-        draw(html);
+        Draw(html);
     });
 }
 
 // parse -> draw -> show in the frame.
-void CSimpleHTMLRender::draw(const std::string& markup)
+void CSimpleHTMLRender::Draw(const std::string& markup)
 {
     if (kept_ && markup == keptMarkup_) {
         // The same markup draws the same picture: the kept copy goes back into the frame.
         KeepTinyXmlWhiteSpace();
-        showKept();
+        ShowKept();
         return;
     }
 
-    checkMarkupLimit(markup);
+    CheckMarkupLimit(markup);
     std::string face;
     std::string text;
     color_t color{};
@@ -118,15 +118,15 @@ void CSimpleHTMLRender::draw(const std::string& markup)
     const unsigned int fontSize = ParseFontTag(markup, face, text, color, flags);
     if (text.empty())
         text = " ";
-    checkTextLimits(text, face);
+    CheckTextLimits(text, face);
 
     // The kept picture is drawn over from here on. The rasteriser checks the font size and
     // makes 0 into 12.
     kept_ = false;
     const TextRaster raster = RasteriseTextLine(flags, fontSize, text, face, color, &drawn_);
     if (raster.refusal != RasterRefusal::None)
-        throwRefusal(raster, fontSize, text);
-    if (!show(raster.width, raster.height))
+        ThrowRefusal(raster, fontSize, text);
+    if (!Show(raster.width, raster.height))
         return;
     keptMarkup_ = markup;
     keptWidth_ = raster.width;
@@ -134,14 +134,14 @@ void CSimpleHTMLRender::draw(const std::string& markup)
     kept_ = true;
 }
 
-bool CSimpleHTMLRender::show(unsigned width, unsigned height)
+bool CSimpleHTMLRender::Show(unsigned width, unsigned height)
 {
     const uint64_t bytes = uint64_t{width} * height * kBytesPerPixel;  // within the limits
     const bool keep = bytes <= kMaxKeptPictureBytes;
-    if (keep && roomInPixels(bytes)) {
+    if (keep && RoomInPixels(bytes)) {
         frame_.SetSize(width, height);
         std::memcpy(pixels_.get(), drawn_.Data(), static_cast<size_t>(bytes));
-        pointFrameAtPixels(width);
+        PointFrameAtPixels(width);
         return true;
     }
     // The frame takes the block the picture was drawn in, and only then lets go of its old
@@ -149,29 +149,29 @@ bool CSimpleHTMLRender::show(unsigned width, unsigned height)
     // two pictures live at once.
     frame_.SetSize(width, height);
     drawn_.HandOver(pixels_);
-    pointFrameAtPixels(width);
+    PointFrameAtPixels(width);
     // The copy for the same markup again is taken once the old pixels are gone; without memory
     // for it the picture is shown all the same and drawn again next time.
     return keep && drawn_.KeepCopy(pixels_.get(), static_cast<size_t>(bytes));
 }
 
-void CSimpleHTMLRender::showKept()
+void CSimpleHTMLRender::ShowKept()
 {
-    // The frame's pixels were sized for this picture when it was drawn, and only show() has
+    // The frame's pixels were sized for this picture when it was drawn, and only Show() has
     // changed them since.
     const uint64_t bytes = uint64_t{keptWidth_} * keptHeight_ * kBytesPerPixel;
     frame_.SetSize(keptWidth_, keptHeight_);
     std::memcpy(pixels_.get(), drawn_.Data(), static_cast<size_t>(bytes));
-    pointFrameAtPixels(keptWidth_);
+    PointFrameAtPixels(keptWidth_);
 }
 
-bool CSimpleHTMLRender::roomInPixels(uint64_t bytes) const
+bool CSimpleHTMLRender::RoomInPixels(uint64_t bytes) const
 {
     // Pixels much larger than the picture are given back rather than reused.
     return BlockWorthKeeping(pixels_.size(), bytes);
 }
 
-void CSimpleHTMLRender::pointFrameAtPixels(unsigned width)
+void CSimpleHTMLRender::PointFrameAtPixels(unsigned width)
 {
     CRawVideoFrame::FrameBuffer& plane = frame_.GetBuffer(0);
     plane.data = pixels_.get();

@@ -32,17 +32,17 @@ public:
     void SetHTML(const char* html) override;
 
 private:
-    void draw(const std::string& markup);
+    void Draw(const std::string& markup);
     // Shows the picture just drawn into drawn_ (width x height) in the frame, resized to it:
     // copied into the frame's pixels when they have room and the picture is one to keep, else
     // in the block it was drawn in, which the frame's pixels take over. Returns whether drawn_
     // still holds the picture for the same markup again.
-    bool show(unsigned width, unsigned height);
+    bool Show(unsigned width, unsigned height);
     // Copies the kept picture back into the frame.
-    void showKept();
+    void ShowKept();
     // Whether the frame's pixels are reused for a picture of `bytes`.
-    bool roomInPixels(uint64_t bytes) const;
-    void pointFrameAtPixels(unsigned width);
+    bool RoomInPixels(uint64_t bytes) const;
+    void PointFrameAtPixels(unsigned width);
 
     CRawVideoFrame frame_;
     aligned_res_keeper pixels_;  // the frame's pixels; the host may write into them

@@ -15,31 +15,31 @@ static_assert(sizeof(BlockHeader) == kHeaderBytes);
 
 // The header may sit at any address (the alignment need not be a multiple of 4), so it is
 // read and written bytewise.
-unsigned char* headerAddress(void* block)
+unsigned char* HeaderAddress(void* block)
 {
     return static_cast<unsigned char*>(block) - kHeaderBytes;
 }
 
-BlockHeader readHeader(void* block)
+BlockHeader ReadHeader(void* block)
 {
     BlockHeader header;
-    std::memcpy(&header, headerAddress(block), sizeof header);
+    std::memcpy(&header, HeaderAddress(block), sizeof header);
     return header;
 }
 
-void writeHeader(void* block, BlockHeader header)
+void WriteHeader(void* block, BlockHeader header)
 {
-    std::memcpy(headerAddress(block), &header, sizeof header);
+    std::memcpy(HeaderAddress(block), &header, sizeof header);
 }
 
-void* heapStartOf(void* block)
+void* HeapStartOf(void* block)
 {
-    return headerAddress(block) - readHeader(block).pad;
+    return HeaderAddress(block) - ReadHeader(block).pad;
 }
 
 // Takes size + alignment + 8 bytes and lays out the header: with q = heap start + 8, the
 // pointer is q rounded up to the next multiple of the alignment.
-void* allocateAligned(uint32_t size, uint32_t alignment)
+void* AllocateAligned(uint32_t size, uint32_t alignment)
 {
     if (alignment == 0)
         alignment = 1;
@@ -53,7 +53,7 @@ void* allocateAligned(uint32_t size, uint32_t alignment)
     const uintptr_t remainder = q % alignment;
     const uint32_t pad = remainder != 0 ? static_cast<uint32_t>(alignment - remainder) : 0;
     unsigned char* block = heap + kHeaderBytes + pad;
-    writeHeader(block, BlockHeader{pad, size});
+    WriteHeader(block, BlockHeader{pad, size});
     return block;
 }
 
@@ -61,22 +61,22 @@ void* allocateAligned(uint32_t size, uint32_t alignment)
 
 void* _aligned_malloc(uint32_t size, uint32_t alignment)
 {
-    return allocateAligned(size, alignment);
+    return AllocateAligned(size, alignment);
 }
 
 void _aligned_free(void* block)
 {
     if (block != nullptr)
-        std::free(heapStartOf(block));
+        std::free(HeapStartOf(block));
 }
 
 void* _aligned_realloc(void* block, uint32_t size, uint32_t alignment)
 {
     if (block == nullptr)
-        return allocateAligned(size, alignment);
-    void* grown = allocateAligned(size, alignment);
+        return AllocateAligned(size, alignment);
+    void* grown = AllocateAligned(size, alignment);
     if (grown != nullptr) {
-        const uint32_t oldSize = readHeader(block).size;
+        const uint32_t oldSize = ReadHeader(block).size;
         std::memcpy(grown, block, size < oldSize ? size : oldSize);
     }
     _aligned_free(block);

@@ -48,7 +48,7 @@ public:
     // Releases what is held, then owns `block` of `size` bytes, which must come from
     // _aligned_malloc or _aligned_realloc (a null block holds nothing, size 0). The keeper's
     // alignment stays as it is.
-    void adopt(unsigned char* block, uint32_t size) noexcept
+    void Adopt(unsigned char* block, uint32_t size) noexcept
     {
         release();
         pointer_ = block;

@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* orEmpty(const char* text)
+const char* OrEmpty(const char* text)
 {
     return text != nullptr ? text : "";
 }
@@ -16,14 +16,14 @@ const char* orEmpty(const char* text)
 } // namespace
 
 CBaseException::CBaseException(int code, const char* msg, int line, const char* file)
-    : code_(code), message_(orEmpty(msg)), line_(line), sourceFile_(orEmpty(file))
+    : code_(code), message_(OrEmpty(msg)), line_(line), sourceFile_(OrEmpty(file))
 {
 }
 
 CBaseException::CBaseException(IZelkorException* other) : code_(0), line_(0)
 {
-    sourceFile_ = orEmpty(other->GetExceptionSource(&line_));
-    message_ = orEmpty(other->GetExceptionMsg());
+    sourceFile_ = OrEmpty(other->GetExceptionSource(&line_));
+    message_ = OrEmpty(other->GetExceptionMsg());
     code_ = other->GetExceptionCode();
 }
 
@@ -47,9 +47,9 @@ const char* CBaseException::GetExceptionSource(int* line)
 void CBaseException::SetException(int code, const char* msg, int line, const char* file)
 {
     code_ = code;
-    message_ = orEmpty(msg);
+    message_ = OrEmpty(msg);
     line_ = line;
-    sourceFile_ = orEmpty(file);
+    sourceFile_ = OrEmpty(file);
 }
 
 void CBaseException::Clear()
@@ -63,7 +63,7 @@ void CBaseException::Copy(IZelkorException* other)
     if (other == this)
         return;
     int line = 0;
-    const std::string source = orEmpty(other->GetExceptionSource(&line));
+    const std::string source = OrEmpty(other->GetExceptionSource(&line));
     const char* msg = other->GetExceptionMsg();
     const int code = other->GetExceptionCode();
     SetException(code, msg, line, source.c_str());
@@ -89,7 +89,7 @@ void log_zelkor_msg(LogLevel level, const char* file, unsigned int line, const c
         message[0] = '\0';
 
     std::ostringstream location;
-    location << orEmpty(file) << ':' << line;
+    location << OrEmpty(file) << ':' << line;
     GetZelkorLogger()->WriteLog(level, location.str().c_str(), message, 0, 0);
 }
 

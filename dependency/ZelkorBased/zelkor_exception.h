@@ -49,7 +49,7 @@ namespace ZelkorBased {
 
 namespace source_names {
 
-constexpr bool startsWith(const char* text, const char* prefix)
+constexpr bool StartsWith(const char* text, const char* prefix)
 {
     for (; *prefix != '\0'; ++text, ++prefix) {
         if (*text != *prefix)
@@ -58,7 +58,7 @@ constexpr bool startsWith(const char* text, const char* prefix)
     return true;
 }
 
-constexpr const char* afterLastSlash(const char* path)
+constexpr const char* AfterLastSlash(const char* path)
 {
     const char* name = path;
     for (const char* p = path; *p != '\0'; ++p) {
@@ -78,17 +78,17 @@ constexpr const char* RecordedSourceName(const char* file, const char* root = MA
 {
     if (file == nullptr)
         return "";
-    if (*root != '\0' && source_names::startsWith(file, root)) {
+    if (*root != '\0' && source_names::StartsWith(file, root)) {
         const char* rest = file;
         for (const char* r = root; *r != '\0'; ++r)
             ++rest;
         if (*rest == '/')
             file = rest + 1;
     }
-    while (source_names::startsWith(file, "./"))
+    while (source_names::StartsWith(file, "./"))
         file += 2;
-    if (source_names::startsWith(file, "marquill/"))
-        return source_names::afterLastSlash(file);
+    if (source_names::StartsWith(file, "marquill/"))
+        return source_names::AfterLastSlash(file);
     return file;
 }
 

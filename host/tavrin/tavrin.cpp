@@ -51,21 +51,21 @@ constexpr FormatLayout kFormats[] = {
     {TavrinPixelFormatARGB32, 32, true, 1, {kARGB32}},
 };
 
-const FormatLayout* findFormat(uint32_t pixelFormat)
+const FormatLayout* FindFormat(uint32_t pixelFormat)
 {
     const auto* found = std::find_if(std::begin(kFormats), std::end(kFormats),
                                      [&](const FormatLayout& f) { return f.pixelFormat == pixelFormat; });
     return found != std::end(kFormats) ? found : nullptr;
 }
 
-uint64_t divideRoundingUp(uint64_t value, uint64_t divisor)
+uint64_t DivideRoundingUp(uint64_t value, uint64_t divisor)
 {
     return (value + divisor - 1) / divisor;
 }
 
 // The record for `format` at width x height, or nothing when a plane's rows or row bytes do not
 // fit in 16 bits (a larger frame would otherwise be described wrongly).
-std::optional<ImageParameters> describe(const FormatLayout& format, uint32_t width, uint32_t height)
+std::optional<ImageParameters> Describe(const FormatLayout& format, uint32_t width, uint32_t height)
 {
     ImageParameters params{};
     params.pixelFormat = format.pixelFormat;
@@ -76,8 +76,8 @@ std::optional<ImageParameters> describe(const FormatLayout& format, uint32_t wid
     params.packed = format.packed ? 1 : 0;
     for (uint32_t i = 0; i < format.planeCount; ++i) {
         const PlaneLayout& plane = format.planes[i];
-        const uint64_t rows = divideRoundingUp(height, plane.rowDivisor);
-        const uint64_t rowBytes = divideRoundingUp(width, plane.pixelsPerGroup) * plane.bytesPerGroup;
+        const uint64_t rows = DivideRoundingUp(height, plane.rowDivisor);
+        const uint64_t rowBytes = DivideRoundingUp(width, plane.pixelsPerGroup) * plane.bytesPerGroup;
         if (rows > kMaxPlaneField || rowBytes > kMaxPlaneField)
             return std::nullopt;
         params.rows[i] = static_cast<uint16_t>(rows);
@@ -96,10 +96,10 @@ extern "C" {
 bool GetImageParameters(uint32_t pixelFormat, uint32_t width, uint32_t height,
                         ImageParameters* params)
 {
-    const FormatLayout* format = findFormat(pixelFormat);
+    const FormatLayout* format = FindFormat(pixelFormat);
     if (format == nullptr || params == nullptr || width == 0 || height == 0)
         return false;
-    const std::optional<ImageParameters> described = describe(*format, width, height);
+    const std::optional<ImageParameters> described = Describe(*format, width, height);
     if (!described)
         return false;
     *params = *described;

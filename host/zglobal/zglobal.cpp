@@ -52,7 +52,7 @@ private:
 
 thread_local std::unique_ptr<LastError> tLastError;
 
-const char* levelName(int level)
+const char* LevelName(int level)
 {
     switch (level) {
     case LogLevelDebug: return "debug";
@@ -82,7 +82,7 @@ public:
     void LogToStandardError() override
     {
         std::lock_guard lock(mutex_);
-        closeFile();
+        CloseFile();
         sink_ = nullptr;
         toSink_ = false;
     }
@@ -94,7 +94,7 @@ public:
         if (file == nullptr)
             return false;
         std::lock_guard lock(mutex_);
-        closeFile();
+        CloseFile();
         file_ = file;
         toSink_ = false;
         return true;
@@ -102,7 +102,7 @@ public:
     void LogToSink(ZelkorLogSink sink, void* context) override
     {
         std::lock_guard lock(mutex_);
-        closeFile();
+        CloseFile();
         sink_ = sink;
         sinkContext_ = context;
         toSink_ = true;
@@ -130,12 +130,12 @@ public:
             return;
         }
         std::FILE* out = file_ != nullptr ? file_ : stderr;
-        std::fprintf(out, "[%s] %s: %s\n", levelName(level), location, msg);
+        std::fprintf(out, "[%s] %s: %s\n", LevelName(level), location, msg);
         std::fflush(out);
     }
 
 private:
-    void closeFile()
+    void CloseFile()
     {
         if (file_ != nullptr)
             std::fclose(file_);

@@ -115,7 +115,7 @@ bool BitmapMemory::TakeBlock(size_t bytes)
         _aligned_malloc(static_cast<uint32_t>(rounded), kBitmapMemoryAlignment));
     if (block == nullptr)
         return false;
-    block_.adopt(block, static_cast<uint32_t>(rounded));
+    block_.Adopt(block, static_cast<uint32_t>(rounded));
     std::memset(block + bytes, 0, rounded - bytes);
     return true;
 }

@@ -5,7 +5,7 @@ namespace TavrinBased {
 namespace {
 
 // The length in bytes of the separator that starts at `at`, or 0.
-size_t separatorAt(std::string_view text, size_t at)
+size_t SeparatorAt(std::string_view text, size_t at)
 {
     const auto byte = [&](size_t i) {
         return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
@@ -30,7 +30,7 @@ std::vector<Paragraph> SplitParagraphs(std::string_view text)
     size_t begin = 0;
     size_t at = 0;
     while (begin < text.size()) {
-        const size_t separator = at < text.size() ? separatorAt(text, at) : 0;
+        const size_t separator = at < text.size() ? SeparatorAt(text, at) : 0;
         if (at >= text.size()) {
             paragraphs.push_back({begin, text.size(), text.size()});
             break;

@@ -23,7 +23,7 @@ using FrameBuffer = CRawVideoFrame::FrameBuffer;
 using namespace FramePlanes;
 
 // A new block holding `length` bytes of `data`; null when the heap refuses.
-std::unique_ptr<unsigned char[]> copyBytes(const void* data, int32_t length)
+std::unique_ptr<unsigned char[]> CopyBytes(const void* data, int32_t length)
 {
     std::unique_ptr<unsigned char[]> copy(new (std::nothrow) unsigned char[static_cast<size_t>(length)]);
     if (copy != nullptr)
@@ -32,11 +32,11 @@ std::unique_ptr<unsigned char[]> copyBytes(const void* data, int32_t length)
 }
 
 // The source's border data copied, or null when it has none.
-std::unique_ptr<unsigned char[]> copyBorderData(const unsigned char* data, int32_t length)
+std::unique_ptr<unsigned char[]> CopyBorderData(const unsigned char* data, int32_t length)
 {
     if (data == nullptr)
         return nullptr;
-    std::unique_ptr<unsigned char[]> copy = copyBytes(data, length);
+    std::unique_ptr<unsigned char[]> copy = CopyBytes(data, length);
     if (copy == nullptr)
         ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMemory, ZelkorBased::errmNoMemory);
     return copy;
@@ -44,7 +44,7 @@ std::unique_ptr<unsigned char[]> copyBorderData(const unsigned char* data, int32
 
 // A clone of `subset`, or null when there is none. A clone that fails has recorded its error in
 // the last-error object; that error is passed on, so a copy is complete or not made at all.
-IRawVideoFrame* cloneSubset(IRawVideoFrame* subset)
+IRawVideoFrame* CloneSubset(IRawVideoFrame* subset)
 {
     if (subset == nullptr)
         return nullptr;
@@ -84,7 +84,7 @@ CRawVideoFrame::CRawVideoFrame(bool deleteOnFree, unsigned pixelFormat, unsigned
     : pixelFormat_(pixelFormat), width_(width), height_(height), topDown_(topDown),
       deleteOnFree_(deleteOnFree)
 {
-    loadGeometry(width, height);
+    LoadGeometry(width, height);
 }
 
 // Members are built in order, so a throw from the border copy, the subset clone or the pixel
@@ -98,11 +98,11 @@ CRawVideoFrame::CRawVideoFrame(const CRawVideoFrame& other)
       cropRight_(other.cropRight_), cropBottom_(other.cropBottom_), duration_(other.duration_),
       duplicatedCount_(other.duplicatedCount_), duplicatedExtra_(other.duplicatedExtra_),
       pixelStore_(kCopyAlignment),
-      borderData_(copyBorderData(other.borderData_.get(), other.borderLength_)),
+      borderData_(CopyBorderData(other.borderData_.get(), other.borderLength_)),
       borderLength_(other.borderData_ != nullptr ? other.borderLength_ : 0),
-      viewId_(other.viewId_), subsetFrame_(cloneSubset(other.subsetFrame_.get()))
+      viewId_(other.viewId_), subsetFrame_(CloneSubset(other.subsetFrame_.get()))
 {
-    copyPixelsIntoStore();
+    CopyPixelsIntoStore();
 }
 
 // Released in this order: border data, subset frame, pixel store, plane records. Memory that an
@@ -116,7 +116,7 @@ CRawVideoFrame::~CRawVideoFrame()
     planes_.clear();
 }
 
-void CRawVideoFrame::loadGeometry(uint32_t width, uint32_t height)
+void CRawVideoFrame::LoadGeometry(uint32_t width, uint32_t height)
 {
     bool packed = true;
     uint32_t planeCount = 0;
@@ -141,7 +141,7 @@ void CRawVideoFrame::loadGeometry(uint32_t width, uint32_t height)
     }
 }
 
-void CRawVideoFrame::copyPixelsIntoStore()
+void CRawVideoFrame::CopyPixelsIntoStore()
 {
     uint64_t total = 0;
     for (const FrameBuffer& plane : planes_)
@@ -324,7 +324,7 @@ void CRawVideoFrame::SetBorderData(void* data, int length)
     if (data == nullptr || length < 0)
         return;
     // The new copy is made before the old one goes, so a refused allocation keeps the old one.
-    std::unique_ptr<unsigned char[]> copy = copyBytes(data, length);
+    std::unique_ptr<unsigned char[]> copy = CopyBytes(data, length);
     if (copy == nullptr)
         return;
     borderData_ = std::move(copy);
@@ -374,7 +374,7 @@ void CRawVideoFrame::SetSize(unsigned width, unsigned height)
     cropBottom_ = 0;
     if (width == width_ && height == height_)
         return;
-    loadGeometry(width, height);
+    LoadGeometry(width, height);
 }
 
 unsigned CRawVideoFrame::GetRequireSize()
@@ -410,7 +410,7 @@ namespace {
 
 // ---- Copy into another frame -------------------------------------------------------------------
 
-PlaneView readPlane(IRawVideoFrame& frame, unsigned index)
+PlaneView ReadPlane(IRawVideoFrame& frame, unsigned index)
 {
     // A plane the frame does not have leaves the view empty, as one without memory.
     PlaneView plane;
@@ -419,10 +419,10 @@ PlaneView readPlane(IRawVideoFrame& frame, unsigned index)
 }
 
 // Refuses, before anything is written, a copy that a destination plane cannot hold.
-void checkPlanes(IRawVideoFrame& destination, IRawVideoFrame& source)
+void CheckPlanes(IRawVideoFrame& destination, IRawVideoFrame& source)
 {
     for (unsigned i = 0; i < source.GetBufferCount(); ++i) {
-        if (ChoosePlaneCopy(readPlane(destination, i), readPlane(source, i)) ==
+        if (ChoosePlaneCopy(ReadPlane(destination, i), ReadPlane(source, i)) ==
             PlaneCopy::DestinationTooSmall)
             ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::General,
                                      ZelkorBased::errmDestinationPlaneTooSmall);
@@ -430,7 +430,7 @@ void checkPlanes(IRawVideoFrame& destination, IRawVideoFrame& source)
 }
 
 // TavrinBasedMemCopy counts in 32 bits; a larger block goes in pieces.
-void copyPlaneBytes(unsigned char* destination, const unsigned char* source, uint64_t size)
+void CopyPlaneBytes(unsigned char* destination, const unsigned char* source, uint64_t size)
 {
     constexpr uint64_t kPiece = 0x80000000;
     for (uint64_t done = 0; done < size; done += kPiece)
@@ -438,14 +438,14 @@ void copyPlaneBytes(unsigned char* destination, const unsigned char* source, uin
                            static_cast<uint32_t>(std::min(kPiece, size - done)));
 }
 
-void copyPlane(const PlaneView& destination, const PlaneView& source)
+void CopyPlane(const PlaneView& destination, const PlaneView& source)
 {
     // A frame copied onto itself has nothing to move (and the copy wants ranges apart).
     if (destination.data == source.data)
         return;
     switch (ChoosePlaneCopy(destination, source)) {
     case PlaneCopy::WholeRows:
-        copyPlaneBytes(destination.data, source.data, WholeRowsBytes(source.pitch, source.rows));
+        CopyPlaneBytes(destination.data, source.data, WholeRowsBytes(source.pitch, source.rows));
         break;
     case PlaneCopy::VisibleRowByRow:
         for (uint32_t row = 0; row < source.rows; ++row)
@@ -453,14 +453,14 @@ void copyPlane(const PlaneView& destination, const PlaneView& source)
                                source.data + WholeRowsBytes(source.pitch, row), source.rowBytes);
         break;
     case PlaneCopy::Nothing:
-    case PlaneCopy::DestinationTooSmall:  // refused by checkPlanes before anything was written
+    case PlaneCopy::DestinationTooSmall:  // refused by CheckPlanes before anything was written
         break;
     }
 }
 
 // The view id goes across only when both frames have one; a frame that does not answer
 // "RawVideoInterfaceMVC" keeps its own.
-void copyViewId(IRawVideoFrame& destination, IRawVideoFrame& source)
+void CopyViewId(IRawVideoFrame& destination, IRawVideoFrame& source)
 {
     auto* from = static_cast<IMVCRawVideoFrame*>(source.GetInterface(kInterfaceMVC));
     auto* to = static_cast<IMVCRawVideoFrame*>(destination.GetInterface(kInterfaceMVC));
@@ -468,7 +468,7 @@ void copyViewId(IRawVideoFrame& destination, IRawVideoFrame& source)
         to->SetViewID(from->GetViewID());
 }
 
-void copyVideoFrame(IRawVideoFrame* destination, IRawVideoFrame* source)
+void CopyVideoFrame(IRawVideoFrame* destination, IRawVideoFrame* source)
 {
     if (destination == nullptr || source == nullptr)
         ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadPointer, ZelkorBased::errmBadPointer);
@@ -481,17 +481,17 @@ void copyVideoFrame(IRawVideoFrame* destination, IRawVideoFrame* source)
     if (destinationWidth != sourceWidth || destinationHeight != sourceHeight)
         ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::General,
                                  ZelkorBased::errmDimensionNotMatch);
-    checkPlanes(*destination, *source);
+    CheckPlanes(*destination, *source);
 
     destination->SetTimeStamp(source->GetTimeStamp());
     destination->SetInterlaced(source->IsInterlaced());
-    copyViewId(*destination, *source);
+    CopyViewId(*destination, *source);
     void* border = nullptr;
     int borderLength = 0;
     source->GetBorderData(&border, &borderLength);
     destination->SetBorderData(border, borderLength);  // none (null) keeps the destination's
     for (unsigned i = 0; i < source->GetBufferCount(); ++i)
-        copyPlane(readPlane(*destination, i), readPlane(*source, i));
+        CopyPlane(ReadPlane(*destination, i), ReadPlane(*source, i));
 }
 
 // ---- Red-cyan merge ----------------------------------------------------------------------------
@@ -501,35 +501,35 @@ struct Rgb {
 };
 
 // A value above 254 becomes 255, one of 0 or less becomes 0.
-int clampByte(int value)
+int ClampByte(int value)
 {
     return value > 254 ? 255 : value <= 0 ? 0 : value;
 }
 
-// Studio-range BT.601 in integers, the inverse of yuvFromRgb: with C = Y - 16, D = U - 128 and
+// Studio-range BT.601 in integers, the inverse of YuvFromRgb: with C = Y - 16, D = U - 128 and
 // E = V - 128,
 //   R = (298 C + 409 E + 128) >> 8
 //   G = (298 C - 100 D - 208 E + 128) >> 8
 //   B = (298 C + 516 D + 128) >> 8
 // (>> an arithmetic shift, the floor of a division by 256), each clamped to 0 ... 255. The bias
 // of 128 comes off U and V first, so a grey (U = V = 128) gives R = G = B.
-Rgb rgbFromYuv(int y, int u, int v)
+Rgb RgbFromYuv(int y, int u, int v)
 {
     const int c = y - 16;
     const int d = u - 128;
     const int e = v - 128;
-    return {clampByte((298 * c + 409 * e + 128) >> 8),
-            clampByte((298 * c - 100 * d - 208 * e + 128) >> 8),
-            clampByte((298 * c + 516 * d + 128) >> 8)};
+    return {ClampByte((298 * c + 409 * e + 128) >> 8),
+            ClampByte((298 * c - 100 * d - 208 * e + 128) >> 8),
+            ClampByte((298 * c + 516 * d + 128) >> 8)};
 }
 
 // Studio-range BT.601 in integers, each result clamped to 0 ... 255:
 //   Y = ((66 R + 129 G + 25 B + 128) >> 8) + 16
 //   U = ((-38 R - 74 G + 112 B + 128) >> 8) + 128
 //   V = ((112 R - 94 G - 18 B + 128) >> 8) + 128
-void yuvFromRgb(const Rgb& rgb, unsigned char* y, unsigned char* u, unsigned char* v)
+void YuvFromRgb(const Rgb& rgb, unsigned char* y, unsigned char* u, unsigned char* v)
 {
-    const auto sample = [](int value) { return static_cast<unsigned char>(clampByte(value)); };
+    const auto sample = [](int value) { return static_cast<unsigned char>(ClampByte(value)); };
     *y = sample(((66 * rgb.r + 129 * rgb.g + 25 * rgb.b + 128) >> 8) + 16);
     *u = sample(((-38 * rgb.r - 74 * rgb.g + 112 * rgb.b + 128) >> 8) + 128);
     *v = sample(((112 * rgb.r - 94 * rgb.g - 18 * rgb.b + 128) >> 8) + 128);
@@ -542,7 +542,7 @@ void yuvFromRgb(const Rgb& rgb, unsigned char* y, unsigned char* u, unsigned cha
 bool CopyVideoFrame(TavrinBased::IRawVideoFrame* destination, TavrinBased::IRawVideoFrame* source)
 {
     return ZelkorBased::Guarded([&] {
-        TavrinBased::copyVideoFrame(destination, source);
+        TavrinBased::CopyVideoFrame(destination, source);
         return true;
     });
 }
@@ -551,10 +551,10 @@ int MergeYUVRedBlue(const unsigned char* y1, const unsigned char* u1, const unsi
                     const unsigned char* y2, const unsigned char* u2, const unsigned char* v2,
                     unsigned char* yOut, unsigned char* uOut, unsigned char* vOut)
 {
-    using TavrinBased::rgbFromYuv;
-    const TavrinBased::Rgb first = rgbFromYuv(*y1, *u1, *v1);
-    const TavrinBased::Rgb second = rgbFromYuv(*y2, *u2, *v2);
+    using TavrinBased::RgbFromYuv;
+    const TavrinBased::Rgb first = RgbFromYuv(*y1, *u1, *v1);
+    const TavrinBased::Rgb second = RgbFromYuv(*y2, *u2, *v2);
     // Red for the left eye from the first view, green and blue for the right from the second.
-    TavrinBased::yuvFromRgb({first.r, second.g, second.b}, yOut, uOut, vOut);
+    TavrinBased::YuvFromRgb({first.r, second.g, second.b}, yOut, uOut, vOut);
     return 1;
 }

@@ -97,9 +97,9 @@ private:
     // Asks the host library for the geometry at width x height, then takes that size and writes
     // the geometry into the plane records (appending those that do not exist yet); data pointers
     // and pitches stay. Throws 10021010 before the size or any record is touched.
-    void loadGeometry(uint32_t width, uint32_t height);
+    void LoadGeometry(uint32_t width, uint32_t height);
     // Moves every plane into one new block of the pixel store (copies only).
-    void copyPixelsIntoStore();
+    void CopyPixelsIntoStore();
 
     uint32_t pixelFormat_;
     uint32_t width_;

@@ -30,14 +30,14 @@ inline std::ostream& operator<<(std::ostream& out, const LastError& e)
     return out << e.code << " \"" << e.message << "\"";
 }
 
-inline LastError lastError()
+inline LastError RecordedError()
 {
     IZelkorException* e = GetZelkorException();
     return {e->GetExceptionCode(), e->GetExceptionMsg()};
 }
 
 // The code and message of the CBaseException `action` throws, or none.
-inline std::optional<LastError> thrownBy(const std::function<void()>& action)
+inline std::optional<LastError> ThrownBy(const std::function<void()>& action)
 {
     try {
         action();
@@ -48,7 +48,7 @@ inline std::optional<LastError> thrownBy(const std::function<void()>& action)
 }
 
 // Whether anything, a dangling link included, stands at `path`.
-inline bool exists(const std::string& path)
+inline bool Exists(const std::string& path)
 {
     struct stat status;
     return ::lstat(path.c_str(), &status) == 0;

@@ -20,26 +20,26 @@ struct Header {
     uint32_t size;
 };
 
-Header headerOf(const void* block)
+Header HeaderOf(const void* block)
 {
     Header header;
     std::memcpy(&header, static_cast<const unsigned char*>(block) - 8, sizeof header);
     return header;
 }
 
-uintptr_t address(const void* block)
+uintptr_t Address(const void* block)
 {
     return reinterpret_cast<uintptr_t>(block);
 }
 
-void fill(void* block, uint32_t size)
+void Fill(void* block, uint32_t size)
 {
     auto* bytes = static_cast<unsigned char*>(block);
     for (uint32_t i = 0; i < size; ++i)
         bytes[i] = static_cast<unsigned char>(i * 7 + 1);
 }
 
-bool holdsFill(const void* block, uint32_t size)
+bool HoldsFill(const void* block, uint32_t size)
 {
     const auto* bytes = static_cast<const unsigned char*>(block);
     for (uint32_t i = 0; i < size; ++i) {
@@ -58,8 +58,8 @@ TEST(AlignedMalloc, PlacesTheBlockOnTheAlignmentWithItsHeaderBefore)
             SCOPED_TRACE(testing::Message() << "size " << size << ", alignment " << alignment);
             void* block = _aligned_malloc(size, alignment);
             ASSERT_NE(block, nullptr);
-            EXPECT_EQ(address(block) % alignment, 0u);
-            const Header header = headerOf(block);
+            EXPECT_EQ(Address(block) % alignment, 0u);
+            const Header header = HeaderOf(block);
             EXPECT_LT(header.pad, alignment);
             EXPECT_EQ(header.size, size);
             std::memset(block, 0xA5, size);  // the whole size is usable
@@ -74,8 +74,8 @@ TEST(AlignedMalloc, TakesAlignmentZeroAsOne)
         SCOPED_TRACE(alignment);
         void* block = _aligned_malloc(10, alignment);
         ASSERT_NE(block, nullptr);
-        EXPECT_EQ(headerOf(block).pad, 0u);  // the block starts right after the header
-        EXPECT_EQ(headerOf(block).size, 10u);
+        EXPECT_EQ(HeaderOf(block).pad, 0u);  // the block starts right after the header
+        EXPECT_EQ(HeaderOf(block).size, 10u);
         _aligned_free(block);
     }
 }
@@ -84,8 +84,8 @@ TEST(AlignedMalloc, GivesAValidBlockForZeroBytes)
 {
     void* block = _aligned_malloc(0, 64);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(address(block) % 64, 0u);
-    EXPECT_EQ(headerOf(block).size, 0u);
+    EXPECT_EQ(Address(block) % 64, 0u);
+    EXPECT_EQ(HeaderOf(block).size, 0u);
     _aligned_free(block);
 }
 
@@ -107,9 +107,9 @@ TEST(AlignedRealloc, OfNullAllocates)
 {
     void* block = _aligned_realloc(nullptr, 40, 24);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(address(block) % 24, 0u);
-    EXPECT_LT(headerOf(block).pad, 24u);
-    EXPECT_EQ(headerOf(block).size, 40u);
+    EXPECT_EQ(Address(block) % 24, 0u);
+    EXPECT_LT(HeaderOf(block).pad, 24u);
+    EXPECT_EQ(HeaderOf(block).size, 40u);
     _aligned_free(block);
 }
 
@@ -130,12 +130,12 @@ TEST(AlignedRealloc, CarriesTheSmallerOfTheTwoSizes)
                                         << c.oldAlignment << " -> " << c.newAlignment);
         void* block = _aligned_malloc(c.oldSize, c.oldAlignment);
         ASSERT_NE(block, nullptr);
-        fill(block, c.oldSize);
+        Fill(block, c.oldSize);
         void* moved = _aligned_realloc(block, c.newSize, c.newAlignment);
         ASSERT_NE(moved, nullptr);
-        EXPECT_EQ(address(moved) % (c.newAlignment == 0 ? 1 : c.newAlignment), 0u);
-        EXPECT_EQ(headerOf(moved).size, c.newSize);
-        EXPECT_TRUE(holdsFill(moved, c.oldSize < c.newSize ? c.oldSize : c.newSize));
+        EXPECT_EQ(Address(moved) % (c.newAlignment == 0 ? 1 : c.newAlignment), 0u);
+        EXPECT_EQ(HeaderOf(moved).size, c.newSize);
+        EXPECT_TRUE(HoldsFill(moved, c.oldSize < c.newSize ? c.oldSize : c.newSize));
         std::memset(moved, 0, c.newSize);
         _aligned_free(moved);
     }
@@ -167,7 +167,7 @@ TEST(AlignedResKeeper, HoldsAnAlignedBlockOfTheSizeAsked)
     aligned_res_keeper keeper(6400, 128);
     ASSERT_NE(keeper.get(), nullptr);
     EXPECT_EQ(keeper.size(), 6400u);
-    EXPECT_EQ(address(keeper.get()) % 128, 0u);
+    EXPECT_EQ(Address(keeper.get()) % 128, 0u);
     std::memset(keeper.get(), 0, keeper.size());
 }
 
@@ -176,7 +176,7 @@ TEST(AlignedResKeeper, HoldsANonNullBlockOfZeroBytes)
     aligned_res_keeper keeper(0, 24);
     EXPECT_NE(keeper.get(), nullptr);
     EXPECT_EQ(keeper.size(), 0u);
-    EXPECT_EQ(address(keeper.get()) % 24, 0u);
+    EXPECT_EQ(Address(keeper.get()) % 24, 0u);
 }
 
 TEST(AlignedResKeeper, UsesTheAlignmentAssignedBeforeAllocating)
@@ -184,7 +184,7 @@ TEST(AlignedResKeeper, UsesTheAlignmentAssignedBeforeAllocating)
     aligned_res_keeper keeper;
     keeper.set_alignment(128);
     keeper.allocate(300);
-    EXPECT_EQ(address(keeper.get()) % 128, 0u);
+    EXPECT_EQ(Address(keeper.get()) % 128, 0u);
     EXPECT_EQ(keeper.size(), 300u);
 }
 
@@ -236,18 +236,18 @@ TEST(AlignedResKeeperLeakCheck, AdoptTakesABlockAndReleasesTheOneHeld)
     aligned_res_keeper keeper(64, 128);
     auto* block = static_cast<unsigned char*>(_aligned_malloc(300, 128));
     ASSERT_NE(block, nullptr);
-    keeper.adopt(block, 300);
+    keeper.Adopt(block, 300);
     EXPECT_EQ(keeper.get(), block);
     EXPECT_EQ(keeper.size(), 300u);
     EXPECT_EQ(keeper.alignment(), 128u);
-    keeper.adopt(nullptr, 300);
+    keeper.Adopt(nullptr, 300);
     EXPECT_EQ(keeper.get(), nullptr);
     EXPECT_EQ(keeper.size(), 0u);
-    keeper.adopt(static_cast<unsigned char*>(_aligned_malloc(16, 16)), 16);
+    keeper.Adopt(static_cast<unsigned char*>(_aligned_malloc(16, 16)), 16);
     EXPECT_EQ(keeper.size(), 16u);
 }
 
-void expectNoEnoughMemory(CBaseException& e)
+void ExpectNoEnoughMemory(CBaseException& e)
 {
     EXPECT_EQ(e.GetCode(), ZelkorBased::ErrorCode::NoMemory);
     EXPECT_EQ(e.GetExceptionCode(), 10021007);
@@ -264,7 +264,7 @@ TEST(AlignedResKeeper, ThrowsNoEnoughMemoryAndHoldsNothingWhenRefused)
         keeper.allocate(kUnsizable);
         FAIL() << "allocate did not throw";
     } catch (CBaseException& e) {
-        expectNoEnoughMemory(e);
+        ExpectNoEnoughMemory(e);
     }
     // The old block was released before the attempt; nothing is held now.
     EXPECT_EQ(keeper.get(), nullptr);
@@ -279,7 +279,7 @@ TEST(AlignedResKeeper, ConstructionThrowsWhenRefused)
         aligned_res_keeper keeper(kUnsizable, 128);
         FAIL() << "the constructor did not throw";
     } catch (CBaseException& e) {
-        expectNoEnoughMemory(e);
+        ExpectNoEnoughMemory(e);
     }
 }
 

@@ -15,14 +15,14 @@ using namespace ZelkorBased;
 
 namespace {
 
-std::string encode(const std::string& bytes)
+std::string Encode(const std::string& bytes)
 {
     return ZBase64::Encode(reinterpret_cast<const unsigned char*>(bytes.data()),
                            static_cast<int>(bytes.size()));
 }
 
 // The decoded bytes, with the decoded length checked against their number.
-std::string decode(const std::string& text, int length)
+std::string Decode(const std::string& text, int length)
 {
     int decodedLength = -1;
     const std::string bytes = ZBase64::Decode(text.c_str(), length, decodedLength);
@@ -31,7 +31,7 @@ std::string decode(const std::string& text, int length)
 }
 
 // `count` bytes that walk through every value.
-std::string byteRun(size_t count)
+std::string ByteRun(size_t count)
 {
     std::string bytes;
     for (size_t i = 0; i < count; ++i)
@@ -43,7 +43,7 @@ std::string byteRun(size_t count)
 
 TEST(ZBase64, EncodesGroupsPaddingAndLineBreaks)
 {
-    const std::string line76 = encode(byteRun(57));
+    const std::string line76 = Encode(ByteRun(57));
     const struct {
         std::string bytes, expected;
     } cases[] = {
@@ -53,13 +53,13 @@ TEST(ZBase64, EncodesGroupsPaddingAndLineBreaks)
         {"", ""},
         {"\xFF\xFE\xFD"s, "//79"},
         {"\0\0\0"s, "AAAA"},
-        {byteRun(56), line76.substr(0, 72) + encode(byteRun(57).substr(54, 2))},
-        {byteRun(57), line76},
-        {byteRun(58), line76 + encode(byteRun(58).substr(57))},
+        {ByteRun(56), line76.substr(0, 72) + Encode(ByteRun(57).substr(54, 2))},
+        {ByteRun(57), line76},
+        {ByteRun(58), line76 + Encode(ByteRun(58).substr(57))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes.size());
-        EXPECT_EQ(encode(c.bytes), c.expected);
+        EXPECT_EQ(Encode(c.bytes), c.expected);
     }
 }
 
@@ -79,7 +79,7 @@ TEST(ZBase64, BreaksTheLineAfterEvery76CharactersOfFullGroups)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
-        const std::string text = encode(byteRun(c.bytes));
+        const std::string text = Encode(ByteRun(c.bytes));
         ASSERT_EQ(text.size(), c.lines * 78 + c.tail);
         for (size_t line = 0; line < c.lines; ++line) {
             const std::string body = text.substr(line * 78, 76);
@@ -107,9 +107,9 @@ TEST(ZBase64, EveryLengthFrom0To60RoundTrips)
 {
     for (size_t size = 0; size <= 60; ++size) {
         SCOPED_TRACE(size);
-        const std::string bytes = byteRun(size);
-        const std::string text = encode(bytes);
-        EXPECT_EQ(decode(text, static_cast<int>(text.size())), bytes);
+        const std::string bytes = ByteRun(size);
+        const std::string text = Encode(bytes);
+        EXPECT_EQ(Decode(text, static_cast<int>(text.size())), bytes);
     }
 }
 
@@ -138,7 +138,7 @@ TEST(ZBase64, DecodesGroupsBreaksPaddingAndForeignCharacters)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.text << " length " << c.length);
-        EXPECT_EQ(decode(c.text, c.length), c.expected);
+        EXPECT_EQ(Decode(c.text, c.length), c.expected);
     }
 }
 
@@ -154,7 +154,7 @@ TEST(ZBase64, ReadsNothingPastTheGivenLength)
         int decodedLength = -1;
         const std::string bytes = ZBase64::Decode(exact.get(), static_cast<int>(size), decodedLength);
         EXPECT_EQ(decodedLength, static_cast<int>(bytes.size()));
-        EXPECT_EQ(bytes, decode(text, static_cast<int>(size)));
+        EXPECT_EQ(bytes, Decode(text, static_cast<int>(size)));
     }
 }
 
@@ -245,7 +245,7 @@ TEST(HexToBin, JoinsTheBytesOfEachPiece)
 
 TEST(HexToBin, ReadsBackWhatBinaryToHexStringWrote)
 {
-    std::string bytes = byteRun(300);
+    std::string bytes = ByteRun(300);
     const std::string text = BinaryToHexString(bytes.data(), static_cast<unsigned int>(bytes.size()), " ");
     std::string decoded;
     EXPECT_EQ(HexToBin(decoded, text.c_str(), " "), 300);
@@ -254,7 +254,7 @@ TEST(HexToBin, ReadsBackWhatBinaryToHexStringWrote)
 
 // ---- GUIDs -------------------------------------------------------------------------------------
 
-bool isGuidText(const std::string& text)
+bool IsGuidText(const std::string& text)
 {
     if (text.size() != 36)
         return false;
@@ -270,13 +270,13 @@ bool isGuidText(const std::string& text)
 TEST(CreateGUIDString, GivesANewLowerCaseGuidWithOrWithoutBraces)
 {
     const std::string plain = CreateGUIDString(false);
-    EXPECT_TRUE(isGuidText(plain)) << plain;
+    EXPECT_TRUE(IsGuidText(plain)) << plain;
 
     const std::string braced = CreateGUIDString(true);
     ASSERT_EQ(braced.size(), 38u);
     EXPECT_EQ(braced.front(), '{');
     EXPECT_EQ(braced.back(), '}');
-    EXPECT_TRUE(isGuidText(braced.substr(1, 36))) << braced;
+    EXPECT_TRUE(IsGuidText(braced.substr(1, 36))) << braced;
 
     EXPECT_NE(CreateGUIDString(true), braced);
     EXPECT_NE(CreateGUIDString(false), plain);

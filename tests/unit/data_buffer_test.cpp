@@ -35,7 +35,7 @@ struct Step {
     unsigned long sizeAfter;
 };
 
-void runScript(CDataBuffer2& queue, const std::vector<Step>& steps)
+void RunScript(CDataBuffer2& queue, const std::vector<Step>& steps)
 {
     for (size_t i = 0; i < steps.size(); ++i) {
         const Step& step = steps[i];
@@ -117,7 +117,7 @@ TEST(CDataBuffer2, PushesAndPopsInOrderAcrossChunks)
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << (locked ? ", locked" : ", unlocked"));
             CDataBuffer2 queue(locked);
-            runScript(queue, c.steps);
+            RunScript(queue, c.steps);
         }
     }
 }
@@ -202,17 +202,17 @@ TEST(CDataBuffer2, RefusesABlockItCannotHoldAndStaysUnchanged)
 // bytes, so every pop holds whole records although pushes and pops never line up.
 constexpr size_t kRecord = 16;
 
-uint64_t checkBytes(unsigned producer, uint64_t sequence)
+uint64_t CheckBytes(unsigned producer, uint64_t sequence)
 {
     uint64_t x = (sequence << 8 | producer) * 0x9E3779B97F4A7C15ull;
     x ^= x >> 29;
     return x * 0xBF58476D1CE4E5B9ull;
 }
 
-void writeRecord(unsigned char* at, unsigned producer, uint64_t sequence)
+void WriteRecord(unsigned char* at, unsigned producer, uint64_t sequence)
 {
     const uint64_t head = sequence << 8 | producer;
-    const uint64_t check = checkBytes(producer, sequence);
+    const uint64_t check = CheckBytes(producer, sequence);
     std::memcpy(at, &head, 8);
     std::memcpy(at + 8, &check, 8);
 }
@@ -242,7 +242,7 @@ TEST(CDataBuffer2, EightProducersAndEightConsumersMove100MegabytesIntact)
                     std::min<uint64_t>(1 + random() % 512, kRecordsPerProducer - sequence);
                 block.resize(records * kRecord);
                 for (uint64_t r = 0; r < records; ++r)
-                    writeRecord(block.data() + r * kRecord, p, sequence++);
+                    WriteRecord(block.data() + r * kRecord, p, sequence++);
                 queue.Push(block.data(), block.size());
             }
         });
@@ -269,7 +269,7 @@ TEST(CDataBuffer2, EightProducersAndEightConsumersMove100MegabytesIntact)
                     const auto producer = static_cast<unsigned>(head & 0xFF);
                     const uint64_t sequence = head >> 8;
                     if (producer >= kProducers || sequence >= kRecordsPerProducer ||
-                        check != checkBytes(producer, sequence)) {
+                        check != CheckBytes(producer, sequence)) {
                         ++badRecords;
                         continue;
                     }

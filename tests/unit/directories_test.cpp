@@ -25,13 +25,13 @@
 #include <string>
 
 using namespace ZelkorBased;
-using marquill_test::exists;
-using marquill_test::lastError;
+using marquill_test::Exists;
+using marquill_test::RecordedError;
 using marquill_test::LastError;
 using marquill_test::MakeNestedFolders;
 using marquill_test::OpenDescriptorCount;
 using marquill_test::ReadFile;
-using marquill_test::thrownBy;
+using marquill_test::ThrownBy;
 using marquill_test::WriteFile;
 
 namespace {
@@ -88,24 +88,24 @@ protected:
     void SetUp() override { GetZelkorException()->SetException(1, "earlier", 7, "earlier.cpp"); }
     void TearDown() override { ReleaseZelkorException(); }
 
-    void expectEarlierErrorKept() { EXPECT_EQ(lastError(), (LastError{1, "earlier"})); }
+    void ExpectEarlierErrorKept() { EXPECT_EQ(RecordedError(), (LastError{1, "earlier"})); }
 
     // Makes the folder `name` inside the scratch folder and returns its path.
-    std::string folderAt(const std::string& name)
+    std::string FolderAt(const std::string& name)
     {
         const std::string path = folder / name;
         EXPECT_EQ(::mkdir(path.c_str(), 0755), 0) << path;
         return path;
     }
     // Writes `size` bytes to the file `name` inside the scratch folder and returns its path.
-    std::string fileAt(const std::string& name, size_t size = 1)
+    std::string FileAt(const std::string& name, size_t size = 1)
     {
         const std::string path = folder / name;
         WriteFile(path, std::string(size, 'x'));
         return path;
     }
     // Makes the symbolic link `name` inside the scratch folder to `target`.
-    std::string linkAt(const std::string& name, const std::string& target)
+    std::string LinkAt(const std::string& name, const std::string& target)
     {
         const std::string path = folder / name;
         EXPECT_EQ(::symlink(target.c_str(), path.c_str()), 0) << path;
@@ -113,7 +113,7 @@ protected:
     }
     // Binds a Unix socket to `name` inside the scratch folder (from inside it, so that the
     // address fits however long the folder's path is) and returns its path.
-    std::string socketAt(const std::string& name)
+    std::string SocketAt(const std::string& name)
     {
         WorkingFolder inside(folder.path());
         const int bound = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -129,7 +129,7 @@ protected:
 
     // The names of all entries a search of `path` for `pattern` stands on, "." and ".." left
     // out; the first one is checked to be a real entry.
-    static std::set<std::string> namesFound(const std::string& path, const char* pattern)
+    static std::set<std::string> NamesFound(const std::string& path, const char* pattern)
     {
         std::set<std::string> names;
         FindOwner search(find_first(path.c_str(), pattern));
@@ -152,22 +152,22 @@ protected:
 
 TEST_F(Directories, SearchMatchesNamesWithoutRegardToCase)
 {
-    fileAt("a.mov");
-    fileAt("b.txt");
+    FileAt("a.mov");
+    FileAt("b.txt");
     find_data* search = find_first(folder.path().c_str(), "*.MOV");
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(find_get_path(search), folder / "a.mov");
     EXPECT_FALSE(find_is_folder(search));
     EXPECT_FALSE(find_next(search));
     find_close(search);
-    expectEarlierErrorKept();
+    ExpectEarlierErrorKept();
 }
 
 TEST_F(Directories, SearchFindsTheEntriesThatMatchAWildcardPattern)
 {
     for (const char* name : {"a.mov", "b.MOV", "clip1.txt", "clip22.txt", "readme", ".hidden"})
-        fileAt(name);
-    folderAt("clips.d");
+        FileAt(name);
+    FolderAt("clips.d");
     const struct {
         const char* pattern;
         std::set<std::string> names;
@@ -181,14 +181,14 @@ TEST_F(Directories, SearchFindsTheEntriesThatMatchAWildcardPattern)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
-        EXPECT_EQ(namesFound(folder.path(), c.pattern), c.names);
+        EXPECT_EQ(NamesFound(folder.path(), c.pattern), c.names);
     }
 }
 
 TEST_F(Directories, SearchOfARelativeFolderGivesAbsolutePaths)
 {
-    folderAt("clips");
-    fileAt("clips/a.mov");
+    FolderAt("clips");
+    FileAt("clips/a.mov");
     WorkingFolder inside(folder.path());
     FindOwner search(find_first("clips", "*"));
     EXPECT_EQ(search->path, folder / "clips/");
@@ -197,19 +197,19 @@ TEST_F(Directories, SearchOfARelativeFolderGivesAbsolutePaths)
 
 TEST_F(Directories, SearchThroughALinkedFolderNamesTheResolvedFolder)
 {
-    folderAt("real");
-    fileAt("real/a");
-    linkAt("link", "real");
+    FolderAt("real");
+    FileAt("real/a");
+    LinkAt("link", "real");
     FindOwner search(find_first((folder / "link").c_str(), "*"));
     EXPECT_EQ(find_get_path(search.get()), folder / "real/a");
 }
 
 TEST_F(Directories, SearchFailuresAreThrownWithTheFolderAndPattern)
 {
-    const std::string empty = folderAt("empty");
-    const std::string plain = fileAt("plain");
-    fileAt("a.mov");
-    linkAt("loop", "loop");
+    const std::string empty = FolderAt("empty");
+    const std::string plain = FileAt("plain");
+    FileAt("a.mov");
+    LinkAt("loop", "loop");
     const std::string enoent = ": errno: 2 No such file or directory";
     const struct {
         const char* what;
@@ -237,18 +237,18 @@ TEST_F(Directories, SearchFailuresAreThrownWithTheFolderAndPattern)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const char* path = c.path ? c.path->c_str() : nullptr;
-        EXPECT_EQ(thrownBy([&] { find_close(find_first(path, c.pattern)); }), c.thrown);
+        EXPECT_EQ(ThrownBy([&] { find_close(find_first(path, c.pattern)); }), c.thrown);
     }
-    expectEarlierErrorKept();
+    ExpectEarlierErrorKept();
 }
 
 TEST_F(Directories, EntriesAreFoldersByTheirTypeAndLinksAreFiles)
 {
-    folderAt("sub");
-    fileAt("file");
-    linkAt("link-to-sub", "sub");
-    linkAt("dangling", "missing");
-    socketAt("socket");
+    FolderAt("sub");
+    FileAt("file");
+    LinkAt("link-to-sub", "sub");
+    LinkAt("dangling", "missing");
+    SocketAt("socket");
     const struct {
         const char* name;
         bool folder;
@@ -273,7 +273,7 @@ TEST_F(Directories, EntriesAreFoldersByTheirTypeAndLinksAreFiles)
 TEST_F(Directories, OnlyTheFolderTypeCodeIsAFolder)
 {
     // Type codes are numbers: a block device, a socket and a whiteout share DT_DIR's bit.
-    fileAt("entry");
+    FileAt("entry");
     const struct {
         unsigned char type;
         bool folder;
@@ -293,17 +293,17 @@ TEST_F(Directories, ANullSearchIsNoSearch)
 {
     EXPECT_FALSE(find_next(nullptr));
     find_close(nullptr);
-    expectEarlierErrorKept();
+    ExpectEarlierErrorKept();
 }
 
 // ---- Existence -----------------------------------------------------------------------------
 
 TEST_F(Directories, ExistenceOfFoldersAndFiles)
 {
-    folderAt("sub");
-    fileAt("file");
-    linkAt("link-to-sub", "sub");
-    linkAt("dangling", "missing");
+    FolderAt("sub");
+    FileAt("file");
+    LinkAt("link-to-sub", "sub");
+    LinkAt("dangling", "missing");
     const struct {
         std::optional<std::string> path;
         bool dir;
@@ -320,7 +320,7 @@ TEST_F(Directories, ExistenceOfFoldersAndFiles)
         EXPECT_EQ(dir_exists(path), c.dir);
         EXPECT_EQ(file_exists(path), c.file);
     }
-    expectEarlierErrorKept();
+    ExpectEarlierErrorKept();
 }
 
 // ---- Making folders ------------------------------------------------------------------------
@@ -341,10 +341,10 @@ TEST_F(Directories, MakeDirCreatesEveryMissingLevel)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(thrownBy([&] { make_dir(c.path.c_str()); }), std::nullopt);
+        EXPECT_EQ(ThrownBy([&] { make_dir(c.path.c_str()); }), std::nullopt);
         EXPECT_TRUE(dir_exists((folder / c.made).c_str()));
     }
-    expectEarlierErrorKept();
+    ExpectEarlierErrorKept();
 }
 
 TEST_F(Directories, MakeDirOfNothingCreatesNothing)
@@ -352,9 +352,9 @@ TEST_F(Directories, MakeDirOfNothingCreatesNothing)
     WorkingFolder inside(folder.path());
     for (const char* path : {"", "/", "//", "\\"}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(thrownBy([&] { make_dir(path); }), std::nullopt);
+        EXPECT_EQ(ThrownBy([&] { make_dir(path); }), std::nullopt);
     }
-    EXPECT_EQ(thrownBy([] { find_close(find_first(".", "*")); }),
+    EXPECT_EQ(ThrownBy([] { find_close(find_first(".", "*")); }),
               (LastError{10021005, "No file can be found, path = " + folder / "*"}));
 }
 
@@ -371,8 +371,8 @@ TEST_F(Directories, MakeDirGivesFoldersTheDefaultPermissionsLessTheUmask)
 TEST_F(Directories, MakeDirFailuresNameTheWholePathAndKeepTheLevelsMade)
 {
     WorkingFolder inside(folder.path());
-    fileAt("file.txt");
-    linkAt("dangling", "missing");
+    FileAt("file.txt");
+    LinkAt("dangling", "missing");
     const std::string tooLong = "x/" + std::string(NAME_MAX + 1, 'n') + "/y";
     const struct {
         std::string path;
@@ -387,36 +387,36 @@ TEST_F(Directories, MakeDirFailuresNameTheWholePathAndKeepTheLevelsMade)
     WriteFile(folder / "a/b/c/file.txt", "x");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(thrownBy([&] { make_dir(c.path.c_str()); }),
+        EXPECT_EQ(ThrownBy([&] { make_dir(c.path.c_str()); }),
                   (LastError{10021008, "Can't create directory, DirName = " + c.path}));
         if (c.kept) {
             EXPECT_TRUE(dir_exists(c.kept));
         }
     }
     EXPECT_EQ(ReadFile(folder / "a/b/c/file.txt"), "x");
-    EXPECT_EQ(thrownBy([] { make_dir(nullptr); }), (LastError{10021003, "Bad pointer"}));
-    expectEarlierErrorKept();
+    EXPECT_EQ(ThrownBy([] { make_dir(nullptr); }), (LastError{10021003, "Bad pointer"}));
+    ExpectEarlierErrorKept();
 }
 
 // ---- Deleting trees ------------------------------------------------------------------------
 
 TEST_F(Directories, DeleteDirRemovesAWholeTreeWithoutFollowingLinksInside)
 {
-    const std::string outside = folderAt("outside");
-    fileAt("outside/keep", 3);
-    folderAt("tree");
+    const std::string outside = FolderAt("outside");
+    FileAt("outside/keep", 3);
+    FolderAt("tree");
     for (const char* sub : {"tree/a", "tree/a/b", "tree/a/b/c", "tree/.d", "tree/empty"})
-        folderAt(sub);
+        FolderAt(sub);
     for (const char* file : {"tree/x", "tree/a/y", "tree/a/b/c/z", "tree/.d/.w"})
-        fileAt(file);
-    linkAt("tree/a/link-to-outside", outside);
-    linkAt("tree/dangling", "missing");
+        FileAt(file);
+    LinkAt("tree/a/link-to-outside", outside);
+    LinkAt("tree/dangling", "missing");
 
     delete_dir((folder / "tree").c_str());
-    EXPECT_FALSE(exists(folder / "tree"));
+    EXPECT_FALSE(Exists(folder / "tree"));
     EXPECT_EQ(ReadFile(folder / "outside/keep"), "xxx");
     // The last deletion was a file's, which cleared the last error.
-    EXPECT_EQ(lastError().code, 0);
+    EXPECT_EQ(RecordedError().code, 0);
 }
 
 TEST_F(Directories, DeleteDirOfAFileAnEmptyFolderOrNothing)
@@ -425,8 +425,8 @@ TEST_F(Directories, DeleteDirOfAFileAnEmptyFolderOrNothing)
         const char* what;
         std::optional<std::string> path;
     } cases[] = {
-        {"a file", fileAt("file")},
-        {"an empty folder", folderAt("empty")},
+        {"a file", FileAt("file")},
+        {"an empty folder", FolderAt("empty")},
         {"a missing path", folder / "missing"},
         {"an empty path", std::string()},
         {"null", std::nullopt},
@@ -435,76 +435,76 @@ TEST_F(Directories, DeleteDirOfAFileAnEmptyFolderOrNothing)
         SCOPED_TRACE(c.what);
         delete_dir(c.path ? c.path->c_str() : nullptr);
         if (c.path && !c.path->empty()) {
-            EXPECT_FALSE(exists(*c.path));
+            EXPECT_FALSE(Exists(*c.path));
         }
     }
-    EXPECT_TRUE(exists(folder.path()));
+    EXPECT_TRUE(Exists(folder.path()));
 }
 
 TEST_F(Directories, DeleteDirOfALinkToAFolderEmptiesTheFolderAndLeavesTheLink)
 {
-    folderAt("real");
-    folderAt("real/sub");
-    fileAt("real/sub/a");
-    fileAt("real/b");
-    const std::string link = linkAt("link", "real");
+    FolderAt("real");
+    FolderAt("real/sub");
+    FileAt("real/sub/a");
+    FileAt("real/b");
+    const std::string link = LinkAt("link", "real");
     delete_dir(link.c_str());
-    EXPECT_TRUE(exists(link));
+    EXPECT_TRUE(Exists(link));
     EXPECT_TRUE(dir_exists((folder / "real").c_str()));
-    EXPECT_FALSE(exists(folder / "real/sub"));
-    EXPECT_FALSE(exists(folder / "real/b"));
+    EXPECT_FALSE(Exists(folder / "real/sub"));
+    EXPECT_FALSE(Exists(folder / "real/b"));
 }
 
 // ---- Folder sizes --------------------------------------------------------------------------
 
 TEST_F(Directories, FolderSizeAddsUpTheFilesBelow)
 {
-    folderAt("clips");
-    fileAt("clips/a", 10);
-    fileAt("clips/b", 20);
-    folderAt("clips/sub");
-    fileAt("clips/sub/c", 30);
-    linkAt("clips/link-to-a", "a");  // counts its target's size
+    FolderAt("clips");
+    FileAt("clips/a", 10);
+    FileAt("clips/b", 20);
+    FolderAt("clips/sub");
+    FileAt("clips/sub/c", 30);
+    LinkAt("clips/link-to-a", "a");  // counts its target's size
     for (const std::string& path : {folder / "clips", folder / "clips/"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(get_folder_size(path), 70);
-        expectEarlierErrorKept();
+        ExpectEarlierErrorKept();
     }
 }
 
 TEST_F(Directories, FolderSizeIsRightButLeavesTheFailureOfAnEmptyFolderBelow)
 {
-    folderAt("clips");
-    fileAt("clips/a", 10);
-    folderAt("clips/empty");
+    FolderAt("clips");
+    FileAt("clips/a", 10);
+    FolderAt("clips/empty");
     EXPECT_EQ(get_folder_size(folder / "clips"), 10);
-    EXPECT_EQ(lastError(), (LastError{10021005, "No file can be found"}));
+    EXPECT_EQ(RecordedError(), (LastError{10021005, "No file can be found"}));
 }
 
 TEST_F(Directories, FolderSizeOfALinkToNothingBelowAddsNothing)
 {
-    folderAt("clips");
-    fileAt("clips/a", 10);
-    const std::string dangling = linkAt("clips/dangling", "missing");
+    FolderAt("clips");
+    FileAt("clips/a", 10);
+    const std::string dangling = LinkAt("clips/dangling", "missing");
     EXPECT_EQ(get_folder_size(folder / "clips"), 10);
     // Whether the link is seen before or after "a", its failure is the only one recorded.
-    EXPECT_EQ(lastError(), (LastError{10021008, "get file=" + dangling + " size failed"}));
+    EXPECT_EQ(RecordedError(), (LastError{10021008, "get file=" + dangling + " size failed"}));
 }
 
 TEST_F(Directories, TreeWalksTakeASocketForAFile)
 {
-    folderAt("clips");
-    fileAt("clips/a", 10);
-    socketAt("clips/socket");
+    FolderAt("clips");
+    FileAt("clips/a", 10);
+    SocketAt("clips/socket");
     EXPECT_EQ(get_folder_size(folder / "clips"), 10);
-    expectEarlierErrorKept();
+    ExpectEarlierErrorKept();
     delete_dir((folder / "clips").c_str());
-    EXPECT_FALSE(exists(folder / "clips"));
+    EXPECT_FALSE(Exists(folder / "clips"));
 }
 
 TEST_F(Directories, FolderSizeFailuresReturnZero)
 {
-    folderAt("empty");
+    FolderAt("empty");
     const struct {
         std::string path;
         LastError recorded;
@@ -512,12 +512,12 @@ TEST_F(Directories, FolderSizeFailuresReturnZero)
         {"", {10021003, "empty path"}},
         {folder / "empty", {10021005, "No file can be found"}},
         {folder / "missing", {10021005, "No file can be found"}},
-        {fileAt("file", 5), {10021005, "No file can be found"}},
+        {FileAt("file", 5), {10021005, "No file can be found"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(get_folder_size(c.path), 0);
-        EXPECT_EQ(lastError(), c.recorded);
+        EXPECT_EQ(RecordedError(), c.recorded);
     }
 }
 
@@ -526,7 +526,7 @@ TEST_F(Directories, FolderSizeFailuresReturnZero)
 TEST_F(Directories, TreeWalksOfADeepTreeNeedFewDescriptors)
 {
     // 300 levels, each with a file of one byte, walked with at most 128 descriptors open.
-    const std::string tree = folderAt("tree");
+    const std::string tree = FolderAt("tree");
     ASSERT_TRUE(MakeNestedFolders(tree, 300, "d", 1));
     const int open = OpenDescriptorCount();
     ASSERT_GE(open, 0);
@@ -535,13 +535,13 @@ TEST_F(Directories, TreeWalksOfADeepTreeNeedFewDescriptors)
         DescriptorLimit limit(128);
         ASSERT_TRUE(limit.set());
         EXPECT_EQ(get_folder_size(tree), 300);
-        expectEarlierErrorKept();
+        ExpectEarlierErrorKept();
         EXPECT_EQ(OpenDescriptorCount(), open);
 
         delete_dir(tree.c_str());
-        EXPECT_FALSE(exists(tree));
+        EXPECT_FALSE(Exists(tree));
         // The last file deletion succeeded and cleared the last error.
-        EXPECT_EQ(lastError().code, 0);
+        EXPECT_EQ(RecordedError().code, 0);
         EXPECT_EQ(OpenDescriptorCount(), open);
     }
 }
@@ -549,19 +549,19 @@ TEST_F(Directories, TreeWalksOfADeepTreeNeedFewDescriptors)
 TEST_F(Directories, TreeWalksGoBelowTheLongestPath)
 {
     // 25 levels of 200-byte names: the deepest paths are longer than PATH_MAX.
-    const std::string tree = folderAt("tree");
+    const std::string tree = FolderAt("tree");
     ASSERT_TRUE(MakeNestedFolders(tree, 25, std::string(200, 'n'), 3));
     EXPECT_EQ(get_folder_size(tree), 75);
-    expectEarlierErrorKept();
+    ExpectEarlierErrorKept();
     delete_dir(tree.c_str());
-    EXPECT_FALSE(exists(tree));
+    EXPECT_FALSE(Exists(tree));
 }
 
 // ---- Free numbered names -------------------------------------------------------------------
 
 TEST_F(Directories, UnicodeFileNameIsTheFirstFreeNumberedName)
 {
-    folderAt("dir.old");
+    FolderAt("dir.old");
     const struct {
         const char* name;
         std::vector<const char*> taken;
@@ -578,10 +578,10 @@ TEST_F(Directories, UnicodeFileNameIsTheFirstFreeNumberedName)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* name : c.taken)
-            fileAt(name);
+            FileAt(name);
         GetZelkorException()->SetException(1, "earlier", 7, "earlier.cpp");
         EXPECT_EQ(GetUnicodeFileName(folder / c.name), folder / c.result);
-        EXPECT_EQ(lastError().code, 0);
+        EXPECT_EQ(RecordedError().code, 0);
         for (const char* name : c.taken)
             ::unlink((folder / name).c_str());
     }
@@ -589,9 +589,9 @@ TEST_F(Directories, UnicodeFileNameIsTheFirstFreeNumberedName)
 
 TEST_F(Directories, UnicodeFileNameIsResolved)
 {
-    folderAt("real");
-    fileAt("real/out.mp4");
-    linkAt("link", "real");
+    FolderAt("real");
+    FileAt("real/out.mp4");
+    LinkAt("link", "real");
     EXPECT_EQ(GetUnicodeFileName(folder / "link/out.mp4"), folder / "real/out_0.mp4");
     WorkingFolder inside(folder.path());
     EXPECT_EQ(GetUnicodeFileName("new.mp4"), folder / "new.mp4");
@@ -601,10 +601,10 @@ TEST_F(Directories, UnicodeFileNameIsResolved)
 
 TEST_F(Directories, UnicodeFileNameThrowsWhenTheNameCannotBeResolved)
 {
-    const std::string name = fileAt("plain") + "/out.mp4";
-    EXPECT_EQ(thrownBy([&] { GetUnicodeFileName(name); }),
+    const std::string name = FileAt("plain") + "/out.mp4";
+    EXPECT_EQ(ThrownBy([&] { GetUnicodeFileName(name); }),
               (LastError{10021008, "Can't expand path, path = " + name}));
-    expectEarlierErrorKept();
+    ExpectEarlierErrorKept();
 }
 
 } // namespace

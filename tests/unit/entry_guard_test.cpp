@@ -33,7 +33,7 @@ struct LastError {
     int line;
 };
 
-LastError lastError()
+LastError RecordedError()
 {
     IZelkorException* e = GetZelkorException();
     int line = -1;
@@ -59,7 +59,7 @@ TEST_F(EntryGuard, CopiesAThrownBaseExceptionWithTheThrowsLocation)
         return true;
     });
     EXPECT_FALSE(result);
-    const LastError e = lastError();
+    const LastError e = RecordedError();
     EXPECT_EQ(e.code, 10021017);
     EXPECT_EQ(e.message, "Bad font tag");
     EXPECT_EQ(e.file, kThisFile);
@@ -69,7 +69,7 @@ TEST_F(EntryGuard, CopiesAThrownBaseExceptionWithTheThrowsLocation)
 TEST_F(EntryGuard, CopiesABaseExceptionBuiltByHand)
 {
     Guarded([] { throw CBaseException(10021010, "Bad pixel format", 77, "somewhere/else.cpp"); });
-    const LastError e = lastError();
+    const LastError e = RecordedError();
     EXPECT_EQ(e.code, 10021010);
     EXPECT_EQ(e.message, "Bad pixel format");
     EXPECT_EQ(e.file, "somewhere/else.cpp");
@@ -100,7 +100,7 @@ TEST_F(EntryGuard, RecordsAStandardExceptionAtTheGuardsLocation)
         const bool result = Guarded([&] { c.body(); return true; });
         const int guardLine = __LINE__ - 1;
         EXPECT_FALSE(result);
-        const LastError e = lastError();
+        const LastError e = RecordedError();
         EXPECT_EQ(e.code, 10021015);
         EXPECT_EQ(e.message, what);
         EXPECT_EQ(e.file, kThisFile);
@@ -126,7 +126,7 @@ TEST_F(EntryGuard, RecordsAnUnknownExceptionForAnyOtherType)
         void* result = Guarded([&]() -> void* { c.body(); return &object; });
         const int guardLine = __LINE__ - 1;
         EXPECT_EQ(result, nullptr);
-        const LastError e = lastError();
+        const LastError e = RecordedError();
         EXPECT_EQ(e.code, 10021008);
         EXPECT_EQ(e.message, "Unknown exception");
         EXPECT_EQ(e.file, kThisFile);
@@ -184,7 +184,7 @@ TEST_F(EntryGuard, ReturnsTheFailureResultOfEachKind)
     bool finished = false;
     Guarded([&] { fail(); finished = true; });
     EXPECT_FALSE(finished);
-    EXPECT_EQ(lastError().code, ErrorCode::General);
+    EXPECT_EQ(RecordedError().code, ErrorCode::General);
 }
 
 TEST_F(EntryGuard, KeepsWhatTheBodyDidBeforeTheThrow)
@@ -204,7 +204,7 @@ TEST_F(EntryGuard, SuccessLeavesTheLastErrorUntouched)
     int ran = 0;
     Guarded([&] { ++ran; });
     EXPECT_EQ(ran, 1);
-    const LastError e = lastError();
+    const LastError e = RecordedError();
     EXPECT_EQ(e.code, 1);
     EXPECT_EQ(e.message, "before");
     EXPECT_EQ(e.file, "earlier.cpp");

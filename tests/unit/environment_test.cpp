@@ -15,7 +15,7 @@
 #include <string>
 
 using namespace ZelkorBased;
-using marquill_test::lastError;
+using marquill_test::RecordedError;
 
 namespace {
 
@@ -38,7 +38,7 @@ protected:
     }
 
     // Remembers `name` for restoring, then sets it to `value` or, without one, removes it.
-    void given(const std::string& name, std::optional<std::string> value)
+    void Given(const std::string& name, std::optional<std::string> value)
     {
         const char* old = ::getenv(name.c_str());
         saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
@@ -48,7 +48,7 @@ protected:
             ::unsetenv(name.c_str());
     }
 
-    static std::optional<std::string> variable(const std::string& name)
+    static std::optional<std::string> Variable(const std::string& name)
     {
         const char* value = ::getenv(name.c_str());
         return value ? std::optional<std::string>(value) : std::nullopt;
@@ -62,16 +62,16 @@ private:
 
 TEST_F(Environment, GetsASetVariableAndKeepsTheLastError)
 {
-    given("MARQUILL_TEST_VARIABLE", "a value");
+    Given("MARQUILL_TEST_VARIABLE", "a value");
     std::string value = "before";
     EXPECT_TRUE(get_environment_variable("MARQUILL_TEST_VARIABLE", value));
     EXPECT_EQ(value, "a value");
-    EXPECT_EQ(lastError().code, 1);
+    EXPECT_EQ(RecordedError().code, 1);
 }
 
 TEST_F(Environment, GetsAnEmptyValue)
 {
-    given("MARQUILL_TEST_VARIABLE", "");
+    Given("MARQUILL_TEST_VARIABLE", "");
     std::string value = "before";
     EXPECT_TRUE(get_environment_variable("MARQUILL_TEST_VARIABLE", value));
     EXPECT_EQ(value, "");
@@ -79,24 +79,24 @@ TEST_F(Environment, GetsAnEmptyValue)
 
 TEST_F(Environment, AnUnsetVariableIsRecordedAndLeavesTheValue)
 {
-    given("MARQUILL_TEST_VARIABLE", std::nullopt);
+    Given("MARQUILL_TEST_VARIABLE", std::nullopt);
     std::string value = "before";
     EXPECT_FALSE(get_environment_variable("MARQUILL_TEST_VARIABLE", value));
     EXPECT_EQ(value, "before");
-    EXPECT_EQ(lastError().code, 10021005);
+    EXPECT_EQ(RecordedError().code, 10021005);
     const std::string start =
         "get_environment_variable error, name = MARQUILL_TEST_VARIABLE: errno: ";
-    EXPECT_EQ(lastError().message.substr(0, start.size()), start);
+    EXPECT_EQ(RecordedError().message.substr(0, start.size()), start);
 }
 
 TEST_F(Environment, SetsAndReplacesAVariableAndClearsTheLastError)
 {
-    given("MARQUILL_TEST_VARIABLE", std::nullopt);
+    Given("MARQUILL_TEST_VARIABLE", std::nullopt);
     for (const char* value : {"1", "2", ""}) {
         SCOPED_TRACE(value);
         GetZelkorException()->SetException(1, "earlier", 7, "earlier.cpp");
         EXPECT_TRUE(set_environment_variable("MARQUILL_TEST_VARIABLE", value));
-        EXPECT_EQ(lastError().code, 0);
+        EXPECT_EQ(RecordedError().code, 0);
         std::string read;
         EXPECT_TRUE(get_environment_variable("MARQUILL_TEST_VARIABLE", read));
         EXPECT_EQ(read, value);
@@ -108,38 +108,38 @@ TEST_F(Environment, SetRefusesNamesThatSetenvRefuses)
     for (const char* name : {"", "A=B"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(set_environment_variable(name, "1"));
-        EXPECT_EQ(lastError().code, 10021008);
-        EXPECT_EQ(lastError().message,
+        EXPECT_EQ(RecordedError().code, 10021008);
+        EXPECT_EQ(RecordedError().message,
                   "set_environment_variable error: errno: 22 Invalid argument");
     }
-    EXPECT_EQ(variable("A"), std::nullopt);
+    EXPECT_EQ(Variable("A"), std::nullopt);
 }
 
 TEST_F(Environment, DeleteRemovesAVariableAndClearsTheLastErrorEvenWhenItWasNotSet)
 {
-    given("MARQUILL_TEST_VARIABLE", "x");
+    Given("MARQUILL_TEST_VARIABLE", "x");
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         GetZelkorException()->SetException(1, "earlier", 7, "earlier.cpp");
         EXPECT_TRUE(delete_environment_variable("MARQUILL_TEST_VARIABLE"));
-        EXPECT_EQ(lastError().code, 0);
-        EXPECT_EQ(variable("MARQUILL_TEST_VARIABLE"), std::nullopt);
+        EXPECT_EQ(RecordedError().code, 0);
+        EXPECT_EQ(Variable("MARQUILL_TEST_VARIABLE"), std::nullopt);
     }
 }
 
 TEST_F(Environment, HomePathIsTheHomeVariable)
 {
-    given("HOME", "/home/someone");
+    Given("HOME", "/home/someone");
     EXPECT_EQ(get_home_path(), "/home/someone");
-    EXPECT_EQ(lastError().code, 1);
+    EXPECT_EQ(RecordedError().code, 1);
 }
 
 TEST_F(Environment, HomePathIsEmptyWhenHomeIsNotSet)
 {
-    given("HOME", std::nullopt);
+    Given("HOME", std::nullopt);
     EXPECT_EQ(get_home_path(), "");
-    EXPECT_EQ(lastError().code, 10021005);
-    EXPECT_EQ(lastError().message.rfind("get_environment_variable error, name = HOME: errno: ", 0),
+    EXPECT_EQ(RecordedError().code, 10021005);
+    EXPECT_EQ(RecordedError().message.rfind("get_environment_variable error, name = HOME: errno: ", 0),
               0u);
 }
 
@@ -166,27 +166,27 @@ TEST_F(Environment, LoadPathAppendsAFolderThatIsNotListed)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before.value_or("(unset)") + " + '" + c.folder + "'");
-        given("LD_LIBRARY_PATH", c.before);
+        Given("LD_LIBRARY_PATH", c.before);
         dll_set_load_path(c.folder);
-        EXPECT_EQ(variable("LD_LIBRARY_PATH"), c.after);
+        EXPECT_EQ(Variable("LD_LIBRARY_PATH"), c.after);
     }
 }
 
 TEST_F(Environment, LoadPathOfAnUnsetVariableRecordsTheLookupThenClearsItWithTheSet)
 {
-    given("LD_LIBRARY_PATH", std::nullopt);
+    Given("LD_LIBRARY_PATH", std::nullopt);
     dll_set_load_path("/opt/lib");
-    EXPECT_EQ(lastError().code, 0);
+    EXPECT_EQ(RecordedError().code, 0);
 
     // Already listed: nothing is set, so the lookup's state stays.
     GetZelkorException()->SetException(1, "earlier", 7, "earlier.cpp");
     dll_set_load_path("/opt/lib");
-    EXPECT_EQ(lastError().code, 1);
+    EXPECT_EQ(RecordedError().code, 1);
 }
 
 TEST_F(Environment, ProgramsStartedAfterwardsSeeTheNewLoadPath)
 {
-    given("LD_LIBRARY_PATH", "/usr/lib");
+    Given("LD_LIBRARY_PATH", "/usr/lib");
     dll_set_load_path("/opt/marquill-test");
     FILE* child = ::popen("printenv LD_LIBRARY_PATH", "r");
     ASSERT_NE(child, nullptr);
@@ -224,7 +224,7 @@ TEST_F(Environment, LoadsASystemLibraryAndCallsOneOfItsFunctions)
     EXPECT_EQ(cosine(0.0), 1.0);
     EXPECT_EQ(get_proc_addr(library, "no_such_function_in_libm"), nullptr);
     EXPECT_EQ(free_dll(library), 0);
-    EXPECT_EQ(lastError().code, 1);
+    EXPECT_EQ(RecordedError().code, 1);
 }
 
 TEST_F(Environment, AMissingLibraryGivesANullHandle)
@@ -237,7 +237,7 @@ TEST_F(Environment, AMissingLibraryGivesANullHandle)
         SCOPED_TRACE(path);
         EXPECT_EQ(load_dll(path.c_str()), nullptr);
     }
-    EXPECT_EQ(lastError().code, 1);
+    EXPECT_EQ(RecordedError().code, 1);
 }
 
 TEST_F(Environment, ANullHandleFindsNothingAndClosesNothing)

@@ -16,7 +16,7 @@
 #include <vector>
 
 using namespace ZelkorBased;
-using marquill_test::lastError;
+using marquill_test::RecordedError;
 using marquill_test::ReadFile;
 using marquill_test::WriteFile;
 
@@ -32,20 +32,20 @@ protected:
     void SetUp() override { GetZelkorException()->SetException(1, "earlier", 7, "earlier.cpp"); }
     void TearDown() override { ReleaseZelkorException(); }
 
-    void expectEarlierErrorKept()
+    void ExpectEarlierErrorKept()
     {
-        EXPECT_EQ(lastError().code, 1);
-        EXPECT_EQ(lastError().message, "earlier");
+        EXPECT_EQ(RecordedError().code, 1);
+        EXPECT_EQ(RecordedError().message, "earlier");
     }
-    void expectCleared() { EXPECT_EQ(lastError().code, 0); }
-    void expectError(int code, const std::string& message)
+    void ExpectCleared() { EXPECT_EQ(RecordedError().code, 0); }
+    void ExpectError(int code, const std::string& message)
     {
-        EXPECT_EQ(lastError().code, code);
-        EXPECT_EQ(lastError().message, message);
+        EXPECT_EQ(RecordedError().code, code);
+        EXPECT_EQ(RecordedError().message, message);
     }
 
     // The descriptor of a file that was open and is closed now.
-    int closedDescriptor()
+    int ClosedDescriptor()
     {
         const int fd = ::dup(0);
         ::close(fd);
@@ -60,7 +60,7 @@ protected:
 TEST_F(Files, CreateRefusesAnEmptyName)
 {
     EXPECT_EQ(file_create(""), -1);
-    expectError(10021010, "filename can't be empty");
+    ExpectError(10021010, "filename can't be empty");
 }
 
 TEST_F(Files, CreateTruncatesAnExistingFileAndOpensItForReadingAndWriting)
@@ -69,7 +69,7 @@ TEST_F(Files, CreateTruncatesAnExistingFileAndOpensItForReadingAndWriting)
     WriteFile(name, "old content");
     const int fd = file_create(name);
     ASSERT_GE(fd, 0);
-    expectEarlierErrorKept();
+    ExpectEarlierErrorKept();
     EXPECT_EQ(get_file_size(name), 0);
     EXPECT_EQ(file_write(fd, "new", 3), 3);
     EXPECT_EQ(file_seek(fd, 0, SEEK_SET), 0);
@@ -104,7 +104,7 @@ TEST_F(Files, CreateFailuresNameTheFileAndTheCause)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(file_create(c.name), -1);
-        expectError(10021013, "file_create error, filename is " + c.name + c.tail);
+        ExpectError(10021013, "file_create error, filename is " + c.name + c.tail);
     }
 }
 
@@ -113,7 +113,7 @@ TEST_F(Files, CreateCutsTheNamePartOfItsMessageAt255Bytes)
     const std::string name = folder / ("missing/" + std::string(300, 'n'));
     EXPECT_EQ(file_create(name), -1);
     const std::string full = "file_create error, filename is " + name;
-    expectError(10021013, full.substr(0, 255) + enoent);
+    ExpectError(10021013, full.substr(0, 255) + enoent);
 }
 
 TEST_F(Files, OpenUsesTheLowTwoBitsOfTheModeAndClearsTheLastError)
@@ -137,7 +137,7 @@ TEST_F(Files, OpenUsesTheLowTwoBitsOfTheModeAndClearsTheLastError)
         GetZelkorException()->SetException(1, "earlier", 7, "earlier.cpp");
         const int fd = file_open(name, c.mode);
         ASSERT_GE(fd, 0);
-        expectCleared();
+        ExpectCleared();
         char byte = 0;
         EXPECT_EQ(::pread(fd, &byte, 1, 0) == 1, c.reads);
         EXPECT_EQ(::pwrite(fd, "A", 1, 0) == 1, c.writes);
@@ -153,7 +153,7 @@ TEST_F(Files, OpenRefusesThreeInTheLowTwoBits)
     for (uint16_t mode : {uint16_t{3}, uint16_t{7}, uint16_t{0xFFF3}, uint16_t{0xFFFB}}) {
         SCOPED_TRACE(mode);
         EXPECT_EQ(file_open(name, mode), -1);
-        expectError(10021010, "file_open error: bad access mode, filename = " + name);
+        ExpectError(10021010, "file_open error: bad access mode, filename = " + name);
     }
 }
 
@@ -161,7 +161,7 @@ TEST_F(Files, OpenDoesNotCreateAMissingFile)
 {
     const std::string name = folder / "missing.txt";
     EXPECT_EQ(file_open(name, FILE_OPEN_READ_WRITE), -1);
-    expectError(10021013, "file_open error, filename = " + name + enoent);
+    ExpectError(10021013, "file_open error, filename = " + name + enoent);
     EXPECT_EQ(::access(name.c_str(), F_OK), -1);
 }
 
@@ -170,7 +170,7 @@ TEST_F(Files, OpenThroughARegularFileFailsWithItsCause)
     WriteFile(folder / "plain", "x");
     const std::string name = folder / "plain/inside";
     EXPECT_EQ(file_open(name, FILE_OPEN_READ), -1);
-    expectError(10021013, "file_open error, filename = " + name + enotdir);
+    ExpectError(10021013, "file_open error, filename = " + name + enotdir);
 }
 
 TEST_F(Files, OpenWithTheCreateModeCreatesAndKeepsTheLastError)
@@ -178,12 +178,12 @@ TEST_F(Files, OpenWithTheCreateModeCreatesAndKeepsTheLastError)
     const std::string name = folder / "new.txt";
     const int fd = file_open(name, FILE_OPEN_CREATE);
     ASSERT_GE(fd, 0);
-    expectEarlierErrorKept();
+    ExpectEarlierErrorKept();
     EXPECT_EQ(get_file_size(name), 0);
     file_close(fd);
 
     EXPECT_EQ(file_open("", FILE_OPEN_CREATE), -1);
-    expectError(10021010, "filename can't be empty");
+    ExpectError(10021010, "filename can't be empty");
 }
 
 // ---- Close ---------------------------------------------------------------------------------
@@ -193,14 +193,14 @@ TEST_F(Files, CloseClearsTheLastError)
     const int fd = file_create(folder / "a");
     ASSERT_GE(fd, 0);
     file_close(fd);
-    expectCleared();
+    ExpectCleared();
     EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
 }
 
 TEST_F(Files, ClosingAClosedDescriptorIsRecorded)
 {
-    file_close(closedDescriptor());
-    expectError(10021013, std::string("file_close error") + ebadf);
+    file_close(ClosedDescriptor());
+    ExpectError(10021013, std::string("file_close error") + ebadf);
 }
 
 // ---- Read and write ------------------------------------------------------------------------
@@ -221,7 +221,7 @@ TEST_F(Files, ReadsAFileToItsEndAndThenReportsTheEnd)
     while ((n = file_read(fd, buffer, sizeof buffer)) > 0)
         read.append(buffer, static_cast<size_t>(n));
     EXPECT_EQ(n, -1);
-    expectError(10021016, "End of file");
+    ExpectError(10021016, "End of file");
     EXPECT_EQ(read, content);
     file_close(fd);
 }
@@ -233,41 +233,41 @@ TEST_F(Files, ReadingNoBytesCountsAsTheEnd)
     const int fd = file_open(name, FILE_OPEN_READ);
     char byte = 0;
     EXPECT_EQ(file_read(fd, &byte, 0), -1);
-    expectError(10021016, "End of file");
+    ExpectError(10021016, "End of file");
     file_close(fd);
 }
 
 TEST_F(Files, ANullBufferIsRefusedBeforeTheDescriptorIsUsed)
 {
     // A closed descriptor would fail with EBADF; the null buffer is seen first.
-    const int fd = closedDescriptor();
+    const int fd = ClosedDescriptor();
     EXPECT_EQ(file_read(fd, nullptr, 1), -1);
-    expectError(10021003, "Bad pointer");
+    ExpectError(10021003, "Bad pointer");
     GetZelkorException()->Clear();
     EXPECT_EQ(file_write(fd, nullptr, 1), -1);
-    expectError(10021003, "Bad pointer");
+    ExpectError(10021003, "Bad pointer");
 }
 
 TEST_F(Files, ASuccessfulWriteOrReadKeepsTheLastError)
 {
     const int fd = file_create(folder / "data");
     EXPECT_EQ(file_write(fd, "hello", 5), 5);
-    expectEarlierErrorKept();
+    ExpectEarlierErrorKept();
     file_seek(fd, 0, SEEK_SET);
     char buffer[5];
     EXPECT_EQ(file_read(fd, buffer, 5), 5);
-    expectEarlierErrorKept();
+    ExpectEarlierErrorKept();
     file_close(fd);
 }
 
 TEST_F(Files, FailedReadsAndWritesCarryTheCause)
 {
-    const int fd = closedDescriptor();
+    const int fd = ClosedDescriptor();
     char buffer[4] = {};
     EXPECT_EQ(file_read(fd, buffer, sizeof buffer), -1);
-    expectError(10021013, std::string("file_read error") + ebadf);
+    ExpectError(10021013, std::string("file_read error") + ebadf);
     EXPECT_EQ(file_write(fd, buffer, sizeof buffer), -1);
-    expectError(10021013, std::string("file_write error") + ebadf);
+    ExpectError(10021013, std::string("file_write error") + ebadf);
 }
 
 TEST_F(Files, AWriteToAFullDeviceIsRecorded)
@@ -275,7 +275,7 @@ TEST_F(Files, AWriteToAFullDeviceIsRecorded)
     const int fd = file_open("/dev/full", FILE_OPEN_WRITE);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(file_write(fd, "x", 1), -1);
-    expectError(10021013, "file_write error: errno: 28 No space left on device");
+    ExpectError(10021013, "file_write error: errno: 28 No space left on device");
     file_close(fd);
 }
 
@@ -286,7 +286,7 @@ TEST_F(Files, AReadOnADescriptorOpenedForWritingIsRecorded)
     const int fd = file_open(name, FILE_OPEN_WRITE);
     char buffer[4];
     EXPECT_EQ(file_read(fd, buffer, sizeof buffer), -1);
-    expectError(10021013, std::string("file_read error") + ebadf);
+    ExpectError(10021013, std::string("file_read error") + ebadf);
     file_close(fd);
 }
 
@@ -310,7 +310,7 @@ TEST_F(Files, SeeksFromEachOrigin)
         SCOPED_TRACE(testing::Message() << s.offset << " from " << s.origin);
         EXPECT_EQ(file_seek(fd, s.offset, s.origin), s.position);
     }
-    expectEarlierErrorKept();
+    ExpectEarlierErrorKept();
     file_close(fd);
 }
 
@@ -320,7 +320,7 @@ TEST_F(Files, ASeekBeforeTheStartIsRecorded)
     WriteFile(name, "abc");
     const int fd = file_open(name, FILE_OPEN_READ);
     EXPECT_EQ(file_seek(fd, -1, SEEK_SET), -1);
-    expectError(10021013, "file_seek error: errno: 22 Invalid argument");
+    ExpectError(10021013, "file_seek error: errno: 22 Invalid argument");
     EXPECT_EQ(file_seek(fd, -4, SEEK_END), -1);
     EXPECT_EQ(file_seek(fd, 0, SEEK_CUR), 0);
     file_close(fd);
@@ -345,7 +345,7 @@ TEST_F(Files, SetCurrentEndCutsTheFileAtThePosition)
     GetZelkorException()->SetException(1, "earlier", 7, "earlier.cpp");
     EXPECT_EQ(file_write(fd, "0123456789", 10), 10);
     EXPECT_TRUE(file_set_current_end(fd));
-    expectEarlierErrorKept();
+    ExpectEarlierErrorKept();
     file_close(fd);
     EXPECT_EQ(ReadFile(name), "0123456789");
 }
@@ -354,8 +354,8 @@ TEST_F(Files, SetCurrentEndOfAClosedDescriptorRecordsTheTruncationToMinusOne)
 {
     // The position query fails first (EBADF); the truncation to its -1 then fails as well, and
     // its failure replaces the query's.
-    EXPECT_FALSE(file_set_current_end(closedDescriptor()));
-    expectError(10021013, "file_set_current_end: errno: 22 Invalid argument");
+    EXPECT_FALSE(file_set_current_end(ClosedDescriptor()));
+    ExpectError(10021013, "file_set_current_end: errno: 22 Invalid argument");
 }
 
 TEST_F(Files, SetCurrentEndOfADescriptorOpenForReadingFails)
@@ -364,8 +364,8 @@ TEST_F(Files, SetCurrentEndOfADescriptorOpenForReadingFails)
     WriteFile(name, "abc");
     const int fd = file_open(name, FILE_OPEN_READ);
     EXPECT_FALSE(file_set_current_end(fd));
-    EXPECT_EQ(lastError().code, 10021013);
-    EXPECT_EQ(lastError().message.rfind("file_set_current_end: errno: ", 0), 0u);
+    EXPECT_EQ(RecordedError().code, 10021013);
+    EXPECT_EQ(RecordedError().message.rfind("file_set_current_end: errno: ", 0), 0u);
     file_close(fd);
     EXPECT_EQ(ReadFile(name), "abc");
 }
@@ -378,7 +378,7 @@ TEST_F(Files, SizeOfAFileAndOfALinkToIt)
     ASSERT_EQ(::symlink("data", (folder / "link").c_str()), 0);
     EXPECT_EQ(get_file_size(folder / "data"), 1234);
     EXPECT_EQ(get_file_size(folder / "link"), 1234);
-    expectEarlierErrorKept();
+    ExpectEarlierErrorKept();
 }
 
 TEST_F(Files, SizeFailuresReturnZeroAndNameTheFile)
@@ -389,7 +389,7 @@ TEST_F(Files, SizeFailuresReturnZeroAndNameTheFile)
          {folder / "missing", folder / "plain/inside", folder / "loop"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(get_file_size(name), 0);
-        expectError(10021008, "get file=" + name + " size failed");
+        ExpectError(10021008, "get file=" + name + " size failed");
     }
 }
 
@@ -397,7 +397,7 @@ TEST_F(Files, SizeMessageIsCutAt255Bytes)
 {
     const std::string name = folder / std::string(300, 'm');
     EXPECT_EQ(get_file_size(name), 0);
-    expectError(10021008, ("get file=" + name + " size failed").substr(0, 255));
+    ExpectError(10021008, ("get file=" + name + " size failed").substr(0, 255));
 }
 
 TEST_F(Files, MoveReplacesAnExistingFile)
@@ -405,7 +405,7 @@ TEST_F(Files, MoveReplacesAnExistingFile)
     WriteFile(folder / "old", "old content");
     WriteFile(folder / "new", "to be replaced");
     EXPECT_TRUE(move_file(folder / "old", folder / "new"));
-    expectEarlierErrorKept();
+    ExpectEarlierErrorKept();
     EXPECT_EQ(ReadFile(folder / "new"), "old content");
     EXPECT_EQ(::access((folder / "old").c_str(), F_OK), -1);
 }
@@ -425,7 +425,7 @@ TEST_F(Files, AFailedMoveNamesOnlyTheOldName)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from + " -> " + c.to);
         EXPECT_FALSE(move_file(c.from, c.to));
-        expectError(10021013, "move_file error, filename = " + c.from + c.tail);
+        ExpectError(10021013, "move_file error, filename = " + c.from + c.tail);
     }
 }
 
@@ -433,7 +433,7 @@ TEST_F(Files, DeleteRemovesTheFileAndClearsTheLastError)
 {
     WriteFile(folder / "data", "x");
     EXPECT_TRUE(file_delete(folder / "data"));
-    expectCleared();
+    ExpectCleared();
     EXPECT_EQ(::access((folder / "data").c_str(), F_OK), -1);
 }
 
@@ -458,7 +458,7 @@ TEST_F(Files, AFailedDeleteNamesTheFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(file_delete(c.name));
-        expectError(10021013, "file_delete error, filename = " + c.name + c.tail);
+        ExpectError(10021013, "file_delete error, filename = " + c.name + c.tail);
     }
 }
 

@@ -48,15 +48,15 @@ struct AttachedFrame {
                   unsigned char seed, bool topDown = true)
         : frame(std::make_unique<CRawVideoFrame>(false, format, width, height, topDown))
     {
-        attach(slack, seed);
+        Attach(slack, seed);
     }
     AttachedFrame(std::unique_ptr<CRawVideoFrame> made, unsigned slack, unsigned char seed)
         : frame(std::move(made))
     {
-        attach(slack, seed);
+        Attach(slack, seed);
     }
 
-    void attach(unsigned slack, unsigned char seed)
+    void Attach(unsigned slack, unsigned char seed)
     {
         size_t total = 0;
         for (unsigned i = 0; i < frame->GetBufferCount(); ++i)
@@ -90,7 +90,7 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
-Snapshot snapshotOf(AttachedFrame& attached)
+Snapshot SnapshotOf(AttachedFrame& attached)
 {
     CRawVideoFrame& frame = *attached.frame;
     void* border = nullptr;
@@ -101,7 +101,7 @@ Snapshot snapshotOf(AttachedFrame& attached)
             std::vector<unsigned char>(bytes, bytes + length), attached.memory};
 }
 
-void giveAttributes(CRawVideoFrame& frame, int timeStamp, bool interlaced, int viewId,
+void GiveAttributes(CRawVideoFrame& frame, int timeStamp, bool interlaced, int viewId,
                     std::vector<unsigned char> border)
 {
     frame.SetTimeStamp(timeStamp);
@@ -115,7 +115,7 @@ struct PlaneView {
     unsigned rowBytes, pitch, rows;
 };
 
-PlaneView planeOf(IRawVideoFrame& frame, unsigned index)
+PlaneView PlaneOf(IRawVideoFrame& frame, unsigned index)
 {
     PlaneView view{};
     view.data = frame.GetBuffer(index, &view.rowBytes, &view.pitch, &view.rows);
@@ -126,8 +126,8 @@ TEST(CopyVideoFrame, CopiesThePixelsAndTheAttributesItCarries)
 {
     AttachedFrame source(kARGB, 80, 20, 16, 1);
     AttachedFrame destination(kARGB, 80, 20, 16, 99);
-    giveAttributes(*source.frame, 1234, true, 2, {5, 6, 7});
-    giveAttributes(*destination.frame, 1, false, 9, {1});
+    GiveAttributes(*source.frame, 1234, true, 2, {5, 6, 7});
+    GiveAttributes(*destination.frame, 1, false, 9, {1});
     destination.frame->SetDuration(40);
     destination.frame->SetDAR(1.5);
     destination.frame->SetTopFieldFirst(true);
@@ -138,8 +138,8 @@ TEST(CopyVideoFrame, CopiesThePixelsAndTheAttributesItCarries)
 
     // Same pitch: whole rows, the slack after each row included.
     EXPECT_EQ(destination.memory, source.memory);
-    Snapshot expected = snapshotOf(source);
-    EXPECT_EQ(snapshotOf(destination), expected);
+    Snapshot expected = SnapshotOf(source);
+    EXPECT_EQ(SnapshotOf(destination), expected);
     CRawVideoFrame& kept = *destination.frame;
     EXPECT_EQ(kept.GetDuration(), 40u);
     EXPECT_EQ(kept.GetDAR(), 1.5);
@@ -156,7 +156,7 @@ TEST(CopyVideoFrame, SourceWithoutBorderDataLeavesTheDestinationsOwn)
     AttachedFrame destination(kARGB, 8, 2, 0, 2);
     destination.frame->SetBorderData(std::vector<unsigned char>{4, 2}.data(), 2);
     ASSERT_TRUE(CopyVideoFrame(destination.frame.get(), source.frame.get()));
-    EXPECT_EQ(snapshotOf(destination).border, (std::vector<unsigned char>{4, 2}));
+    EXPECT_EQ(SnapshotOf(destination).border, (std::vector<unsigned char>{4, 2}));
 }
 
 TEST(CopyVideoFrame, CarriesEachRowAtEachSidesPitch)
@@ -182,8 +182,8 @@ TEST(CopyVideoFrame, CarriesEachRowAtEachSidesPitch)
         ASSERT_EQ(destination.frame->GetBufferCount(), source.frame->GetBufferCount());
         for (unsigned i = 0; i < source.frame->GetBufferCount(); ++i) {
             SCOPED_TRACE("plane " + std::to_string(i));
-            const PlaneView from = planeOf(*source.frame, i);
-            const PlaneView to = planeOf(*destination.frame, i);
+            const PlaneView from = PlaneOf(*source.frame, i);
+            const PlaneView to = PlaneOf(*destination.frame, i);
             for (unsigned row = 0; row < from.rows; ++row) {
                 const unsigned char* original = from.data + size_t{row} * from.pitch;
                 const unsigned char* copied = to.data + size_t{row} * to.pitch;
@@ -254,10 +254,10 @@ TEST(CopyVideoFrame, RefusedCopyRecordsWhyAndChangesNothing)
         SCOPED_TRACE(c.name);
         std::unique_ptr<AttachedFrame> destination = c.destination();
         std::unique_ptr<AttachedFrame> source = c.source ? c.source() : nullptr;
-        giveAttributes(*destination->frame, 1, false, 9, {1});
+        GiveAttributes(*destination->frame, 1, false, 9, {1});
         if (source != nullptr)
-            giveAttributes(*source->frame, 1234, true, 2, {5, 6, 7});
-        const Snapshot before = snapshotOf(*destination);
+            GiveAttributes(*source->frame, 1234, true, 2, {5, 6, 7});
+        const Snapshot before = SnapshotOf(*destination);
         GetZelkorException()->Clear();
 
         EXPECT_FALSE(CopyVideoFrame(destination->frame.get(),
@@ -267,7 +267,7 @@ TEST(CopyVideoFrame, RefusedCopyRecordsWhyAndChangesNothing)
         EXPECT_STREQ(GetZelkorException()->GetExceptionMsg(), c.message);
         int line = 0;
         EXPECT_STREQ(GetZelkorException()->GetExceptionSource(&line), kFrameSource);
-        EXPECT_TRUE(snapshotOf(*destination) == before);
+        EXPECT_TRUE(SnapshotOf(*destination) == before);
     }
 }
 
@@ -333,7 +333,7 @@ struct Yuv {
     int y, u, v;
 };
 
-Yuv merge(const Yuv& first, const Yuv& second)
+Yuv Merge(const Yuv& first, const Yuv& second)
 {
     const unsigned char in[6] = {
         static_cast<unsigned char>(first.y),  static_cast<unsigned char>(first.u),
@@ -346,7 +346,7 @@ Yuv merge(const Yuv& first, const Yuv& second)
     return {out[0], out[1], out[2]};
 }
 
-void expectWithinOne(const Yuv& actual, const Yuv& expected)
+void ExpectWithinOne(const Yuv& actual, const Yuv& expected)
 {
     EXPECT_LE(std::abs(actual.y - expected.y), 1) << "Y " << actual.y << " for " << expected.y;
     EXPECT_LE(std::abs(actual.u - expected.u), 1) << "U " << actual.u << " for " << expected.u;
@@ -357,14 +357,14 @@ TEST(MergeYUVRedBlue, IdenticalGreyViewsComeBackAsThatGrey)
 {
     for (int y = 16; y <= 235; ++y) {
         SCOPED_TRACE(y);
-        const Yuv out = merge({y, 128, 128}, {y, 128, 128});
+        const Yuv out = Merge({y, 128, 128}, {y, 128, 128});
         EXPECT_LE(std::abs(out.y - y), 1) << out.y;
         EXPECT_EQ(out.u, 128);
         EXPECT_EQ(out.v, 128);
     }
     // Black and white at the ends of the studio range.
-    const Yuv black = merge({16, 128, 128}, {16, 128, 128});
-    const Yuv white = merge({235, 128, 128}, {235, 128, 128});
+    const Yuv black = Merge({16, 128, 128}, {16, 128, 128});
+    const Yuv white = Merge({235, 128, 128}, {235, 128, 128});
     EXPECT_EQ(black.y, 16);
     EXPECT_EQ(white.y, 235);
 }
@@ -391,7 +391,7 @@ TEST(MergeYUVRedBlue, TakesRedFromTheFirstViewAndGreenAndBlueFromTheSecond)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        expectWithinOne(merge(c.first, c.second), c.expected);
+        ExpectWithinOne(Merge(c.first, c.second), c.expected);
     }
 }
 

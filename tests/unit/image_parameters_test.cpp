@@ -54,7 +54,7 @@ const GeometryCase kGeometry[] = {
      {{{65535, 65535, 1, 1, 1}, {32768, 32768, 1, 2, 1}, {32768, 32768, 1, 2, 1}}}},
 };
 
-ImageParameters filledWith(unsigned char byte)
+ImageParameters FilledWith(unsigned char byte)
 {
     ImageParameters params;
     std::memset(&params, byte, sizeof params);
@@ -65,7 +65,7 @@ TEST(GetImageParameters, DescribesEveryFormatOfTheTable)
 {
     for (const GeometryCase& c : kGeometry) {
         SCOPED_TRACE(c.name);
-        ImageParameters params = filledWith(0xAB);
+        ImageParameters params = FilledWith(0xAB);
         ASSERT_TRUE(GetImageParameters(c.format, c.width, c.height, &params));
         EXPECT_EQ(params.pixelFormat, c.format);
         EXPECT_EQ(params.width, c.width);
@@ -105,7 +105,7 @@ TEST(GetImageParameters, RefusesWithoutTouchingTheRecord)
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
-        ImageParameters params = filledWith(0xAB);
+        ImageParameters params = FilledWith(0xAB);
         const ImageParameters before = params;
         EXPECT_FALSE(GetImageParameters(c.format, c.width, c.height, &params));
         EXPECT_EQ(std::memcmp(&params, &before, sizeof params), 0);

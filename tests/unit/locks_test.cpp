@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // Spins (with short sleeps) until `flag` is set.
-void awaitFlag(const std::atomic<bool>& flag)
+void AwaitFlag(const std::atomic<bool>& flag)
 {
     while (!flag.load())
         std::this_thread::sleep_for(milliseconds(1));
@@ -48,7 +48,7 @@ TEST(CXMutex, OwnerRelocksAtOnceAndOtherThreadsWaitForEveryUnlock)
         acquired = true;
         mutex.Unlock();
     });
-    awaitFlag(triedOnce);
+    AwaitFlag(triedOnce);
     std::this_thread::sleep_for(milliseconds(30));
     EXPECT_FALSE(acquired.load());
     ASSERT_TRUE(mutex.Unlock());

@@ -29,7 +29,7 @@ namespace {
 thread_local const char* tArmedCall = nullptr;
 thread_local int tArmedError = 0;
 
-bool takeArmed(const char* name, int& error)
+bool TakeArmed(const char* name, int& error)
 {
     if (tArmedCall == nullptr || std::strcmp(tArmedCall, name) != 0)
         return false;
@@ -39,7 +39,7 @@ bool takeArmed(const char* name, int& error)
 }
 
 template <typename Function>
-Function* real(const char* name)
+Function* Real(const char* name)
 {
     return reinterpret_cast<Function*>(dlsym(RTLD_NEXT, name));
 }
@@ -51,46 +51,46 @@ extern "C" {
 int pthread_mutexattr_init(pthread_mutexattr_t* attributes) noexcept
 {
     int error = 0;
-    if (takeArmed("pthread_mutexattr_init", error))
+    if (TakeArmed("pthread_mutexattr_init", error))
         return error;
-    static auto* next = real<int(pthread_mutexattr_t*)>("pthread_mutexattr_init");
+    static auto* next = Real<int(pthread_mutexattr_t*)>("pthread_mutexattr_init");
     return next(attributes);
 }
 
 int pthread_mutexattr_settype(pthread_mutexattr_t* attributes, int type) noexcept
 {
     int error = 0;
-    if (takeArmed("pthread_mutexattr_settype", error))
+    if (TakeArmed("pthread_mutexattr_settype", error))
         return error;
-    static auto* next = real<int(pthread_mutexattr_t*, int)>("pthread_mutexattr_settype");
+    static auto* next = Real<int(pthread_mutexattr_t*, int)>("pthread_mutexattr_settype");
     return next(attributes, type);
 }
 
 int pthread_mutex_init(pthread_mutex_t* mutex, const pthread_mutexattr_t* attributes) noexcept
 {
     int error = 0;
-    if (takeArmed("pthread_mutex_init", error))
+    if (TakeArmed("pthread_mutex_init", error))
         return error;
     static auto* next =
-        real<int(pthread_mutex_t*, const pthread_mutexattr_t*)>("pthread_mutex_init");
+        Real<int(pthread_mutex_t*, const pthread_mutexattr_t*)>("pthread_mutex_init");
     return next(mutex, attributes);
 }
 
 int pthread_cond_init(pthread_cond_t* condition, const pthread_condattr_t* attributes) noexcept
 {
     int error = 0;
-    if (takeArmed("pthread_cond_init", error))
+    if (TakeArmed("pthread_cond_init", error))
         return error;
-    static auto* next = real<int(pthread_cond_t*, const pthread_condattr_t*)>("pthread_cond_init");
+    static auto* next = Real<int(pthread_cond_t*, const pthread_condattr_t*)>("pthread_cond_init");
     return next(condition, attributes);
 }
 
 int pthread_mutex_lock(pthread_mutex_t* mutex) noexcept
 {
     int error = 0;
-    if (takeArmed("pthread_mutex_lock", error))
+    if (TakeArmed("pthread_mutex_lock", error))
         return error;
-    static auto* next = real<int(pthread_mutex_t*)>("pthread_mutex_lock");
+    static auto* next = Real<int(pthread_mutex_t*)>("pthread_mutex_lock");
     return next(mutex);
 }
 
@@ -98,10 +98,10 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*
                    void* argument) noexcept
 {
     int error = 0;
-    if (takeArmed("pthread_create", error))
+    if (TakeArmed("pthread_create", error))
         return error;
     static auto* next =
-        real<int(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
+        Real<int(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create");
     return next(thread, attributes, start, argument);
 }
 
@@ -140,7 +140,7 @@ struct Idle : CZelkorBasedThread {
     unsigned int Execute() override { return 0; }
 };
 
-std::string tailOf(int error)
+std::string TailOf(int error)
 {
     return std::string(": errno: ") + std::to_string(error) + " " + std::strerror(error);
 }
@@ -156,17 +156,17 @@ TEST(PlatformRefusals, BecomeExceptionsWithTheNumberTheCallReturned)
         std::string message;
     } cases[] = {
         {"mutex attributes", "pthread_mutexattr_init", ENOMEM, [] { CXMutex m; },
-         ErrorCode::General, "pthread_mutexattr_init: " + tailOf(ENOMEM)},
+         ErrorCode::General, "pthread_mutexattr_init: " + TailOf(ENOMEM)},
         {"recursive type", "pthread_mutexattr_settype", EINVAL, [] { CXMutex m; },
-         ErrorCode::General, "pthread_mutexattr_settype: " + tailOf(EINVAL)},
+         ErrorCode::General, "pthread_mutexattr_settype: " + TailOf(EINVAL)},
         {"mutex", "pthread_mutex_init", EAGAIN, [] { CXMutex m; }, ErrorCode::General,
-         "pthread_mutex_init: " + tailOf(EAGAIN)},
+         "pthread_mutex_init: " + TailOf(EAGAIN)},
         {"critical section", "pthread_mutex_init", ENOMEM, [] { delete_critical(init_critical()); },
-         ErrorCode::General, "pthread_mutex_init: " + tailOf(ENOMEM)},
+         ErrorCode::General, "pthread_mutex_init: " + TailOf(ENOMEM)},
         {"event mutex", "pthread_mutex_init", EAGAIN, [] { CXEvent e(true, false); },
-         ErrorCode::General, "pthread_mutex_init: " + tailOf(EAGAIN)},
+         ErrorCode::General, "pthread_mutex_init: " + TailOf(EAGAIN)},
         {"event condition", "pthread_cond_init", ENOMEM, [] { CXEvent e(true, false); },
-         ErrorCode::General, "pthread_cond_init: " + tailOf(ENOMEM)},
+         ErrorCode::General, "pthread_cond_init: " + TailOf(ENOMEM)},
         {"thread", "pthread_create", EAGAIN, [] { Idle thread; }, ErrorCode::General,
          "Unexpected error"},
     };

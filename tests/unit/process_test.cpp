@@ -37,7 +37,7 @@ using std::chrono::milliseconds;
 namespace {
 
 // The state letter of a process in /proc (R, S, T for stopped, Z for a zombie); 0 when gone.
-char processState(int pid)
+char ProcessState(int pid)
 {
     // The file is read in one read(2): a process that goes while its stat file is read through
     // a stream would fail the read with ESRCH, which the stream throws.
@@ -53,17 +53,17 @@ char processState(int pid)
 }
 
 // Polls until the process's state is `state`, for up to ten seconds.
-bool reachesState(int pid, char state)
+bool ReachesState(int pid, char state)
 {
     for (int i = 0; i < 1000; ++i) {
-        if (processState(pid) == state)
+        if (ProcessState(pid) == state)
             return true;
         std::this_thread::sleep_for(milliseconds(10));
     }
     return false;
 }
 
-size_t openDescriptors()
+size_t OpenDescriptors()
 {
     size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
@@ -72,13 +72,13 @@ size_t openDescriptors()
 }
 
 // True when this process has no child at all, running or zombie.
-bool noChildLeft()
+bool NoChildLeft()
 {
     int status = 0;
     return waitpid(-1, &status, WNOHANG) == -1 && errno == ECHILD;
 }
 
-unsigned int exitCodeOf(CZelkorBasedProcess& process)
+unsigned int ExitCodeOf(CZelkorBasedProcess& process)
 {
     unsigned int code = 0;
     EXPECT_TRUE(process.GetExitCode(code));
@@ -141,7 +141,7 @@ TEST(CZelkorBasedProcess, ReportsTheChildsExitCode)
         ASSERT_TRUE(process.Run(false));
         EXPECT_GT(process.GetProcesspId(), 0);
         EXPECT_TRUE(process.Wait(kWaitForever));
-        EXPECT_EQ(exitCodeOf(process), c.exitCode);
+        EXPECT_EQ(ExitCodeOf(process), c.exitCode);
     }
 }
 
@@ -167,7 +167,7 @@ TEST(CZelkorBasedProcess, RunsAScriptWithoutAnInterpreterLineThroughTheShell)
         CZelkorBasedProcess process(c.commandLine);
         ASSERT_TRUE(process.Run(false));
         EXPECT_TRUE(process.Wait(kWaitForever));
-        EXPECT_EQ(exitCodeOf(process), c.exitCode);
+        EXPECT_EQ(ExitCodeOf(process), c.exitCode);
     }
     setenv("PATH", pathBefore.c_str(), 1);
 }
@@ -195,7 +195,7 @@ TEST(CZelkorBasedProcess, AChildKeepsTheDescriptorsOpenedWithoutCloseOnExec)
         CZelkorBasedProcess process("sh -c \"test -e /proc/self/fd/" + std::to_string(fd) + "\"");
         ASSERT_TRUE(process.Run(false));
         EXPECT_TRUE(process.Wait(kWaitForever));
-        EXPECT_EQ(exitCodeOf(process), c.inChild ? 0u : 1u);
+        EXPECT_EQ(ExitCodeOf(process), c.inChild ? 0u : 1u);
         ::close(fd);
     }
 }
@@ -219,7 +219,7 @@ TEST(CZelkorBasedProcess, RunsAgainOnlyAfterTheChildHasEnded)
     ASSERT_TRUE(process.Run(false));
     EXPECT_NE(process.GetProcesspId(), first);
     EXPECT_TRUE(process.Wait(kWaitForever));
-    EXPECT_EQ(exitCodeOf(process), 0u);
+    EXPECT_EQ(ExitCodeOf(process), 0u);
 }
 
 TEST(CZelkorBasedProcess, StartedStoppedWaitsForResumeBeforeItsProgramRuns)
@@ -227,11 +227,11 @@ TEST(CZelkorBasedProcess, StartedStoppedWaitsForResumeBeforeItsProgramRuns)
     CZelkorBasedProcess process(R"(sh -c "exit 5")");
     ASSERT_TRUE(process.Run(true));
     const int pid = process.GetProcesspId();
-    EXPECT_TRUE(reachesState(pid, 'T'));
+    EXPECT_TRUE(ReachesState(pid, 'T'));
     EXPECT_FALSE(process.Wait(100));
     EXPECT_EQ(process.Resume(), 0);
     EXPECT_TRUE(process.Wait(kWaitForever));
-    EXPECT_EQ(exitCodeOf(process), 5u);
+    EXPECT_EQ(ExitCodeOf(process), 5u);
 }
 
 TEST(CZelkorBasedProcess, SuspendAndResumeStopAndContinueARunningChild)
@@ -240,9 +240,9 @@ TEST(CZelkorBasedProcess, SuspendAndResumeStopAndContinueARunningChild)
     ASSERT_TRUE(process.Run(false));
     const int pid = process.GetProcesspId();
     EXPECT_EQ(process.Suspend(), 0);
-    EXPECT_TRUE(reachesState(pid, 'T'));
+    EXPECT_TRUE(ReachesState(pid, 'T'));
     EXPECT_EQ(process.Resume(), 0);
-    EXPECT_TRUE(reachesState(pid, 'S'));
+    EXPECT_TRUE(ReachesState(pid, 'S'));
     EXPECT_FALSE(process.Wait(0));
     EXPECT_TRUE(process.Terminate(9));
 }
@@ -256,8 +256,8 @@ TEST(CZelkorBasedProcess, TerminateKillsTheChildAndRecordsTheGivenCode)
         const int pid = process.GetProcesspId();
         EXPECT_TRUE(process.Terminate(7));
         EXPECT_TRUE(process.Wait(0)); // Terminate has waited for the reaping
-        EXPECT_EQ(exitCodeOf(process), 7u);
-        EXPECT_EQ(processState(pid), 0) << "the child is not gone";
+        EXPECT_EQ(ExitCodeOf(process), 7u);
+        EXPECT_EQ(ProcessState(pid), 0) << "the child is not gone";
     }
 }
 
@@ -272,7 +272,7 @@ TEST(CZelkorBasedProcess, SignalsNothingOnceTheChildHasBeenReaped)
     EXPECT_EQ(errno, ESRCH);
     EXPECT_EQ(process.Resume(), -1);
     EXPECT_FALSE(process.Terminate(7));
-    EXPECT_EQ(exitCodeOf(process), 0u); // the child's own status, not the code Terminate got
+    EXPECT_EQ(ExitCodeOf(process), 0u); // the child's own status, not the code Terminate got
 }
 
 TEST(CZelkorBasedProcess, ALateTerminateKeepsTheStatusOfAChildThatEndedByItself)
@@ -288,7 +288,7 @@ TEST(CZelkorBasedProcess, ALateTerminateKeepsTheStatusOfAChildThatEndedByItself)
          [](CZelkorBasedProcess& p) {
              const int pid = p.GetProcesspId();
              // Up to 30 s: a loaded machine may take long to run the child at all.
-             for (int i = 0; i < 300000 && processState(pid) != 'Z' && processState(pid) != 0;
+             for (int i = 0; i < 300000 && ProcessState(pid) != 'Z' && ProcessState(pid) != 0;
                   ++i)
                  std::this_thread::sleep_for(std::chrono::microseconds(100));
          }},
@@ -301,7 +301,7 @@ TEST(CZelkorBasedProcess, ALateTerminateKeepsTheStatusOfAChildThatEndedByItself)
             c.settle(process);
             EXPECT_FALSE(process.Terminate(7));
             EXPECT_TRUE(process.Wait(kWaitForever));
-            EXPECT_EQ(exitCodeOf(process), 2u);
+            EXPECT_EQ(ExitCodeOf(process), 2u);
         }
     }
 }
@@ -332,7 +332,7 @@ TEST(CZelkorBasedProcess, RunBackgroundlyIgnoresHangUp)
             EXPECT_TRUE(process.Terminate(0));
         } else {
             EXPECT_TRUE(process.Wait(kWaitForever));
-            EXPECT_EQ(exitCodeOf(process), 0xFFFFFFFFu);
+            EXPECT_EQ(ExitCodeOf(process), 0xFFFFFFFFu);
         }
     }
 }
@@ -365,7 +365,7 @@ TEST(CZelkorBasedProcess, DestructionWithoutWaitingLeavesTheChildRunning)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
     EXPECT_EQ(kill(pid, 0), 0) << "the child is gone";
     kill(pid, SIGKILL);
-    EXPECT_TRUE(reachesState(pid, 0)) << "killed, the child is not reaped"; // no zombie stays
+    EXPECT_TRUE(ReachesState(pid, 0)) << "killed, the child is not reaped"; // no zombie stays
 }
 
 TEST(CZelkorBasedProcess, ChildrenWhoseObjectsAreGoneAreReapedByTheirOwnIdsOnly)
@@ -376,7 +376,7 @@ TEST(CZelkorBasedProcess, ChildrenWhoseObjectsAreGoneAreReapedByTheirOwnIdsOnly)
     char* const hostArgv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
                               const_cast<char*>("exit 4"), nullptr};
     ASSERT_EQ(posix_spawnp(&hostChild, "sh", nullptr, nullptr, hostArgv, environ), 0);
-    ASSERT_TRUE(reachesState(hostChild, 'Z'));
+    ASSERT_TRUE(ReachesState(hostChild, 'Z'));
 
     std::vector<int> orphans;
     for (const char* commandLine : {"true", "sleep 0.1", "sleep 0.3", R"(sh -c "exit 9")"}) {
@@ -387,7 +387,7 @@ TEST(CZelkorBasedProcess, ChildrenWhoseObjectsAreGoneAreReapedByTheirOwnIdsOnly)
     }
     for (int pid : orphans) {
         SCOPED_TRACE(pid);
-        EXPECT_TRUE(reachesState(pid, 0)) << "left a zombie";
+        EXPECT_TRUE(ReachesState(pid, 0)) << "left a zombie";
     }
     int status = 0;
     ASSERT_EQ(waitpid(hostChild, &status, WNOHANG), hostChild) << "the host's child was taken";
@@ -396,8 +396,8 @@ TEST(CZelkorBasedProcess, ChildrenWhoseObjectsAreGoneAreReapedByTheirOwnIdsOnly)
 
 TEST(CZelkorBasedProcess, AThousandChildrenLeaveNoZombieAndNoDescriptor)
 {
-    ASSERT_TRUE(noChildLeft());
-    const size_t descriptorsBefore = openDescriptors();
+    ASSERT_TRUE(NoChildLeft());
+    const size_t descriptorsBefore = OpenDescriptors();
     constexpr int kOwners = 8;
     constexpr int kBatches = 5;
     constexpr int kBatch = 25; // 8 x 5 x 25 = 1000 children
@@ -424,8 +424,8 @@ TEST(CZelkorBasedProcess, AThousandChildrenLeaveNoZombieAndNoDescriptor)
         owner.join();
     EXPECT_EQ(started.load(), 1000);
     EXPECT_EQ(cleanExits.load(), 1000);
-    EXPECT_TRUE(noChildLeft());
-    EXPECT_EQ(openDescriptors(), descriptorsBefore);
+    EXPECT_TRUE(NoChildLeft());
+    EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ struct PlaneView {
     unsigned rows;
 };
 
-PlaneView planeOf(IRawVideoFrame& frame, unsigned index)
+PlaneView PlaneOf(IRawVideoFrame& frame, unsigned index)
 {
     PlaneView view{};
     view.data = frame.GetBuffer(index, &view.rowBytes, &view.pitch, &view.rows);
@@ -115,12 +115,12 @@ struct FreeFrame {
 };
 using FramePtr = std::unique_ptr<IRawVideoFrame, FreeFrame>;
 
-CRawVideoFrame* asFrame(IRawVideoFrame* frame)
+CRawVideoFrame* AsFrame(IRawVideoFrame* frame)
 {
     return static_cast<CRawVideoFrame*>(frame);
 }
 
-std::string lastErrorSource(int* line)
+std::string LastErrorSource(int* line)
 {
     return GetZelkorException()->GetExceptionSource(line);
 }
@@ -348,7 +348,7 @@ TEST(RawVideoFrame, RightCropIsScaledPerPlaneAndBottomCropIsNot)
     } expected[] = {{50, 60, 46}, {25, 30, 21}, {25, 30, 21}};
     for (unsigned i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const PlaneView plane = planeOf(frame, i);
+        const PlaneView plane = PlaneOf(frame, i);
         EXPECT_EQ(plane.data, frame.GetBuffer(i).data);
         EXPECT_EQ(plane.rowBytes, expected[i].rowBytes);
         EXPECT_EQ(plane.pitch, expected[i].pitch);
@@ -366,8 +366,8 @@ TEST(RawVideoFrame, CropLargerThanASmallerPlaneLeavesItEmptyInsteadOfWrapping)
         std::vector<unsigned char> memory;
         marquill_test::AttachTightly(frame, memory);
         ASSERT_TRUE(frame.CropRightAndBottom(0, 40));
-        EXPECT_EQ(planeOf(frame, 0).rows, 10u);
-        const PlaneView chroma = planeOf(frame, 1);
+        EXPECT_EQ(PlaneOf(frame, 0).rows, 10u);
+        const PlaneView chroma = PlaneOf(frame, 1);
         EXPECT_EQ(chroma.rows, 0u);
         const unsigned char* end = frame.GetBuffer(1).data + 30 * 25;
         EXPECT_LE(chroma.data, end);
@@ -400,7 +400,7 @@ TEST(RawVideoFrame, RightCropOfAPlaneWithoutARatioLeavesItsRowBytes)
         SCOPED_TRACE(std::to_string(c.ratio) + "/" + std::to_string(c.divisor));
         frame.GetBuffer(0).cropRatio = c.ratio;
         frame.GetBuffer(0).cropDivisor = c.divisor;
-        EXPECT_EQ(planeOf(frame, 0).rowBytes, 320u);
+        EXPECT_EQ(PlaneOf(frame, 0).rowBytes, 320u);
     }
 }
 
@@ -427,7 +427,7 @@ TEST(RawVideoFrame, BottomCropSkipsTheFirstRowsOfABottomUpPicture)
         std::vector<unsigned char> memory;
         marquill_test::AttachTightly(frame, memory);
         ASSERT_TRUE(frame.CropRightAndBottom(0, 2));
-        const PlaneView plane = planeOf(frame, 0);
+        const PlaneView plane = PlaneOf(frame, 0);
         EXPECT_EQ(plane.data, memory.data() + c.offset);
         EXPECT_EQ(plane.rows, 18u);
         EXPECT_EQ(plane.rowBytes, 320u);
@@ -598,7 +598,7 @@ TEST_F(RendererFrame, CloneOwnsAnAlignedCopyOfThePixels)
 
     ASSERT_EQ(clone->GetBufferCount(), 1u);
     EXPECT_EQ(clone->GetTotalSize(), 6400u);
-    const PlaneView plane = planeOf(*clone, 0);
+    const PlaneView plane = PlaneOf(*clone, 0);
     ASSERT_NE(plane.data, nullptr);
     EXPECT_NE(plane.data, pixels.data());
     EXPECT_EQ(reinterpret_cast<uintptr_t>(plane.data) % 128, 0u);
@@ -642,7 +642,7 @@ TEST_F(RendererFrame, CloneCarriesTheAttributes)
     EXPECT_EQ(extra, 9u);
     EXPECT_TRUE(clone->IsInterlaced());
     EXPECT_TRUE(clone->IsTopFieldFirst());
-    EXPECT_EQ(asFrame(clone.get())->GetViewID(), 2);
+    EXPECT_EQ(AsFrame(clone.get())->GetViewID(), 2);
     EXPECT_TRUE(clone->CanBeModified());
 
     void* data = nullptr;
@@ -675,8 +675,8 @@ TEST_F(RendererFrame, CloneOfACloneIsIndependent)
     ASSERT_NE(first, nullptr);
     FramePtr second(first->Clone());
     ASSERT_NE(second, nullptr);
-    const PlaneView a = planeOf(*first, 0);
-    const PlaneView b = planeOf(*second, 0);
+    const PlaneView a = PlaneOf(*first, 0);
+    const PlaneView b = PlaneOf(*second, 0);
     EXPECT_NE(a.data, b.data);
     a.data[0] = 0xEE;
     EXPECT_EQ(b.data[0], 3);
@@ -693,7 +693,7 @@ TEST_F(RendererFrame, CloneThatCannotHaveItsPixelStoreGivesNullAndNoMemory)
     EXPECT_EQ(GetZelkorException()->GetExceptionCode(), 10021007);
     EXPECT_STREQ(GetZelkorException()->GetExceptionMsg(), "No enough memory");
     int line = 0;
-    EXPECT_EQ(lastErrorSource(&line), kFrameSource);
+    EXPECT_EQ(LastErrorSource(&line), kFrameSource);
 }
 
 TEST_F(RendererFrame, CloneFailsWhenItsSubsetFrameCannotBeCloned)
@@ -706,7 +706,7 @@ TEST_F(RendererFrame, CloneFailsWhenItsSubsetFrameCannotBeCloned)
     EXPECT_EQ(frame.Clone(), nullptr);
     EXPECT_EQ(GetZelkorException()->GetExceptionCode(), 10021007);
     int line = 0;
-    EXPECT_EQ(lastErrorSource(&line), "counting");
+    EXPECT_EQ(LastErrorSource(&line), "counting");
     EXPECT_EQ(line, 7);
 }
 
@@ -722,9 +722,9 @@ TEST(RawVideoFrameClone, PlacesPlanesOneAfterAnotherOn16ByteBoundaries)
     FramePtr clone(frame.Clone());
     ASSERT_NE(clone, nullptr);
     ASSERT_EQ(clone->GetBufferCount(), 3u);
-    const PlaneView y = planeOf(*clone, 0);
-    const PlaneView u = planeOf(*clone, 1);
-    const PlaneView v = planeOf(*clone, 2);
+    const PlaneView y = PlaneOf(*clone, 0);
+    const PlaneView u = PlaneOf(*clone, 1);
+    const PlaneView v = PlaneOf(*clone, 2);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(y.data) % 128, 0u);
     EXPECT_EQ(u.data - y.data, 3008);
     EXPECT_EQ(v.data - y.data, 3760);
@@ -740,9 +740,9 @@ TEST(RawVideoFrameClone, PlanesWithoutMemoryTakeNoSpace)
     FramePtr clone(frame.Clone());
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(clone->GetTotalSize(), 0u);
-    EXPECT_EQ(asFrame(clone.get())->GetRequireSize(), frame.GetRequireSize());
+    EXPECT_EQ(AsFrame(clone.get())->GetRequireSize(), frame.GetRequireSize());
     for (unsigned i = 0; i < 3; ++i)
-        EXPECT_EQ(planeOf(*clone, i).pitch, 0u);
+        EXPECT_EQ(PlaneOf(*clone, i).pitch, 0u);
 }
 
 TEST(RawVideoFrameClone, PlaneWithAPitchButNoMemoryIsZeroInTheClone)
@@ -771,7 +771,7 @@ TEST(RawVideoFrameClone, PlaneWithAPitchButNoMemoryIsZeroInTheClone)
         ASSERT_NE(clone, nullptr);
         for (unsigned i = 0; i < c.pitches.size(); ++i) {
             SCOPED_TRACE(i);
-            const PlaneView plane = planeOf(*clone, i);
+            const PlaneView plane = PlaneOf(*clone, i);
             ASSERT_NE(plane.data, nullptr);
             EXPECT_EQ(plane.pitch, c.pitches[i]);
             const size_t bytes = size_t{plane.pitch} * plane.rows;
@@ -791,15 +791,15 @@ TEST(RawVideoFrameClone, SubsetFrameIsClonedToo)
     IRawVideoFrame* subset = frame.CopySubsetFrame(&subsetSource);
     ASSERT_NE(subset, nullptr);
     EXPECT_EQ(frame.GetInterface(kInterfaceSubsetFrame), subset);
-    EXPECT_NE(planeOf(*subset, 0).data, subsetPixels.data());
+    EXPECT_NE(PlaneOf(*subset, 0).data, subsetPixels.data());
 
     FramePtr clone(frame.Clone());
     ASSERT_NE(clone, nullptr);
     auto* cloneSubset = static_cast<IRawVideoFrame*>(clone->GetInterface(kInterfaceSubsetFrame));
     ASSERT_NE(cloneSubset, nullptr);
     EXPECT_NE(cloneSubset, subset);
-    planeOf(*subset, 0).data[0] = 0x22;
-    EXPECT_EQ(planeOf(*cloneSubset, 0).data[0], 0x11);
+    PlaneOf(*subset, 0).data[0] = 0x22;
+    EXPECT_EQ(PlaneOf(*cloneSubset, 0).data[0], 0x11);
 }
 
 TEST(RawVideoFrameSubset, SecondCopyReleasesTheFirstWithItsFree)

@@ -279,7 +279,7 @@ TEST(StrReplaceAll, ReplacesOverTheWholeStringAndTerminates)
 }
 
 // Replaces in place and resumes the search just past each inserted replacement.
-std::string replaceInPlace(std::string text, const std::string& search,
+std::string ReplaceInPlace(std::string text, const std::string& search,
                            const std::string& replacement)
 {
     for (size_t at = text.find(search); at != std::string::npos;
@@ -289,7 +289,7 @@ std::string replaceInPlace(std::string text, const std::string& search,
 }
 
 // Every text of up to `length` letters from "ab".
-std::vector<std::string> textsOver(size_t length)
+std::vector<std::string> TextsOver(size_t length)
 {
     std::vector<std::string> texts{""};
     for (size_t i = 0; i < texts.size(); ++i) {
@@ -303,8 +303,8 @@ std::vector<std::string> textsOver(size_t length)
 
 TEST(StrReplaceAll, AgreesWithInPlaceReplacementAndWithStrReplace)
 {
-    const auto sources = textsOver(6);
-    const auto searches = textsOver(2);
+    const auto sources = TextsOver(6);
+    const auto searches = TextsOver(2);
     const std::string replacements[] = {"", "a", "b", "ab", "ba", "aab"};
     for (const auto& source : sources) {
         for (const auto& search : searches) {
@@ -314,7 +314,7 @@ TEST(StrReplaceAll, AgreesWithInPlaceReplacementAndWithStrReplace)
                 SCOPED_TRACE(testing::Message() << '"' << source << "\": \"" << search
                                                 << "\" -> \"" << replacement << '"');
                 const std::string replaced = StrReplaceAll(source, search, replacement);
-                ASSERT_EQ(replaced, replaceInPlace(source, search, replacement));
+                ASSERT_EQ(replaced, ReplaceInPlace(source, search, replacement));
                 ASSERT_EQ(replaced, StrReplace(source, search, replacement));
             }
         }
@@ -441,7 +441,7 @@ TEST(Chr2Hex, KnowsLowerCaseDigitsOnly)
 
 // ---- Formatting --------------------------------------------------------------------------------
 
-std::string formatThroughList(const char* format, ...)
+std::string FormatThroughList(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -474,8 +474,8 @@ TEST(Format, EndsAtTheFirstNulItProduces)
 
 TEST(VFormat, FormatsFromAnArgumentList)
 {
-    EXPECT_EQ(formatThroughList("%d+%d=%s", 2, 3, "five"), "2+3=five");
-    EXPECT_EQ(formatThroughList("%s", std::string(300, 'v').c_str()), std::string(255, 'v'));
+    EXPECT_EQ(FormatThroughList("%d+%d=%s", 2, 3, "five"), "2+3=five");
+    EXPECT_EQ(FormatThroughList("%s", std::string(300, 'v').c_str()), std::string(255, 'v'));
 }
 
 // ---- Name/value pairs and wildcards ------------------------------------------------------------

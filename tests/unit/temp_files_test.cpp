@@ -23,10 +23,10 @@
 #include <type_traits>
 
 using namespace ZelkorBased;
-using marquill_test::exists;
-using marquill_test::lastError;
+using marquill_test::Exists;
+using marquill_test::RecordedError;
 using marquill_test::LastError;
-using marquill_test::thrownBy;
+using marquill_test::ThrownBy;
 using marquill_test::WriteFile;
 
 namespace {
@@ -40,7 +40,7 @@ static_assert(std::has_virtual_destructor_v<CTmpFile>);
 const std::string noFolder;
 
 // Whether `path` is `folder` + "/tmpf" + six letters or digits + `suffix`.
-bool isTemporaryName(const std::string& path, const std::string& folder,
+bool IsTemporaryName(const std::string& path, const std::string& folder,
                      const std::string& suffix)
 {
     if (path.compare(0, folder.size() + 1, folder + "/") != 0)
@@ -67,11 +67,11 @@ protected:
             ::setenv("TMPDIR", savedTmpdir_->c_str(), 1);
         else
             ::unsetenv("TMPDIR");
-        EXPECT_EQ(lastError(), (LastError{1, "earlier"}));
+        EXPECT_EQ(RecordedError(), (LastError{1, "earlier"}));
         ReleaseZelkorException();
     }
 
-    static void tmpdir(const std::optional<std::string>& value)
+    static void Tmpdir(const std::optional<std::string>& value)
     {
         if (value)
             ::setenv("TMPDIR", value->c_str(), 1);
@@ -109,28 +109,28 @@ TEST_F(TempFiles, NamesFollowTheFolderRules)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        tmpdir(c.tmpdir);
+        Tmpdir(c.tmpdir);
         CTmpFile file(c.folder, std::string(".mov"));
         const std::string& path = file.GetFilePathName();
-        EXPECT_TRUE(isTemporaryName(path, c.expected, ".mov")) << path;
-        EXPECT_FALSE(exists(path));
+        EXPECT_TRUE(IsTemporaryName(path, c.expected, ".mov")) << path;
+        EXPECT_FALSE(Exists(path));
     }
 }
 
 TEST_F(TempFiles, TheSuffixIsAppendedUnchanged)
 {
-    tmpdir(folder.path());
+    Tmpdir(folder.path());
     for (const std::string suffix : {"", ".wav", "x.tar.gz", "-part"}) {
         SCOPED_TRACE(suffix);
         CTmpFile file(noFolder, suffix);
-        EXPECT_TRUE(isTemporaryName(file.GetFilePathName(), folder.path(), suffix))
+        EXPECT_TRUE(IsTemporaryName(file.GetFilePathName(), folder.path(), suffix))
             << file.GetFilePathName();
     }
 }
 
 TEST_F(TempFiles, NamesAreNewEachTime)
 {
-    tmpdir(folder.path());
+    Tmpdir(folder.path());
     std::set<std::string> names;
     for (int i = 0; i < 200; ++i) {
         CTmpFile file(noFolder, noFolder);
@@ -146,11 +146,11 @@ TEST_F(TempFiles, NamesAreNewEachTime)
 
 TEST_F(TempFiles, CreateTempFileDoesNotChangeTheObject)
 {
-    tmpdir(folder.path());
+    Tmpdir(folder.path());
     CTmpFile file(noFolder, std::string(".a"));
     const std::string before = file.GetFilePathName();
     const std::string made = file.CreateTempFile(other.path(), ".b");
-    EXPECT_TRUE(isTemporaryName(made, folder.path(), ".b")) << made;
+    EXPECT_TRUE(IsTemporaryName(made, folder.path(), ".b")) << made;
     EXPECT_EQ(file.GetFilePathName(), before);
 }
 
@@ -164,8 +164,8 @@ TEST_F(TempFiles, NoNameInAFolderWhoseNamesAreTooLongIsUnexpected)
         deep += "/" + std::string(level, 'd');
         ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
     }
-    tmpdir(deep);
-    EXPECT_EQ(thrownBy([] { CTmpFile file(noFolder, noFolder); }),
+    Tmpdir(deep);
+    EXPECT_EQ(ThrownBy([] { CTmpFile file(noFolder, noFolder); }),
               (LastError{10021008, "Unexpected error"}));
 }
 
@@ -175,7 +175,7 @@ TEST_F(TempFiles, ANameReplacesTheUniquePartInTheResolvedTemporaryFolder)
 {
     ASSERT_EQ(::mkdir((folder / "real").c_str(), 0755), 0);
     ASSERT_EQ(::symlink("real", (folder / "link").c_str()), 0);
-    tmpdir(folder / "link/");
+    Tmpdir(folder / "link/");
     const struct {
         std::string suffix;
         const char* name;
@@ -192,7 +192,7 @@ TEST_F(TempFiles, ANameReplacesTheUniquePartInTheResolvedTemporaryFolder)
         EXPECT_EQ(file.GetFilePathName(), c.path);
     }
     CTmpFile unnamed(std::string(".wav"), nullptr);
-    EXPECT_TRUE(isTemporaryName(unnamed.GetFilePathName(), folder / "link", ".wav"))
+    EXPECT_TRUE(IsTemporaryName(unnamed.GetFilePathName(), folder / "link", ".wav"))
         << unnamed.GetFilePathName();
 }
 
@@ -200,36 +200,36 @@ TEST_F(TempFiles, TwoLiteralsGiveANamedFile)
 {
     ASSERT_EQ(::mkdir((folder / "real").c_str(), 0755), 0);
     ASSERT_EQ(::symlink("real", (folder / "link").c_str()), 0);
-    tmpdir(folder / "link");
+    Tmpdir(folder / "link");
     CTmpFile capture(".wav", "capture");
     EXPECT_EQ(capture.GetFilePathName(), folder / "real/capture.wav");
     CTmpFile plain("", "capture");
     EXPECT_EQ(plain.GetFilePathName(), folder / "real/capture");
-    EXPECT_EQ(thrownBy([] { CTmpFile file(".wav", "sub/capture"); }),
+    EXPECT_EQ(ThrownBy([] { CTmpFile file(".wav", "sub/capture"); }),
               (LastError{10021010, "Temporary file name can't contain '/', name = sub/capture"}));
 }
 
 TEST_F(TempFiles, ANameThatLeadsOutOfTheTemporaryFolderIsRefused)
 {
-    tmpdir(folder.path());
+    Tmpdir(folder.path());
     WriteFile(other / "victim", "keep");
     const std::string escape = "../" + other.path().substr(other.path().rfind('/') + 1) + "/victim";
     for (const std::string& name : {escape, other / "victim", std::string("sub/x")}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(thrownBy([&] {
+        EXPECT_EQ(ThrownBy([&] {
                       CTmpFile file(noFolder, name.c_str());
                       file.SetOwned(true);
                   }),
                   (LastError{10021010, "Temporary file name can't contain '/', name = " + name}));
     }
-    EXPECT_TRUE(exists(other / "victim"));
+    EXPECT_TRUE(Exists(other / "victim"));
 }
 
 // ---- Removal with the holder ---------------------------------------------------------------
 
 TEST_F(TempFiles, TheFileGoesWithItsHolderOnlyWhenOwned)
 {
-    tmpdir(folder.path());
+    Tmpdir(folder.path());
     std::string kept;
     std::string removed;
     {
@@ -250,14 +250,14 @@ TEST_F(TempFiles, TheFileGoesWithItsHolderOnlyWhenOwned)
         ownedThenNot.SetOwned(false);
         WriteFile(ownedThenNot.GetFilePathName(), "data");
     }
-    EXPECT_TRUE(exists(kept));
-    EXPECT_FALSE(exists(removed));
+    EXPECT_TRUE(Exists(kept));
+    EXPECT_FALSE(Exists(removed));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2);
 }
 
 TEST_F(TempFiles, ThePathCanBeChangedThroughItsReference)
 {
-    tmpdir(folder.path());
+    Tmpdir(folder.path());
     WriteFile(folder / "chosen", "x");
     auto file = std::make_unique<CTmpFile>(noFolder, noFolder);
     std::string& path = file->GetFilePathName();
@@ -265,7 +265,7 @@ TEST_F(TempFiles, ThePathCanBeChangedThroughItsReference)
     path = folder / "chosen";
     file->SetOwned(true);
     file.reset();
-    EXPECT_FALSE(exists(folder / "chosen"));
+    EXPECT_FALSE(Exists(folder / "chosen"));
 }
 
 } // namespace

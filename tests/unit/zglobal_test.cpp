@@ -159,7 +159,7 @@ struct LoggedLine {
     std::string message;
 };
 
-void collect(void* context, int level, const char* location, const char* msg)
+void Collect(void* context, int level, const char* location, const char* msg)
 {
     static_cast<std::vector<LoggedLine>*>(context)->push_back({level, location, msg});
 }
@@ -171,7 +171,7 @@ protected:
     {
         logger_ = GetZelkorLogger();
         savedLevel_ = logger_->GetLogLevel();
-        logger_->LogToSink(collect, &lines_);
+        logger_->LogToSink(Collect, &lines_);
     }
     void TearDown() override
     {
@@ -269,7 +269,7 @@ TEST_F(Logger, ANullSinkDropsEveryLine)
     EXPECT_TRUE(lines_.empty());
 }
 
-std::vector<std::string> readLines(const std::string& path)
+std::vector<std::string> ReadLines(const std::string& path)
 {
     std::ifstream in(path);
     std::vector<std::string> lines;
@@ -292,7 +292,7 @@ TEST_F(Logger, WritesOneLinePerCallToAFile)
     logger_->LogToStandardError();  // closes the file
     EXPECT_TRUE(lines_.empty());    // the sink no longer receives anything
 
-    EXPECT_EQ(readLines(path), (std::vector<std::string>{
+    EXPECT_EQ(ReadLines(path), (std::vector<std::string>{
                                    "[warning] importer.cpp:181: Unsupported interface",
                                    "[error] files.cpp:12: code 10021013",
                                }));

@@ -40,13 +40,13 @@ constexpr std::array<Byte, 256> ByteValues = [] {
     return values;
 }();
 
-Byte valueOf(char character)
+Byte ValueOf(char character)
 {
     return ByteValues[static_cast<Byte>(character)];
 }
 
 // Writes the four characters of the three bytes at `in`.
-char* encodeGroup(char* out, const Byte* in)
+char* EncodeGroup(char* out, const Byte* in)
 {
     out[0] = Alphabet[in[0] >> 2];
     out[1] = Alphabet[((in[0] << 4) | (in[1] >> 4)) & 63];
@@ -55,7 +55,7 @@ char* encodeGroup(char* out, const Byte* in)
     return out + 4;
 }
 
-bool isLineBreak(char c)
+bool IsLineBreak(char c)
 {
     return c == '\r' || c == '\n';
 }
@@ -79,7 +79,7 @@ std::string ZBase64::Encode(const unsigned char* data, int length)
     for (size_t done = 0; done < groups;) {
         const size_t line = std::min(GroupsPerLine, groups - done);
         for (size_t g = 0; g < line; ++g, in += 3)
-            out = encodeGroup(out, in);
+            out = EncodeGroup(out, in);
         done += line;
         if (line == GroupsPerLine) {
             std::memcpy(out, LineBreak, LineBreakLength);
@@ -116,17 +116,17 @@ std::string ZBase64::Decode(const char* text, int length, int& decodedLength)
     size_t consumed = 0;
     size_t at = 0;
     while (consumed < size) {
-        if (isLineBreak(text[at])) {
+        if (IsLineBreak(text[at])) {
             ++at;
             ++consumed;
             continue;
         }
         // A whole group of four alphabet characters, the common case, in one step.
         if (size - at >= 4 && text[at + 2] != Padding && text[at + 3] != Padding) {
-            const uint32_t bits = static_cast<uint32_t>(valueOf(text[at])) << 18 |
-                                  static_cast<uint32_t>(valueOf(text[at + 1])) << 12 |
-                                  static_cast<uint32_t>(valueOf(text[at + 2])) << 6 |
-                                  valueOf(text[at + 3]);
+            const uint32_t bits = static_cast<uint32_t>(ValueOf(text[at])) << 18 |
+                                  static_cast<uint32_t>(ValueOf(text[at + 1])) << 12 |
+                                  static_cast<uint32_t>(ValueOf(text[at + 2])) << 6 |
+                                  ValueOf(text[at + 3]);
             out[0] = static_cast<Byte>(bits >> 16);
             out[1] = static_cast<Byte>(bits >> 8);
             out[2] = static_cast<Byte>(bits);
@@ -143,18 +143,18 @@ std::string ZBase64::Decode(const char* text, int length, int& decodedLength)
             std::memset(group, Padding, sizeof group);
             std::memcpy(group, text + at, size - at);
         }
-        const Byte p = valueOf(group[0]);
-        const Byte q = valueOf(group[1]);
+        const Byte p = ValueOf(group[0]);
+        const Byte q = ValueOf(group[1]);
         *out++ = static_cast<Byte>((p << 2) | (q >> 4));
         if (group[2] == Padding) {
             at += 2;                    // the next group starts at the first '='
         } else {
-            const Byte r = valueOf(group[2]);
+            const Byte r = ValueOf(group[2]);
             *out++ = static_cast<Byte>(((q & 15) << 4) | (r >> 2));
             if (group[3] == Padding) {
                 at += 3;
             } else {
-                *out++ = static_cast<Byte>(((r & 3) << 6) | valueOf(group[3]));
+                *out++ = static_cast<Byte>(((r & 3) << 6) | ValueOf(group[3]));
                 at += 4;
             }
         }

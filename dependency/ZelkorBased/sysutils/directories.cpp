@@ -37,18 +37,18 @@ constexpr mode_t createdFolderPermissions = 0777;
 
 // ---- Searching ---------------------------------------------------------------------------------
 
-bool isDotOrDotDot(const char* name)
+bool IsDotOrDotDot(const char* name)
 {
     const std::string_view n = name;
     return n == "." || n == "..";
 }
 
-const char* entryName(const find_data* search)
+const char* EntryName(const find_data* search)
 {
     return search->entry->d_name;
 }
 
-find_data* startSearch(const char* folder, const char* pattern)
+find_data* StartSearch(const char* folder, const char* pattern)
 {
     if (folder == nullptr || pattern == nullptr)
         ThrowZelkor(ErrorCode::BadPointer, errmNullFindArgument);
@@ -67,7 +67,7 @@ find_data* startSearch(const char* folder, const char* pattern)
         ThrowZelkor(ErrorCode::General, message + SystemErrorTail(error));
     }
     // A folder lists "." and ".." once each, so after two skips the entry is a real one.
-    for (int skipped = 0; skipped < 2 && isDotOrDotDot(entryName(search.get())); ++skipped) {
+    for (int skipped = 0; skipped < 2 && IsDotOrDotDot(EntryName(search.get())); ++skipped) {
         if (!find_next(search.get()))
             ThrowZelkor(ErrorCode::NotFound, message);
     }
@@ -81,7 +81,7 @@ find_data* startSearch(const char* folder, const char* pattern)
 // the file system gives no type (DT_UNKNOWN), `lstatEntry(status)` examines the entry without
 // following a symbolic link; a link is never a folder.
 template <typename Lstat>
-bool isFolderEntry(unsigned char type, const Lstat& lstatEntry)
+bool IsFolderEntry(unsigned char type, const Lstat& lstatEntry)
 {
     if (type == DT_UNKNOWN) {
         struct stat status;
@@ -102,7 +102,7 @@ constexpr int walkOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // The entries of the open folder `folder` but "." and "..", each as its type code, its name and
 // a NUL; none when the folder cannot be read. The folder is read through a descriptor of its own,
 // so `folder` stays usable for the calls on its entries.
-std::optional<std::string> listFolder(int folder)
+std::optional<std::string> ListFolder(int folder)
 {
     FileDescriptor reading(::openat(folder, ".", walkOpenFlags));
     if (!reading)
@@ -113,7 +113,7 @@ std::optional<std::string> listFolder(int folder)
     reading.release();
     std::string listing;
     while (const dirent* entry = ::readdir(stream.get())) {
-        if (isDotOrDotDot(entry->d_name))
+        if (IsDotOrDotDot(entry->d_name))
             continue;
         listing += static_cast<char>(entry->d_type);
         listing += entry->d_name;
@@ -136,9 +136,9 @@ public:
     TreeWalk(FileDescriptor root, std::string rootPath) : path_(std::move(rootPath))
     {
         Level level;
-        if (!identify(root.get(), level))
+        if (!Identify(root.get(), level))
             ThrowZelkor(ErrorCode::NotFound, errmNoFileFound);
-        std::optional<std::string> listing = listFolder(root.get());
+        std::optional<std::string> listing = ListFolder(root.get());
         if (!listing)
             ThrowZelkor(ErrorCode::NotFound, errmNoFileFound);
         level.listing = std::move(*listing);
@@ -149,7 +149,7 @@ public:
 
     // Moves to the next entry of the folder the walk stands in: its name (valid until the walk
     // leaves that folder) and whether it is a folder. False at the end of the folder.
-    bool next(const char*& name, bool& isFolder)
+    bool Next(const char*& name, bool& isFolder)
     {
         Level& level = levels_.back();
         if (level.next >= level.listing.size())
@@ -158,7 +158,7 @@ public:
         name = level.listing.c_str() + level.next + 1;
         level.next += std::strlen(name) + 2;
         const char* entry = name;
-        isFolder = isFolderEntry(type, [&](struct stat& status) {
+        isFolder = IsFolderEntry(type, [&](struct stat& status) {
             return ::fstatat(level.folder.get(), entry, &status, AT_SYMLINK_NOFOLLOW);
         });
         return true;
@@ -166,13 +166,13 @@ public:
 
     // Enters the folder `name` of the current folder. False, with the walk where it was, when
     // that folder cannot be opened or listed or holds nothing.
-    bool descend(const char* name)
+    bool Descend(const char* name)
     {
         FileDescriptor child(::openat(folder(), name, walkOpenFlags));
         Level level;
-        if (!child || !identify(child.get(), level))
+        if (!child || !Identify(child.get(), level))
             return false;
-        std::optional<std::string> listing = listFolder(child.get());
+        std::optional<std::string> listing = ListFolder(child.get());
         if (!listing || listing->empty())
             return false;
         level.listing = std::move(*listing);
@@ -190,12 +190,12 @@ public:
     // the folder left. Throws 10021008 "Can't return to folder, path = <parent>" (with the errno
     // tail when it could not be opened) when the parent, closed on the way down, cannot be
     // opened again or is not the folder it was; the walk cannot go on then.
-    std::string ascend()
+    std::string Ascend()
     {
         Level& child = levels_.back();
         Level& parent = levels_[levels_.size() - 2];
         if (!parent.folder)
-            reopen(parent, child);
+            Reopen(parent, child);
         const size_t nameLength = child.pathLength - parent.pathLength - 1;
         std::string left = path_.substr(parent.pathLength, nameLength);
         path_.resize(parent.pathLength);
@@ -203,7 +203,7 @@ public:
         return left;
     }
 
-    bool atRoot() const { return levels_.size() == 1; }
+    bool AtRoot() const { return levels_.size() == 1; }
     // The descriptor of the folder the walk stands in.
     int folder() const { return levels_.back().folder.get(); }
     // The path of the folder the walk stands in, ending in '/'.
@@ -216,14 +216,14 @@ private:
         // Who the folder is, to know it again when it is opened through "..".
         dev_t device = 0;
         ino_t inode = 0;
-        // What listFolder gave, and the offset of the next entry in it.
+        // What ListFolder gave, and the offset of the next entry in it.
         std::string listing;
         size_t next = 0;
         // The length of the walk's path down to this folder, its trailing '/' included.
         size_t pathLength = 0;
     };
 
-    static bool identify(int folder, Level& level)
+    static bool Identify(int folder, Level& level)
     {
         struct stat status;
         if (folder < 0 || ::fstat(folder, &status) != 0)
@@ -233,7 +233,7 @@ private:
         return true;
     }
 
-    void reopen(Level& parent, const Level& child)
+    void Reopen(Level& parent, const Level& child)
     {
         FileDescriptor again(::openat(child.folder.get(), "..", walkOpenFlags));
         const int error = errno;
@@ -242,7 +242,7 @@ private:
         if (!again)
             ThrowZelkor(ErrorCode::General,
                         errmCantReturnToFolder + where + SystemErrorTail(error));
-        if (!identify(again.get(), found) || found.device != parent.device ||
+        if (!Identify(again.get(), found) || found.device != parent.device ||
             found.inode != parent.inode)
             ThrowZelkor(ErrorCode::General, errmCantReturnToFolder + where);
         parent.folder = std::move(again);
@@ -258,7 +258,7 @@ private:
 
 // A walk of the folder that `search` stands in, from the start of that folder; the search is
 // closed. Throws as TreeWalk does, and 10021005 when the folder cannot be held open.
-TreeWalk walkOf(FindOwner search)
+TreeWalk WalkOf(FindOwner search)
 {
     FileDescriptor root(::fcntl(::dirfd(search->dir.get()), F_DUPFD_CLOEXEC, 0));
     std::string path = std::move(search->path);
@@ -269,7 +269,7 @@ TreeWalk walkOf(FindOwner search)
 }
 
 // find_first(folder, "*"), or no search when it throws (the exception is dropped).
-FindOwner searchAllOrNothing(const char* folder)
+FindOwner SearchAllOrNothing(const char* folder)
 {
     try {
         return FindOwner(find_first(folder, "*"));
@@ -281,46 +281,46 @@ FindOwner searchAllOrNothing(const char* folder)
 // Adds the sizes of the files below the walk's root to `total`, as it goes. A folder below
 // that cannot be searched or holds nothing records 10021005 "No file can be found" and adds
 // nothing; a file whose size cannot be read records its failure and adds nothing.
-void addSizesBelow(TreeWalk& walk, int64_t& total)
+void AddSizesBelow(TreeWalk& walk, int64_t& total)
 {
     const char* name = nullptr;
     bool isFolder = false;
     while (true) {
-        if (walk.next(name, isFolder)) {
+        if (walk.Next(name, isFolder)) {
             if (!isFolder)
                 total += get_file_size_at(walk.folder(), walk.path(), name);
-            else if (!walk.descend(name))
+            else if (!walk.Descend(name))
                 Guarded([] { ThrowZelkor(ErrorCode::NotFound, errmNoFileFound); });
-        } else if (walk.atRoot()) {
+        } else if (walk.AtRoot()) {
             return;
         } else {
-            walk.ascend();
+            walk.Ascend();
         }
     }
 }
 
 // Deletes everything below the walk's root, each folder after what it held. What cannot be
 // deleted stays, and so do the folders above it.
-void deleteBelow(TreeWalk& walk)
+void DeleteBelow(TreeWalk& walk)
 {
     const char* name = nullptr;
     bool isFolder = false;
     while (true) {
-        if (walk.next(name, isFolder)) {
+        if (walk.Next(name, isFolder)) {
             if (!isFolder)
                 file_delete_at(walk.folder(), walk.path(), name);
-            else if (!walk.descend(name))
+            else if (!walk.Descend(name))
                 ::unlinkat(walk.folder(), name, AT_REMOVEDIR);  // goes only when empty
-        } else if (walk.atRoot()) {
+        } else if (walk.AtRoot()) {
             return;
         } else {
-            const std::string left = walk.ascend();
+            const std::string left = walk.Ascend();
             ::unlinkat(walk.folder(), left.c_str(), AT_REMOVEDIR);
         }
     }
 }
 
-void addFolderSize(const std::string& folder, int64_t& total)
+void AddFolderSize(const std::string& folder, int64_t& total)
 {
     if (folder.empty())
         ThrowZelkor(ErrorCode::BadPointer, errmEmptyPath);
@@ -329,15 +329,15 @@ void addFolderSize(const std::string& folder, int64_t& total)
     FindOwner search(Guarded([&] { return find_first(path.c_str(), "*"); }));
     if (!search)
         ThrowZelkor(ErrorCode::NotFound, errmNoFileFound);
-    TreeWalk walk = walkOf(std::move(search));
-    addSizesBelow(walk, total);
+    TreeWalk walk = WalkOf(std::move(search));
+    AddSizesBelow(walk, total);
 }
 
-void deleteTree(const char* path)
+void DeleteTree(const char* path)
 {
-    if (FindOwner search = searchAllOrNothing(path)) {
-        TreeWalk walk = walkOf(std::move(search));
-        deleteBelow(walk);
+    if (FindOwner search = SearchAllOrNothing(path)) {
+        TreeWalk walk = WalkOf(std::move(search));
+        DeleteBelow(walk);
         ::rmdir(path);
     } else if (dir_exists(path)) {
         ::rmdir(path);
@@ -346,7 +346,7 @@ void deleteTree(const char* path)
     }
 }
 
-void makeFolderLevel(const std::string& level, const char* wholePath)
+void MakeFolderLevel(const std::string& level, const char* wholePath)
 {
     if (::mkdir(level.c_str(), createdFolderPermissions) == 0)
         return;
@@ -355,7 +355,7 @@ void makeFolderLevel(const std::string& level, const char* wholePath)
         ThrowZelkor(ErrorCode::General, std::string(errmCantCreateDirectory) + wholePath);
 }
 
-bool statSucceeds(const char* path, struct stat& status)
+bool StatSucceeds(const char* path, struct stat& status)
 {
     return path != nullptr && path[0] != '\0' && ::stat(path, &status) == 0;
 }
@@ -364,7 +364,7 @@ bool statSucceeds(const char* path, struct stat& status)
 
 find_data* find_first(const char* folder, const char* pattern)
 {
-    return startSearch(folder, pattern);
+    return StartSearch(folder, pattern);
 }
 
 bool find_next(find_data* search)
@@ -385,12 +385,12 @@ bool find_next(find_data* search)
 
 std::string find_get_path(find_data* search)
 {
-    return search->path + entryName(search);
+    return search->path + EntryName(search);
 }
 
 bool find_is_folder(find_data* search)
 {
-    return isFolderEntry(search->entry->d_type, [&](struct stat& status) {
+    return IsFolderEntry(search->entry->d_type, [&](struct stat& status) {
         return ::lstat(find_get_path(search).c_str(), &status);
     });
 }
@@ -403,13 +403,13 @@ void find_close(find_data* search)
 bool dir_exists(const char* path)
 {
     struct stat status;
-    return statSucceeds(path, status) && S_ISDIR(status.st_mode);
+    return StatSucceeds(path, status) && S_ISDIR(status.st_mode);
 }
 
 bool file_exists(const char* path)
 {
     struct stat status;
-    return statSucceeds(path, status);
+    return StatSucceeds(path, status);
 }
 
 void make_dir(const char* path)
@@ -419,7 +419,7 @@ void make_dir(const char* path)
     std::string level = (path[0] == '/' || path[0] == '\\') ? "/" : "";
     for (const std::string& piece : StrSplit(path, "/\\")) {
         level += piece + "/";
-        makeFolderLevel(level, path);
+        MakeFolderLevel(level, path);
     }
 }
 
@@ -428,7 +428,7 @@ void delete_dir(const char* path)
     if (path == nullptr || path[0] == '\0')
         return;
     try {
-        deleteTree(path);
+        DeleteTree(path);
     } catch (...) {
         // Silent by contract, even when memory runs out part of the way.
     }
@@ -438,7 +438,7 @@ int64_t get_folder_size(const std::string& folder)
 {
     // A failure part of the way returns what was added up before it.
     int64_t total = 0;
-    Guarded([&] { addFolderSize(folder, total); });
+    Guarded([&] { AddFolderSize(folder, total); });
     return total;
 }
 

@@ -26,7 +26,7 @@ constexpr const char* libraryPathVariable = "LD_LIBRARY_PATH";
 // The executable path buffer: a path is at most executablePathSize - 1 bytes long.
 constexpr size_t executablePathSize = 4096;
 
-bool getVariable(const std::string& name, std::string& value)
+bool GetVariable(const std::string& name, std::string& value)
 {
     const char* text = ::getenv(name.c_str());
     if (text == nullptr) {
@@ -38,7 +38,7 @@ bool getVariable(const std::string& name, std::string& value)
     return true;
 }
 
-bool setVariable(const std::string& name, const std::string& value)
+bool SetVariable(const std::string& name, const std::string& value)
 {
     if (::setenv(name.c_str(), value.c_str(), 1) != 0) {
         const int error = errno;
@@ -48,7 +48,7 @@ bool setVariable(const std::string& name, const std::string& value)
     return true;
 }
 
-bool deleteVariable(const std::string& name)
+bool DeleteVariable(const std::string& name)
 {
     ::unsetenv(name.c_str());
     GetZelkorException()->Clear();
@@ -59,17 +59,17 @@ bool deleteVariable(const std::string& name)
 
 bool get_environment_variable(const std::string& name, std::string& value)
 {
-    return Guarded([&] { return getVariable(name, value); });
+    return Guarded([&] { return GetVariable(name, value); });
 }
 
 bool set_environment_variable(const std::string& name, const std::string& value)
 {
-    return Guarded([&] { return setVariable(name, value); });
+    return Guarded([&] { return SetVariable(name, value); });
 }
 
 bool delete_environment_variable(const std::string& name)
 {
-    return Guarded([&] { return deleteVariable(name); });
+    return Guarded([&] { return DeleteVariable(name); });
 }
 
 std::string get_home_path()

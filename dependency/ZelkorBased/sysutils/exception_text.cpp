@@ -10,7 +10,7 @@ namespace {
 // The part of a recorded source after its last '/'. The build records sources relative to the
 // repository root, so resolving them against the file system would depend on where the program
 // runs; the name is taken from the text alone.
-std::string sourceFileName(const std::string& source)
+std::string SourceFileName(const std::string& source)
 {
     const size_t last = source.rfind('/');
     return last == std::string::npos ? source : source.substr(last + 1);
@@ -23,7 +23,7 @@ std::string FormatZelkorExp(const CBaseException& e, std::string format)
     // The interface's getters are not const; ask a copy.
     CBaseException exception(e);
     int line = 0;
-    const std::string fileName = sourceFileName(exception.GetExceptionSource(&line));
+    const std::string fileName = SourceFileName(exception.GetExceptionSource(&line));
     const std::string message = exception.GetExceptionMsg();
     return Format(std::move(format), fileName.c_str(), line, message.c_str());
 }

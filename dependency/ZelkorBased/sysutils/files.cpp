@@ -31,25 +31,25 @@ constexpr mode_t createdFilePermissions = 0666;
 
 // Throws 10021013 with `message` + the errno tail of `error`, located at the caller. The caller
 // reads errno into `error` right after the failing call, before it builds the message.
-[[noreturn]] void throwSystemCallFailure(int error, const std::string& message,
+[[noreturn]] void ThrowSystemCallFailure(int error, const std::string& message,
                                          SourceLocation where = SourceLocation::current())
 {
     ThrowZelkor(ErrorCode::SystemCall, message + SystemErrorTail(error), where);
 }
 
-int createFile(const std::string& name)
+int CreateFile(const std::string& name)
 {
     if (name.empty())
         ThrowZelkor(ErrorCode::InvalidArgument, errmEmptyFileName);
     FileDescriptor file(::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC, createdFilePermissions));
     if (!file) {
         const int error = errno;
-        throwSystemCallFailure(error, Format(errmFileCreateFailed, name.c_str()));
+        ThrowSystemCallFailure(error, Format(errmFileCreateFailed, name.c_str()));
     }
     return file.release();
 }
 
-int openFile(const std::string& name, uint16_t mode)
+int OpenFile(const std::string& name, uint16_t mode)
 {
     if ((mode & 3) == 3)
         ThrowZelkor(ErrorCode::InvalidArgument, errmFileOpenBadMode + name);
@@ -61,43 +61,43 @@ int openFile(const std::string& name, uint16_t mode)
         file.reset(::open(name.c_str(), flags, createdFilePermissions));
     if (!file) {
         const int error = errno;
-        throwSystemCallFailure(error, errmFileOpenFailed + name);
+        ThrowSystemCallFailure(error, errmFileOpenFailed + name);
     }
     GetZelkorException()->Clear();
     return file.release();
 }
 
-void closeFile(int fd)
+void CloseFile(int fd)
 {
     if (::close(fd) != 0) {
         const int error = errno;
-        throwSystemCallFailure(error, errmFileCloseFailed);
+        ThrowSystemCallFailure(error, errmFileCloseFailed);
     }
     GetZelkorException()->Clear();
 }
 
-int64_t seekFile(int fd, int64_t offset, int origin)
+int64_t SeekFile(int fd, int64_t offset, int origin)
 {
     const off_t position = ::lseek(fd, offset, origin);
     if (position == -1) {
         const int error = errno;
-        throwSystemCallFailure(error, errmFileSeekFailed);
+        ThrowSystemCallFailure(error, errmFileSeekFailed);
     }
     return position;
 }
 
-bool setCurrentEnd(int fd)
+bool SetCurrentEnd(int fd)
 {
     // A failed position query gives -1, and the truncation to -1 then fails in its turn.
     const int64_t position = file_seek(fd, 0, SEEK_CUR);
     if (::ftruncate(fd, position) != 0) {
         const int error = errno;
-        throwSystemCallFailure(error, errmFileSetCurrentEndFailed);
+        ThrowSystemCallFailure(error, errmFileSetCurrentEndFailed);
     }
     return true;
 }
 
-int writeFile(int fd, const void* buffer, uint32_t count)
+int WriteFile(int fd, const void* buffer, uint32_t count)
 {
     if (buffer == nullptr)
         ThrowZelkor(ErrorCode::BadPointer, errmBadPointer);
@@ -105,12 +105,12 @@ int writeFile(int fd, const void* buffer, uint32_t count)
     const ssize_t written = ::write(fd, buffer, count);
     if (written == -1) {
         const int error = errno;
-        throwSystemCallFailure(error, errmFileWriteFailed);
+        ThrowSystemCallFailure(error, errmFileWriteFailed);
     }
     return static_cast<int>(written);
 }
 
-int readFile(int fd, void* buffer, uint32_t count)
+int ReadFile(int fd, void* buffer, uint32_t count)
 {
     if (buffer == nullptr)
         ThrowZelkor(ErrorCode::BadPointer, errmBadPointer);
@@ -119,7 +119,7 @@ int readFile(int fd, void* buffer, uint32_t count)
         ThrowZelkor(ErrorCode::EndOfData, errmEndOfFile);
     if (read == -1) {
         const int error = errno;
-        throwSystemCallFailure(error, errmFileReadFailed);
+        ThrowSystemCallFailure(error, errmFileReadFailed);
     }
     return static_cast<int>(read);
 }
@@ -127,7 +127,7 @@ int readFile(int fd, void* buffer, uint32_t count)
 // The size of `name` in `folder` (AT_FDCWD: from the working folder), following a link; the
 // message names the file as `shownName()` gives it, which is only built on failure.
 template <typename ShownName>
-int64_t fileSize(int folder, const char* name, const ShownName& shownName)
+int64_t FileSize(int folder, const char* name, const ShownName& shownName)
 {
     struct stat status;
     if (::fstatat(folder, name, &status, 0) != 0)
@@ -135,11 +135,11 @@ int64_t fileSize(int folder, const char* name, const ShownName& shownName)
     return status.st_size;
 }
 
-bool moveFile(const std::string& oldName, const std::string& newName)
+bool MoveFile(const std::string& oldName, const std::string& newName)
 {
     if (::rename(oldName.c_str(), newName.c_str()) != 0) {
         const int error = errno;
-        throwSystemCallFailure(error, errmMoveFileFailed + oldName);
+        ThrowSystemCallFailure(error, errmMoveFileFailed + oldName);
     }
     return true;
 }
@@ -147,11 +147,11 @@ bool moveFile(const std::string& oldName, const std::string& newName)
 // Unlinks `name` in `folder` (AT_FDCWD: from the working folder); the message names the file
 // as `shownName()` gives it.
 template <typename ShownName>
-bool deleteFile(int folder, const char* name, const ShownName& shownName)
+bool DeleteFile(int folder, const char* name, const ShownName& shownName)
 {
     if (::unlinkat(folder, name, 0) != 0) {
         const int error = errno;
-        throwSystemCallFailure(error, errmFileDeleteFailed + shownName());
+        ThrowSystemCallFailure(error, errmFileDeleteFailed + shownName());
     }
     GetZelkorException()->Clear();
     return true;
@@ -163,64 +163,64 @@ bool deleteFile(int folder, const char* name, const ShownName& shownName)
 
 int file_create(const std::string& name)
 {
-    return Guarded([&] { return std::optional(createFile(name)); }).value_or(-1);
+    return Guarded([&] { return std::optional(CreateFile(name)); }).value_or(-1);
 }
 
 int file_open(const std::string& name, uint16_t mode)
 {
     if (mode == FILE_OPEN_CREATE)
         return file_create(name);
-    return Guarded([&] { return std::optional(openFile(name, mode)); }).value_or(-1);
+    return Guarded([&] { return std::optional(OpenFile(name, mode)); }).value_or(-1);
 }
 
 void file_close(int fd)
 {
-    Guarded([&] { closeFile(fd); });
+    Guarded([&] { CloseFile(fd); });
 }
 
 int64_t file_seek(int fd, int64_t offset, int origin)
 {
-    return Guarded([&] { return std::optional(seekFile(fd, offset, origin)); }).value_or(-1);
+    return Guarded([&] { return std::optional(SeekFile(fd, offset, origin)); }).value_or(-1);
 }
 
 bool file_set_current_end(int fd)
 {
-    return Guarded([&] { return setCurrentEnd(fd); });
+    return Guarded([&] { return SetCurrentEnd(fd); });
 }
 
 int file_write(int fd, const void* buffer, uint32_t count)
 {
-    return Guarded([&] { return std::optional(writeFile(fd, buffer, count)); }).value_or(-1);
+    return Guarded([&] { return std::optional(WriteFile(fd, buffer, count)); }).value_or(-1);
 }
 
 int file_read(int fd, void* buffer, uint32_t count)
 {
-    return Guarded([&] { return std::optional(readFile(fd, buffer, count)); }).value_or(-1);
+    return Guarded([&] { return std::optional(ReadFile(fd, buffer, count)); }).value_or(-1);
 }
 
 int64_t get_file_size(const std::string& name)
 {
-    return Guarded([&] { return fileSize(AT_FDCWD, name.c_str(), [&] { return name; }); });
+    return Guarded([&] { return FileSize(AT_FDCWD, name.c_str(), [&] { return name; }); });
 }
 
 bool move_file(const std::string& oldName, const std::string& newName)
 {
-    return Guarded([&] { return moveFile(oldName, newName); });
+    return Guarded([&] { return MoveFile(oldName, newName); });
 }
 
 bool file_delete(const std::string& name)
 {
-    return Guarded([&] { return deleteFile(AT_FDCWD, name.c_str(), [&] { return name; }); });
+    return Guarded([&] { return DeleteFile(AT_FDCWD, name.c_str(), [&] { return name; }); });
 }
 
 int64_t get_file_size_at(int folder, const std::string& folderPath, const char* name)
 {
-    return Guarded([&] { return fileSize(folder, name, [&] { return folderPath + name; }); });
+    return Guarded([&] { return FileSize(folder, name, [&] { return folderPath + name; }); });
 }
 
 bool file_delete_at(int folder, const std::string& folderPath, const char* name)
 {
-    return Guarded([&] { return deleteFile(folder, name, [&] { return folderPath + name; }); });
+    return Guarded([&] { return DeleteFile(folder, name, [&] { return folderPath + name; }); });
 }
 
 } // namespace ZelkorBased

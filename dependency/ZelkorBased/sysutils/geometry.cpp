@@ -5,7 +5,7 @@ namespace ZelkorBased {
 namespace {
 
 // Truncation toward zero through a 32-bit int, back to float.
-float truncated(float value)
+float Truncated(float value)
 {
     return static_cast<float>(static_cast<int>(value));
 }
@@ -36,15 +36,15 @@ rect_t scaleToAspect(rect_t area, unsigned int aspectWidth, unsigned int aspectH
     if (neededHeight > height) {
         const float neededWidth = aw * height / ah;
         const float cx = width * 0.5f + area.left;
-        const float left = truncated(neededWidth * -0.5f + cx);
-        const float right = truncated(0.5f * neededWidth + cx);
+        const float left = Truncated(neededWidth * -0.5f + cx);
+        const float right = Truncated(0.5f * neededWidth + cx);
         firstStrip = {area.left, area.top, left, area.bottom};
         secondStrip = {right, area.top, area.right, area.bottom};
         return {left, area.top, right, area.bottom};
     }
     const float cy = height * 0.5f + area.top;
-    const float top = truncated(neededHeight * -0.5f + cy);
-    const float bottom = truncated(0.5f * neededHeight + cy);
+    const float top = Truncated(neededHeight * -0.5f + cy);
+    const float bottom = Truncated(0.5f * neededHeight + cy);
     firstStrip = {area.left, area.top, area.right, top};
     secondStrip = {area.left, bottom, area.right, area.bottom};
     return {area.left, top, area.right, bottom};

@@ -16,13 +16,13 @@ namespace ZelkorBased {
 namespace {
 
 // The pthread functions return their error number instead of setting errno.
-[[noreturn]] void throwPthreadFailure(const char* prefix, int errorNumber,
+[[noreturn]] void ThrowPthreadFailure(const char* prefix, int errorNumber,
                                       SourceLocation where = SourceLocation::current())
 {
     ThrowZelkor(ErrorCode::General, prefix + SystemErrorTail(errorNumber), where);
 }
 
-CXMutex* criticalSection(void* handle, SourceLocation where = SourceLocation::current())
+CXMutex* CriticalSection(void* handle, SourceLocation where = SourceLocation::current())
 {
     if (handle == nullptr)
         ThrowZelkor(ErrorCode::BadPointer, errmBadPointer, where);
@@ -31,7 +31,7 @@ CXMutex* criticalSection(void* handle, SourceLocation where = SourceLocation::cu
 
 // Now plus `milliseconds` on the monotonic clock, with the nanoseconds kept below one second
 // (a deadline with more is refused at once, and a waiting loop would spin).
-timespec deadlineAfter(unsigned int milliseconds)
+timespec DeadlineAfter(unsigned int milliseconds)
 {
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
@@ -53,16 +53,16 @@ CXMutex::CXMutex()
     std::memset(&mutex_, 0, sizeof mutex_);
     int result = pthread_mutexattr_init(&attributes_);
     if (result != 0)
-        throwPthreadFailure(errmMutexAttrInitFailed, result);
+        ThrowPthreadFailure(errmMutexAttrInitFailed, result);
     result = pthread_mutexattr_settype(&attributes_, PTHREAD_MUTEX_RECURSIVE);
     if (result != 0) {
         pthread_mutexattr_destroy(&attributes_);
-        throwPthreadFailure(errmMutexAttrSetTypeFailed, result);
+        ThrowPthreadFailure(errmMutexAttrSetTypeFailed, result);
     }
     result = pthread_mutex_init(&mutex_, &attributes_);
     if (result != 0) {
         pthread_mutexattr_destroy(&attributes_);
-        throwPthreadFailure(errmMutexInitFailed, result);
+        ThrowPthreadFailure(errmMutexInitFailed, result);
     }
 }
 
@@ -99,11 +99,11 @@ CXEvent::CXEvent(bool autoReset, bool initialState) : autoReset_(autoReset), sig
 {
     int result = pthread_mutex_init(&mutex_, nullptr);
     if (result != 0)
-        throwPthreadFailure(errmMutexInitFailed, result);
+        ThrowPthreadFailure(errmMutexInitFailed, result);
     result = pthread_cond_init(&condition_, nullptr);
     if (result != 0) {
         pthread_mutex_destroy(&mutex_);
-        throwPthreadFailure(errmCondInitFailed, result);
+        ThrowPthreadFailure(errmCondInitFailed, result);
     }
 }
 
@@ -117,7 +117,7 @@ bool CXEvent::Wait(unsigned int timeout)
 {
     pthread_mutex_lock(&mutex_);
     const bool limited = timeout != kWaitForever;
-    const timespec deadline = limited ? deadlineAfter(timeout) : timespec{};
+    const timespec deadline = limited ? DeadlineAfter(timeout) : timespec{};
     while (!signaled_) {
         if (!limited) {
             pthread_cond_wait(&condition_, &mutex_);
@@ -157,19 +157,19 @@ void* init_critical()
 
 void enter_critical(void* handle)
 {
-    CXMutex* mutex = criticalSection(handle);
+    CXMutex* mutex = CriticalSection(handle);
     if (pthread_mutex_lock(&mutex->mutex_) != 0)
         ThrowZelkor(ErrorCode::General, errmUnexpectedError);
 }
 
 void leave_critical(void* handle)
 {
-    pthread_mutex_unlock(&criticalSection(handle)->mutex_);
+    pthread_mutex_unlock(&CriticalSection(handle)->mutex_);
 }
 
 void delete_critical(void* handle)
 {
-    delete criticalSection(handle);
+    delete CriticalSection(handle);
 }
 
 } // namespace ZelkorBased

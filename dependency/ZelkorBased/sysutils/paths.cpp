@@ -17,14 +17,14 @@ namespace {
 constexpr char separator = '/';
 constexpr char backslash = '\\';
 
-bool isSeparatorOrBackslash(char c)
+bool IsSeparatorOrBackslash(char c)
 {
     return c == separator || c == backslash;
 }
 
 // Where the extension of `name` starts, or npos when it has none: the last '.' counts only when
 // it lies after the last '/' or backslash.
-size_t extensionStart(std::string_view name)
+size_t ExtensionStart(std::string_view name)
 {
     const size_t dot = name.rfind('.');
     if (dot == std::string_view::npos)
@@ -41,14 +41,14 @@ size_t extensionStart(std::string_view name)
 
 std::string extract_file_ext(const std::string& name)
 {
-    const size_t start = extensionStart(name);
+    const size_t start = ExtensionStart(name);
     return start == std::string::npos ? std::string() : name.substr(start);
 }
 
 std::string change_file_ext(const std::string& name, const std::string& ext)
 {
     const std::string_view text(name.c_str());
-    const size_t start = extensionStart(text);
+    const size_t start = ExtensionStart(text);
     std::string result(text.substr(0, start));
     result += ext;
     return result;
@@ -59,7 +59,7 @@ std::string include_path_backslash(const char* path)
     std::string result(path);
     if (result.empty())
         return std::string(1, separator);
-    if (isSeparatorOrBackslash(result.back()))
+    if (IsSeparatorOrBackslash(result.back()))
         result.back() = separator;
     else
         result += separator;

@@ -40,7 +40,7 @@ struct PreparedCommand {
     std::vector<char*> shellArgv;
 };
 
-bool isExecutableFile(const std::string& path)
+bool IsExecutableFile(const std::string& path)
 {
     struct stat info {};
     return access(path.c_str(), X_OK) == 0 && stat(path.c_str(), &info) == 0 &&
@@ -50,7 +50,7 @@ bool isExecutableFile(const std::string& path)
 // The program as execvp finds it: a name with a slash as it stands, any other name in the
 // folders of PATH (the system's default folders when it is unset; an empty entry is the current
 // folder). Empty when no folder holds it.
-std::string findProgram(const std::string& name)
+std::string FindProgram(const std::string& name)
 {
     if (name.empty())
         return {};
@@ -63,7 +63,7 @@ std::string findProgram(const std::string& name)
         const size_t end = folders.find(':', start);
         const std::string folder = folders.substr(start, end - start);
         const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-        if (isExecutableFile(candidate))
+        if (IsExecutableFile(candidate))
             return candidate;
         if (end == std::string::npos)
             return {};
@@ -72,7 +72,7 @@ std::string findProgram(const std::string& name)
 }
 
 // False when memory ran short.
-bool prepare(const std::string& commandLine, PreparedCommand& command)
+bool Prepare(const std::string& commandLine, PreparedCommand& command)
 {
     try {
         parse_cmd_line(commandLine, command.args);
@@ -82,7 +82,7 @@ bool prepare(const std::string& commandLine, PreparedCommand& command)
         for (std::string& arg : command.args)
             command.argv.push_back(arg.data());
         command.argv.push_back(nullptr);
-        command.program = findProgram(command.args.front());
+        command.program = FindProgram(command.args.front());
         if (command.program.empty())
             return true;
         command.shellArgv.reserve(command.args.size() + 2);
@@ -97,7 +97,7 @@ bool prepare(const std::string& commandLine, PreparedCommand& command)
 }
 
 // The child's side of the fork: async-signal-safe calls only.
-[[noreturn]] void becomeProgram(const PreparedCommand& command, bool ignoreHangUp,
+[[noreturn]] void BecomeProgram(const PreparedCommand& command, bool ignoreHangUp,
                                 bool startStopped)
 {
     if (command.args.empty())
@@ -124,7 +124,7 @@ inline constexpr unsigned int kOrphanPollMs = 100;
 class OrphanReaper {
 public:
     // Never destroyed: its thread may still run while the process exits.
-    static OrphanReaper& instance()
+    static OrphanReaper& Instance()
     {
         static OrphanReaper* const reaper = new OrphanReaper;
         return *reaper;
@@ -132,7 +132,7 @@ public:
 
     // Reaps `child` once it has ended. Does not block or throw; when memory or the thread
     // cannot be had, the child stays a zombie, as it would without the reaper.
-    void adopt(pid_t child) noexcept
+    void Adopt(pid_t child) noexcept
     {
         std::lock_guard lock(lock_);
         try {
@@ -141,7 +141,7 @@ public:
             return;
         }
         if (!reaping_)
-            reaping_ = startThread();
+            reaping_ = StartThread();
     }
 
 private:
@@ -149,9 +149,9 @@ private:
     {
         // A fork copies the list and the lock but not the thread: the new process starts with
         // none of them, and the lock is not held across the fork.
-        pthread_atfork([] { instance().lock_.lock(); }, [] { instance().lock_.unlock(); },
+        pthread_atfork([] { Instance().lock_.lock(); }, [] { Instance().lock_.unlock(); },
                        [] {
-                           OrphanReaper& reaper = instance();
+                           OrphanReaper& reaper = Instance();
                            reaper.children_.clear();
                            reaper.reaping_ = false;
                            reaper.lock_.unlock();
@@ -159,25 +159,25 @@ private:
     }
 
     // Called with the lock held. A thread that fails to start is tried again at the next adopt.
-    bool startThread()
+    bool StartThread()
     {
         pthread_attr_t attributes;
         if (pthread_attr_init(&attributes) != 0)
             return false;
         pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
         pthread_t thread{};
-        const bool started = pthread_create(&thread, &attributes, &OrphanReaper::run, this) == 0;
+        const bool started = pthread_create(&thread, &attributes, &OrphanReaper::Run, this) == 0;
         pthread_attr_destroy(&attributes);
         return started;
     }
 
-    static void* run(void* self)
+    static void* Run(void* self)
     {
         auto& reaper = *static_cast<OrphanReaper*>(self);
         for (;;) {
             ZelkorBased_Sleep(kOrphanPollMs);
             std::lock_guard lock(reaper.lock_);
-            std::erase_if(reaper.children_, &reapIfEnded);
+            std::erase_if(reaper.children_, &ReapIfEnded);
             if (reaper.children_.empty()) {
                 reaper.reaping_ = false;
                 return nullptr;
@@ -186,7 +186,7 @@ private:
     }
 
     // True once `child` is no longer ours to wait for: reaped now, or already by someone else.
-    static bool reapIfEnded(pid_t child)
+    static bool ReapIfEnded(pid_t child)
     {
         int status = 0;
         const pid_t reaped = waitpid(child, &status, WNOHANG);
@@ -212,12 +212,12 @@ CZelkorBasedProcess::~CZelkorBasedProcess()
     // after the join the child is either reaped or still ours to hand on.
     if (launcher_.load() != 0 && !waitWhenDestruct_) {
         pthread_cancel(launcherToJoin_);
-        joinLauncher();
+        JoinLauncher();
         const int child = processId_.load();
         if (!reaped_ && child > 0)
-            OrphanReaper::instance().adopt(child);
+            OrphanReaper::Instance().Adopt(child);
     }
-    joinLauncher();
+    JoinLauncher();
 }
 
 bool CZelkorBasedProcess::Run(bool startStopped)
@@ -234,7 +234,7 @@ bool CZelkorBasedProcess::RunInternal(bool startStopped, bool ignoreHangUp)
 {
     if (launcher_.load() != 0)
         ThrowZelkor(ErrorCode::ProcessState, errmProcessRunAlready);
-    joinLauncher(); // the previous launcher has reaped its child and is ending
+    JoinLauncher(); // the previous launcher has reaped its child and is ending
 
     startStopped_.store(startStopped);
     ignoreHangUp_.store(ignoreHangUp);
@@ -269,7 +269,7 @@ void CZelkorBasedProcess::LaunchProcess()
     int child = 0;
     {
         PreparedCommand command;
-        if (!prepare(commandLine_, command)) {
+        if (!Prepare(commandLine_, command)) {
             exitCode_.store(kNoMemoryStatus);
             processId_.store(kNoChild);
             launcher_.store(0);
@@ -277,7 +277,7 @@ void CZelkorBasedProcess::LaunchProcess()
         }
         child = fork();
         if (child == 0)
-            becomeProgram(command, ignoreHangUp_.load(), startStopped_.load());
+            BecomeProgram(command, ignoreHangUp_.load(), startStopped_.load());
         if (child < 0) {
             processId_.store(0);
             launcher_.store(0);
@@ -285,12 +285,12 @@ void CZelkorBasedProcess::LaunchProcess()
         }
         processId_.store(child);
     }
-    reapChild(child);
+    ReapChild(child);
     // The exit code is stored: whoever sees the handle at 0 sees the final code.
     launcher_.store(0);
 }
 
-void CZelkorBasedProcess::reapChild(int child)
+void CZelkorBasedProcess::ReapChild(int child)
 {
     for (;;) {
         // Looks without reaping, so the id stays the child's while signals may still be sent.
@@ -322,13 +322,13 @@ void CZelkorBasedProcess::reapChild(int child)
 
 bool CZelkorBasedProcess::Wait(unsigned int timeout)
 {
-    requireRun();
+    RequireRun();
     return PollUntil([this] { return launcher_.load() == 0; }, timeout);
 }
 
 bool CZelkorBasedProcess::GetExitCode(unsigned int& exitCode)
 {
-    requireRun();
+    RequireRun();
     if (launcher_.load() != 0)
         return false;
     exitCode = static_cast<unsigned int>(exitCode_.load());
@@ -337,22 +337,22 @@ bool CZelkorBasedProcess::GetExitCode(unsigned int& exitCode)
 
 int CZelkorBasedProcess::Suspend()
 {
-    requireRun();
-    return signalChild(SIGSTOP);
+    RequireRun();
+    return SignalChild(SIGSTOP);
 }
 
 int CZelkorBasedProcess::Resume()
 {
-    requireRun();
-    return signalChild(SIGCONT);
+    RequireRun();
+    return SignalChild(SIGCONT);
 }
 
 bool CZelkorBasedProcess::Terminate(unsigned int exitCode)
 {
-    requireRun();
-    if (signalChild(SIGKILL) != 0)
+    RequireRun();
+    if (SignalChild(SIGKILL) != 0)
         return false;
-    joinLauncher();
+    JoinLauncher();
     // A child that exited by itself just before the signal (a zombie takes a signal too)
     // keeps its own status.
     if (!killed_.load())
@@ -371,7 +371,7 @@ int CZelkorBasedProcess::GetProcesspId()
     return processId_.load();
 }
 
-int CZelkorBasedProcess::signalChild(int signalNumber)
+int CZelkorBasedProcess::SignalChild(int signalNumber)
 {
     std::lock_guard lock(reapLock_);
     const int child = processId_.load();
@@ -382,13 +382,13 @@ int CZelkorBasedProcess::signalChild(int signalNumber)
     return kill(child, signalNumber);
 }
 
-void CZelkorBasedProcess::requireRun(SourceLocation where)
+void CZelkorBasedProcess::RequireRun(SourceLocation where)
 {
     if (processId_.load() == 0)
         ThrowZelkor(ErrorCode::ProcessState, errmProcessNotRun, where);
 }
 
-void CZelkorBasedProcess::joinLauncher()
+void CZelkorBasedProcess::JoinLauncher()
 {
     if (!launcherJoinable_)
         return;

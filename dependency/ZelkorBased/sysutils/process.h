@@ -65,10 +65,10 @@ private:
     bool RunInternal(bool startStopped, bool ignoreHangUp);
     static void* ProcessLuanchThread(void* self);
     void LaunchProcess();
-    void reapChild(int child);
-    int signalChild(int signalNumber);
-    void requireRun(SourceLocation where = SourceLocation::current());
-    void joinLauncher();
+    void ReapChild(int child);
+    int SignalChild(int signalNumber);
+    void RequireRun(SourceLocation where = SourceLocation::current());
+    void JoinLauncher();
 
     bool waitWhenDestruct_ = true;
     std::atomic<int> processId_{0};

@@ -19,18 +19,18 @@ namespace {
 
 // The part of `text` before its first NUL.
 template <typename Char>
-std::basic_string_view<Char> untilNul(const std::basic_string<Char>& text)
+std::basic_string_view<Char> UntilNul(const std::basic_string<Char>& text)
 {
     return std::basic_string_view<Char>(text.c_str());
 }
 
 // The whole of `text`, embedded NULs included.
-std::string_view whole(const std::string& text)
+std::string_view Whole(const std::string& text)
 {
     return std::string_view(text.data(), text.size());
 }
 
-int positionOrMinusOne(size_t position)
+int PositionOrMinusOne(size_t position)
 {
     return position == std::string::npos ? -1 : static_cast<int>(position);
 }
@@ -61,11 +61,11 @@ private:
 };
 
 template <typename Char>
-std::vector<std::basic_string<Char>> splitAtAny(const std::basic_string<Char>& text,
+std::vector<std::basic_string<Char>> SplitAtAny(const std::basic_string<Char>& text,
                                                 const std::basic_string<Char>& delimiters)
 {
-    const CharacterSet<Char> set(untilNul(delimiters));
-    const auto body = untilNul(text);
+    const CharacterSet<Char> set(UntilNul(delimiters));
+    const auto body = UntilNul(text);
     std::vector<std::basic_string<Char>> pieces;
     const Char* const end = body.data() + body.size();
     for (const Char* at = body.data(); at != end;) {
@@ -85,7 +85,7 @@ std::vector<std::basic_string<Char>> splitAtAny(const std::basic_string<Char>& t
 // NUL-terminated and read back to its first NUL: a NUL among the bytes ends the result. The
 // keeper throws 10021007 when the buffer cannot be had, as it does for a count + 1 beyond its
 // 32-bit size.
-std::string copyUntilNul(const char* bytes, size_t count)
+std::string CopyUntilNul(const char* bytes, size_t count)
 {
     if (count >= UINT32_MAX)
         ThrowZelkor(ErrorCode::NoMemory, errmNoMemory);
@@ -97,7 +97,7 @@ std::string copyUntilNul(const char* bytes, size_t count)
 
 // Applies `convert` to each byte before the first NUL; the rest is copied unchanged.
 template <typename Convert>
-std::string convertUntilNul(const std::string& text, Convert convert)
+std::string ConvertUntilNul(const std::string& text, Convert convert)
 {
     std::string result = text;
     for (char& c : result) {
@@ -114,18 +114,18 @@ std::string convertUntilNul(const std::string& text, Convert convert)
 
 std::vector<std::string> StrSplit(const std::string& text, const std::string& delimiters)
 {
-    return splitAtAny(text, delimiters);
+    return SplitAtAny(text, delimiters);
 }
 
 std::vector<std::wstring> WStrSplit(const std::wstring& text, const std::wstring& delimiters)
 {
-    return splitAtAny(text, delimiters);
+    return SplitAtAny(text, delimiters);
 }
 
 std::string TrimLeft(const std::string& text, const std::string& set)
 {
-    const std::string_view body = untilNul(text);
-    const size_t first = body.find_first_not_of(untilNul(set));
+    const std::string_view body = UntilNul(text);
+    const size_t first = body.find_first_not_of(UntilNul(set));
     return first == body.npos ? std::string() : std::string(body.substr(first));
 }
 
@@ -133,7 +133,7 @@ std::string TrimRight(const std::string& text, const std::string& set)
 {
     // The set never holds a NUL (it is read to its first one), so a NUL byte in the text is
     // never trimmed.
-    const size_t last = whole(text).find_last_not_of(untilNul(set));
+    const size_t last = Whole(text).find_last_not_of(UntilNul(set));
     return last == std::string::npos ? std::string() : text.substr(0, last + 1);
 }
 
@@ -148,7 +148,7 @@ int StrPos(const std::string& text, unsigned int start, const std::string& patte
 {
     if (start >= text.size() || pattern.empty())
         return -1;
-    return positionOrMinusOne(text.find(pattern, start));
+    return PositionOrMinusOne(text.find(pattern, start));
 }
 
 int StrRPos(const std::string& text, unsigned int start, const std::string& pattern)
@@ -157,7 +157,7 @@ int StrRPos(const std::string& text, unsigned int start, const std::string& patt
         return -1;
     // rfind never reports a match that would run past the end of the text.
     const size_t from = std::min<size_t>(start, text.size() - 1);
-    return positionOrMinusOne(text.rfind(pattern, from));
+    return PositionOrMinusOne(text.rfind(pattern, from));
 }
 
 // ---- Cutting and replacing -------------------------------------------------------------------
@@ -166,14 +166,14 @@ std::string LeftStr(const std::string& text, unsigned int count)
 {
     if (count >= text.size())
         return text;
-    return copyUntilNul(text.data(), count);
+    return CopyUntilNul(text.data(), count);
 }
 
 std::string RightStr(const std::string& text, unsigned int count)
 {
     if (count >= text.size())
         return text;
-    return copyUntilNul(text.data() + text.size() - count, count);
+    return CopyUntilNul(text.data() + text.size() - count, count);
 }
 
 std::string SubStr(const std::string& text, unsigned int start, unsigned int count)
@@ -183,7 +183,7 @@ std::string SubStr(const std::string& text, unsigned int start, unsigned int cou
     // LeftStr(count) of the text from start read to its first NUL is the first
     // min(count, bytes left) bytes from start, cut at a NUL. Copying just those keeps
     // StrReplace linear instead of copying the rest of the source for every piece.
-    return copyUntilNul(text.data() + start, std::min<size_t>(count, text.size() - start));
+    return CopyUntilNul(text.data() + start, std::min<size_t>(count, text.size() - start));
 }
 
 std::string StrReplace(const std::string& source, const std::string& search,
@@ -230,14 +230,14 @@ std::string StrReplaceAll(const std::string& source, const std::string& search,
 
 std::string LowerCase(const std::string& text)
 {
-    return convertUntilNul(text, [](char c) {
+    return ConvertUntilNul(text, [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     });
 }
 
 std::string UpperCase(const std::string& text)
 {
-    return convertUntilNul(text, [](char c) {
+    return ConvertUntilNul(text, [](char c) {
         return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     });
 }

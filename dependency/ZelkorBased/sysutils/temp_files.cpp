@@ -28,7 +28,7 @@ constexpr std::string_view randomAlphabet =
 // unusable rather than full.
 constexpr int nameAttempts = 62 * 62 * 62;
 
-bool isFolder(const char* path)
+bool IsFolder(const char* path)
 {
     struct stat status;
     return ::stat(path, &status) == 0 && S_ISDIR(status.st_mode);
@@ -36,19 +36,19 @@ bool isFolder(const char* path)
 
 // The folder of a new name: TMPDIR first (ignored in a set-user-ID program), then the given
 // folder, then the system's, each only when it is an existing folder.
-std::optional<std::string> temporaryFolder(const std::string& folder)
+std::optional<std::string> TemporaryFolder(const std::string& folder)
 {
-    if (const char* tmpdir = ::secure_getenv("TMPDIR"); tmpdir != nullptr && isFolder(tmpdir))
+    if (const char* tmpdir = ::secure_getenv("TMPDIR"); tmpdir != nullptr && IsFolder(tmpdir))
         return tmpdir;
-    if (!folder.empty() && isFolder(folder.c_str()))
+    if (!folder.empty() && IsFolder(folder.c_str()))
         return folder;
-    if (isFolder(P_tmpdir))
+    if (IsFolder(P_tmpdir))
         return P_tmpdir;
     return std::nullopt;
 }
 
 // `folder` + "/" + prefix + random letters, with the folder's trailing '/'s dropped.
-std::string randomName(std::string folder)
+std::string RandomName(std::string folder)
 {
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
@@ -60,10 +60,10 @@ std::string randomName(std::string folder)
 
 // A name in `folder` that nothing has, not even a dangling symbolic link; none when lstat fails
 // for another reason or every try is taken.
-std::optional<std::string> freeName(const std::string& folder)
+std::optional<std::string> FreeName(const std::string& folder)
 {
     for (int attempt = 0; attempt < nameAttempts; ++attempt) {
-        std::string name = randomName(folder);
+        std::string name = RandomName(folder);
         struct stat status;
         if (::lstat(name.c_str(), &status) != 0)
             return errno == ENOENT ? std::optional(name) : std::nullopt;
@@ -98,8 +98,8 @@ CTmpFile::~CTmpFile()
 std::string CTmpFile::CreateTempFile(const std::string& folder, const std::string& suffix)
 {
     std::optional<std::string> name;
-    if (const std::optional<std::string> where = temporaryFolder(folder))
-        name = freeName(*where);
+    if (const std::optional<std::string> where = TemporaryFolder(folder))
+        name = FreeName(*where);
     if (!name)
         ThrowZelkor(ErrorCode::General, errmUnexpectedError);
     return *name + suffix;

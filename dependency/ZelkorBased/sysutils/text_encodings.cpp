@@ -30,14 +30,14 @@ constexpr std::array<uint8_t, 256> leadLengths = [] {
     return lengths;
 }();
 
-bool isContinuation(Byte b)
+bool IsContinuation(Byte b)
 {
     return (b & 0xC0) == 0x80;
 }
 
 // Whether the `Block` bytes at `p` are all below 0x80.
 constexpr size_t Block = 16;
-bool isAsciiBlock(const Byte* p)
+bool IsAsciiBlock(const Byte* p)
 {
     uint64_t a = 0;
     uint64_t b = 0;
@@ -48,7 +48,7 @@ bool isAsciiBlock(const Byte* p)
 
 // Widens the `Block` ASCII bytes at `p` into as many wide characters at `out`, with vector
 // instructions where the machine has them.
-void widenBlock(wchar_t* out, const Byte* p)
+void WidenBlock(wchar_t* out, const Byte* p)
 {
     using Bytes = Byte __attribute__((vector_size(Block)));
     using Words = uint32_t __attribute__((vector_size(Block * sizeof(uint32_t))));
@@ -62,7 +62,7 @@ void widenBlock(wchar_t* out, const Byte* p)
 // Decodes the sequence at `p` into `value`: its length 1 to 4, or -1 when the lead byte starts
 // none or a following byte is not 10xxxxxx. A NUL is not 10xxxxxx, so the walk never passes the
 // terminator. The lead byte gives 7 - n payload bits (5, 4 or 3), each follower 6.
-int decodeSequence(const Byte* p, uint32_t& value)
+int DecodeSequence(const Byte* p, uint32_t& value)
 {
     const int length = leadLengths[p[0]];
     if (length <= 1) {
@@ -71,7 +71,7 @@ int decodeSequence(const Byte* p, uint32_t& value)
     }
     uint32_t v = p[0] & (0x7Fu >> length);
     for (int k = 1; k < length; ++k) {
-        if (!isContinuation(p[k]))
+        if (!IsContinuation(p[k]))
             return -1;
         v = (v << 6) | (p[k] & 0x3Fu);
     }
@@ -81,13 +81,13 @@ int decodeSequence(const Byte* p, uint32_t& value)
 
 // The number of bytes of `value`, or 0 when it is unencodable (negative values are above
 // maxEncodable as unsigned numbers).
-int encodedLength(uint32_t value)
+int EncodedLength(uint32_t value)
 {
     return value < 0x80 ? 1 : value < 0x800 ? 2 : value < 0x10000 ? 3 : value <= maxEncodable ? 4 : 0;
 }
 
 // Writes the `length` bytes of the encodable `value` at `out`.
-void encodeSequence(char* out, uint32_t value, int length)
+void EncodeSequence(char* out, uint32_t value, int length)
 {
     static constexpr Byte leadMarks[] = {0, 0x00, 0xC0, 0xE0, 0xF0};
     for (int k = length - 1; k > 0; --k) {
@@ -114,11 +114,11 @@ constexpr std::array<CountStep, 256> countSteps = [] {
 
 // The counting mode of the decoder over the bytes [p, end) (a terminator at *end). A step that
 // passes the terminator ends the walk, so a sequence cut by it counts one.
-size_t countWideCharacters(const Byte* p, const Byte* end)
+size_t CountWideCharacters(const Byte* p, const Byte* end)
 {
     size_t count = 0;
     while (p < end) {
-        if (static_cast<size_t>(end - p) >= Block && isAsciiBlock(p)) {
+        if (static_cast<size_t>(end - p) >= Block && IsAsciiBlock(p)) {
             count += Block;
             p += Block;
             continue;
@@ -133,7 +133,7 @@ size_t countWideCharacters(const Byte* p, const Byte* end)
 // The number of bytes in [p, end) that are not 10xxxxxx: the number of characters of a
 // well-formed text, and a size to reserve for any other (eight bytes at a time; a byte is
 // 10xxxxxx when its bit 7 is set and its bit 6, shifted up onto bit 7, is not).
-size_t countNonContinuationBytes(const Byte* p, const Byte* end)
+size_t CountNonContinuationBytes(const Byte* p, const Byte* end)
 {
     size_t count = 0;
     for (; end - p >= 8; p += 8) {
@@ -144,16 +144,16 @@ size_t countNonContinuationBytes(const Byte* p, const Byte* end)
         count += 8 - static_cast<size_t>((continuations * 0x0101010101010101u) >> 56);
     }
     for (; p < end; ++p)
-        count += !isContinuation(*p);
+        count += !IsContinuation(*p);
     return count;
 }
 
 // The counting mode of the encoder over the `size` characters of `text`.
-size_t countUtf8Bytes(const wchar_t* text, size_t size)
+size_t CountUtf8Bytes(const wchar_t* text, size_t size)
 {
     size_t count = 0;
     for (size_t i = 0; i < size; ++i) {
-        const int length = encodedLength(static_cast<uint32_t>(text[i]));
+        const int length = EncodedLength(static_cast<uint32_t>(text[i]));
         count += length != 0 ? static_cast<size_t>(length) : replacementLength;
     }
     return count;
@@ -169,15 +169,15 @@ struct Decoded {
 // Decodes the bytes from `p` to `end` (at least one; a terminator at *end) into at most `max`
 // (at least 1) wide characters at `out`, and moves `p` past what was decoded. A terminator is
 // stored when the text ends with room left among the `max`.
-Decoded decodeText(wchar_t* out, const Byte*& p, const Byte* end, size_t max)
+Decoded DecodeText(wchar_t* out, const Byte*& p, const Byte* end, size_t max)
 {
     size_t i = 0;
     for (;;) {
         // Runs of ASCII are widened a block at a time. Inside a block the text neither ends nor
         // reaches `max`, so only the checks after it are needed.
         if (*p < 0x80) {
-            if (static_cast<size_t>(end - p) >= Block && max - i >= Block && isAsciiBlock(p)) {
-                widenBlock(out + i, p);
+            if (static_cast<size_t>(end - p) >= Block && max - i >= Block && IsAsciiBlock(p)) {
+                WidenBlock(out + i, p);
                 i += Block;
                 p += Block;
             } else {
@@ -185,7 +185,7 @@ Decoded decodeText(wchar_t* out, const Byte*& p, const Byte* end, size_t max)
             }
         } else {
             uint32_t value = 0;
-            const int length = decodeSequence(p, value);
+            const int length = DecodeSequence(p, value);
             if (length < 0)
                 return {i, DecodeEnd::Invalid};
             out[i++] = static_cast<wchar_t>(value);
@@ -205,7 +205,7 @@ Decoded decodeText(wchar_t* out, const Byte*& p, const Byte* end, size_t max)
 
 // Encodes the characters from `p` to `end` into at most `max` bytes at `out` (room for max + 1)
 // as wcstou8s describes, and moves `p` past what was encoded. Returns the bytes written.
-size_t encodeText(char* out, const wchar_t*& p, const wchar_t* end, size_t max)
+size_t EncodeText(char* out, const wchar_t*& p, const wchar_t* end, size_t max)
 {
     // Whether the `Run` characters at `p` are all ASCII: v | (v - 1) stays below 0x80 exactly
     // for the values 1 to 0x7F.
@@ -222,7 +222,7 @@ size_t encodeText(char* out, const wchar_t*& p, const wchar_t* end, size_t max)
     size_t total = 0;
     while (p < end) {
         const uint32_t value = static_cast<uint32_t>(*p);
-        const int length = encodedLength(value);
+        const int length = EncodedLength(value);
         // Runs of ASCII are narrowed eight characters at a time.
         const auto runFits = [&] {
             return static_cast<size_t>(end - p) >= Run && max - total >= Run && asciiRun(p);
@@ -245,7 +245,7 @@ size_t encodeText(char* out, const wchar_t*& p, const wchar_t* end, size_t max)
         } else {
             if (max - total < static_cast<size_t>(length))
                 break;
-            encodeSequence(out + total, value, length);
+            EncodeSequence(out + total, value, length);
             total += static_cast<size_t>(length);
             out[total] = '\0';
         }
@@ -282,7 +282,7 @@ int u8towc(wchar_t* out, const char* text, unsigned long /*count*/)
     if (text == nullptr || text[0] == '\0')
         return 0;
     uint32_t value = 0;
-    const int length = decodeSequence(bytes(text), value);
+    const int length = DecodeSequence(bytes(text), value);
     if (length > 0)
         *out = static_cast<wchar_t>(value);
     return length;
@@ -290,7 +290,7 @@ int u8towc(wchar_t* out, const char* text, unsigned long /*count*/)
 
 int wcu8len(wchar_t value)
 {
-    const int length = encodedLength(static_cast<uint32_t>(value));
+    const int length = EncodedLength(static_cast<uint32_t>(value));
     return length != 0 ? length : -1;
 }
 
@@ -299,7 +299,7 @@ int wctou8(char* out, wchar_t value)
     const int length = wcu8len(value);
     if (length < 0)
         return -1;
-    encodeSequence(out, static_cast<uint32_t>(value), length);
+    EncodeSequence(out, static_cast<uint32_t>(value), length);
     out[length] = '\0';
     return length;
 }
@@ -308,12 +308,12 @@ int wctou8(char* out, wchar_t value)
 
 int u8swcslen(const char* text)
 {
-    return static_cast<int>(countWideCharacters(bytes(text), bytes(text) + std::strlen(text)));
+    return static_cast<int>(CountWideCharacters(bytes(text), bytes(text) + std::strlen(text)));
 }
 
 int wcsu8slen(const wchar_t* text)
 {
-    return static_cast<int>(countUtf8Bytes(text, std::wcslen(text)));
+    return static_cast<int>(CountUtf8Bytes(text, std::wcslen(text)));
 }
 
 int u8stowcs(wchar_t* out, const char* text, unsigned long max)
@@ -328,7 +328,7 @@ int u8stowcs(wchar_t* out, const char* text, unsigned long max)
         return 1;
     }
     const Byte* p = bytes(text);
-    const Decoded decoded = decodeText(out, p, p + size, max);
+    const Decoded decoded = DecodeText(out, p, p + size, max);
     switch (decoded.end) {
     case DecodeEnd::Invalid:
         return -1;
@@ -345,7 +345,7 @@ unsigned int wcstou8s(char* out, const wchar_t* text, unsigned long max)
     if (out == nullptr)
         return static_cast<unsigned int>(wcsu8slen(text));
     const wchar_t* p = text;
-    return static_cast<unsigned int>(encodeText(out, p, text + std::wcslen(text), max));
+    return static_cast<unsigned int>(EncodeText(out, p, text + std::wcslen(text), max));
 }
 
 // ---- Whole texts into strings ------------------------------------------------------------------
@@ -357,10 +357,10 @@ std::wstring utf8_to_wide(const char* text)
     std::wstring result;
     // Exact for well-formed text; the counting mode's own figure (six for a bad byte) would
     // take a slower walk to reach and only ever reserve more.
-    result.reserve(countNonContinuationBytes(p, end));
+    result.reserve(CountNonContinuationBytes(p, end));
     wchar_t chunk[ChunkSize + 1];
     while (p < end) {
-        const Decoded decoded = decodeText(chunk, p, end, ChunkSize);
+        const Decoded decoded = DecodeText(chunk, p, end, ChunkSize);
         // The result ends at the first 0 decoded (an over-long NUL), as a C text would.
         const wchar_t* zero = std::wmemchr(chunk, 0, decoded.stored);
         if (zero != nullptr) {
@@ -384,7 +384,7 @@ std::string wide_to_utf8(const wchar_t* text)
     result.reserve(static_cast<size_t>(end - p));
     char chunk[ChunkSize + 1];
     while (p < end)
-        result.append(chunk, encodeText(chunk, p, end, ChunkSize));
+        result.append(chunk, EncodeText(chunk, p, end, ChunkSize));
     return result;
 }
 

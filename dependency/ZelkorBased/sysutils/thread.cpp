@@ -36,7 +36,7 @@ ZELKOR_CATCHES_FORCED_UNWIND void* CZelkorBasedThread::ThreadProc(void* self)
 {
     auto* thread = static_cast<CZelkorBasedThread*>(self);
     try {
-        thread->runBody();
+        thread->RunBody();
     } catch (abi::__forced_unwind&) {
         // Cancelled (pthread_cancel of the handle): the body counts as failed and finished,
         // and the unwinding must go on, or the process aborts.
@@ -47,7 +47,7 @@ ZELKOR_CATCHES_FORCED_UNWIND void* CZelkorBasedThread::ThreadProc(void* self)
     pthread_exit(nullptr);
 }
 
-ZELKOR_CATCHES_FORCED_UNWIND void CZelkorBasedThread::runBody()
+ZELKOR_CATCHES_FORCED_UNWIND void CZelkorBasedThread::RunBody()
 {
     while (suspended_.load() && start_.load() == Start::Waiting)
         ZelkorBased_Sleep(kPollStepMs);

@@ -47,7 +47,7 @@ public:
 
 private:
     static void* ThreadProc(void* self);
-    void runBody();
+    void RunBody();
 
     // Start gate of the thread: it runs the body only after taking it from Waiting to Started;
     // the destructor of a thread never let run takes it to Abandoned instead.

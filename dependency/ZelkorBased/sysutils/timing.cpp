@@ -8,7 +8,7 @@ namespace ZelkorBased {
 
 namespace {
 
-uint64_t monotonicNanoseconds()
+uint64_t MonotonicNanoseconds()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -21,8 +21,8 @@ uint64_t ZelkorBased_GetTicks()
 {
     // Taken once, by whichever thread calls first; the others wait for it. Every reading is
     // made after it, so the difference never goes below 0.
-    static const uint64_t startTime = monotonicNanoseconds();
-    const uint64_t reading = monotonicNanoseconds();
+    static const uint64_t startTime = MonotonicNanoseconds();
+    const uint64_t reading = MonotonicNanoseconds();
     // Nanoseconds to milliseconds in two steps: (reading - start) / 1000 / 1000.
     return (reading - startTime) / 1000u / 1000u;
 }
