@@ -73,8 +73,8 @@ public:
         const size_t bytes = size_t(width) * 4 * size_t(height);
         auto* pixels = static_cast<unsigned char*>(std::malloc(bytes));
         std::memset(pixels, 0, bytes);
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(
-            pixels, CAIRO_FORMAT_ARGB32, width, height, width * 4);
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32,
+                                                                       width, height, width * 4);
         cairo_t* cr = cairo_create(surface);
         cairo_set_source_rgba(cr, 1, 1, 1, 1);
         cairo_move_to(cr, 0, 6);

@@ -32,9 +32,10 @@ std::string BinaryData()
 // emoji (one, two, three and four bytes a character).
 std::string Utf8Text(bool mixed)
 {
-    const std::string piece = mixed ? "Caf\xC3\xA9 \xD0\x9C\xD0\xB8\xD1\x80 \xE4\xB8\xAD\xE6\x96\x87 "
-                                      "\xF0\x9F\x98\x80 subtitle line, "
-                                    : "The quick brown fox jumps over the lazy dog. ";
+    const std::string piece = mixed
+                                  ? "Caf\xC3\xA9 \xD0\x9C\xD0\xB8\xD1\x80 \xE4\xB8\xAD\xE6\x96\x87 "
+                                    "\xF0\x9F\x98\x80 subtitle line, "
+                                  : "The quick brown fox jumps over the lazy dog. ";
     std::string text;
     while (text.size() + piece.size() <= OneMegabyte)
         text += piece;
@@ -57,8 +58,8 @@ void BM_Base64Encode(benchmark::State& state)
 {
     const std::string data = BinaryData();
     for (auto _ : state)
-        benchmark::DoNotOptimize(ZBase64::Encode(reinterpret_cast<const unsigned char*>(data.data()),
-                                                 static_cast<int>(data.size())));
+        benchmark::DoNotOptimize(ZBase64::Encode(
+            reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size())));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 

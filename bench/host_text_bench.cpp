@@ -42,7 +42,8 @@ std::string SubRipFile(int64_t cues)
     std::string file;
     char cue[128];
     for (int64_t i = 0; i < cues; ++i) {
-        std::snprintf(cue, sizeof cue, "%lld\n00:%02lld:%02lld,%03lld --> 00:%02lld:%02lld,%03lld\nCue %lld\n\n",
+        std::snprintf(cue, sizeof cue,
+                      "%lld\n00:%02lld:%02lld,%03lld --> 00:%02lld:%02lld,%03lld\nCue %lld\n\n",
                       static_cast<long long>(i + 1), static_cast<long long>(i / 60000 % 60),
                       static_cast<long long>(i / 1000 % 60), static_cast<long long>(i % 1000),
                       static_cast<long long>((i + 1) / 60000 % 60),

@@ -116,9 +116,11 @@ int main(int argc, char** argv)
         {"markup300KB", Pair("<font>", "</font><!--" + std::string(300 * 1024, '-'))},
         // Refused after measuring: too wide.
         {"tabs65000", Pair("<font size=\"1\">", "a" + Repeat("\t", 65000) + "</font>")},
-        {"thai64KiB", Pair("<font>", Repeat("\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1", 7000) + "</font>")},
+        {"thai64KiB",
+         Pair("<font>", Repeat("\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1", 7000) + "</font>")},
         // Refused before measuring: 30 marks between zero-width spaces are one run of marks.
-        {"separatedMarks", Pair("<font>", Repeat("\xE2\x80\x8B" + Repeat(acute, 30), 1000) + "</font>")},
+        {"separatedMarks",
+         Pair("<font>", Repeat("\xE2\x80\x8B" + Repeat(acute, 30), 1000) + "</font>")},
     };
     std::vector<std::pair<std::string, std::string>> pairs;
     for (const auto& c : cases) {

@@ -21,8 +21,8 @@ inline const marquill_host_side::PluginModule& TheModule()
     static const marquill_host_side::PluginModule* module = [] {
         try {
             const char* named = std::getenv("MARQUILL_MODULE");
-            return new marquill_host_side::PluginModule(
-                marquill_host_side::FindModule(named != nullptr ? named : "", {"../bin/marquill.so"}));
+            return new marquill_host_side::PluginModule(marquill_host_side::FindModule(
+                named != nullptr ? named : "", {"../bin/marquill.so"}));
         } catch (const marquill_host_side::OperationError& error) {
             std::fprintf(stderr, "cannot load the module: %s: %s\n", error.what(),
                          error.detail().c_str());

@@ -20,8 +20,8 @@ const std::string kFace = "DejaVu Sans";
 constexpr unsigned kSize = 48;
 constexpr color_t kWhite{255, 255, 255, 255};
 
-using Rasteriser = BitmapContextRef (*)(unsigned, unsigned, const std::string&,
-                                        const std::string&, color_t, unsigned&, unsigned&);
+using Rasteriser = BitmapContextRef (*)(unsigned, unsigned, const std::string&, const std::string&,
+                                        color_t, unsigned&, unsigned&);
 
 void Rasterise(benchmark::State& state, Rasteriser rasterise, unsigned flags,
                const std::string& text, const std::string& face)
@@ -29,8 +29,8 @@ void Rasterise(benchmark::State& state, Rasteriser rasterise, unsigned flags,
     for (auto _ : state) {
         unsigned width = 0;
         unsigned height = 0;
-        const OwnedBitmapContext context(rasterise(flags, kSize, text, face, kWhite, width,
-                                                   height));
+        const OwnedBitmapContext context(
+            rasterise(flags, kSize, text, face, kWhite, width, height));
         if (!context) {
             state.SkipWithError("no bitmap");
             break;
@@ -66,8 +66,7 @@ BENCHMARK(BM_ParagraphItalicGrown);
 
 void BM_ParagraphItalicPlainSize(benchmark::State& state)
 {
-    Rasterise(state, CreateBitmapContextAndDrawText, 0, "\xC3\x85\xC3\x89\xC3\x8E",
-              "DejaVu Serif");
+    Rasterise(state, CreateBitmapContextAndDrawText, 0, "\xC3\x85\xC3\x89\xC3\x8E", "DejaVu Serif");
 }
 BENCHMARK(BM_ParagraphItalicPlainSize);
 

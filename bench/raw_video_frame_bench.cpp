@@ -134,8 +134,8 @@ int main(int argc, char** argv)
         pairs.emplace_back("Clone/" + name, "MallocMemcpyFree/" + name);
         benchmark::RegisterBenchmark(("CopyVideoFrame/" + name + "/samePitch").c_str(), CopyFrame,
                                      f.format, 0u);
-        benchmark::RegisterBenchmark(("CopyVideoFrame/" + name + "/otherPitch").c_str(),
-                                     CopyFrame, f.format, 64u);
+        benchmark::RegisterBenchmark(("CopyVideoFrame/" + name + "/otherPitch").c_str(), CopyFrame,
+                                     f.format, 64u);
         benchmark::RegisterBenchmark(("Memcpy/" + name).c_str(), Memcpy, f.format);
         pairs.emplace_back("CopyVideoFrame/" + name + "/samePitch", "Memcpy/" + name);
         pairs.emplace_back("CopyVideoFrame/" + name + "/otherPitch", "Memcpy/" + name);

@@ -37,8 +37,8 @@ LoadedModule& TheModule()
 struct Title {
     const char* name;
     unsigned size;
-    const char* fontstyle;  // markup words; empty for none
-    std::string text;       // "%T" stands for the changing time code
+    const char* fontstyle; // markup words; empty for none
+    std::string text;      // "%T" stands for the changing time code
 };
 
 // "hh:mm:ss:ff" of frame `n` at 25 frames a second.
@@ -61,8 +61,8 @@ std::string TextOf(const Title& title, uint64_t n)
 
 std::string MarkupOf(const Title& title, uint64_t n)
 {
-    std::string markup = "<font face=\"DejaVu Sans\" color=\"#FFFFFF\" size=\"" +
-                         std::to_string(title.size) + "\"";
+    std::string markup =
+        "<font face=\"DejaVu Sans\" color=\"#FFFFFF\" size=\"" + std::to_string(title.size) + "\"";
     if (*title.fontstyle != '\0')
         markup += std::string(" fontstyle=\"") + title.fontstyle + "\"";
     return markup + ">" + TextOf(title, n) + "</font>";
@@ -85,12 +85,18 @@ const std::vector<Title>& Titles()
         {"title144", 144, "", "Hello, World! %T"},
         {"title288", 288, "", "Hello, World! %T"},
         {"styled48", 48, "bold italic underline strikeline", "Hello, World! %T"},
-        {"chars200", 48, "", "%T " + Repeated("The quick brown fox jumps over the lazy dog. ", 188)},
-        {"arabic48", 48, "", "%T \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 \xd8\xa8\xd8\xa7\xd9\x84\xd8\xb9\xd8\xa7\xd9\x84\xd9\x85"},
-        {"devanagari48", 48, "", "%T \xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87 \xe0\xa4\xa6\xe0\xa5\x81\xe0\xa4\xa8\xe0\xa4\xbf\xe0\xa4\xaf\xe0\xa4\xbe"},
+        {"chars200", 48, "",
+         "%T " + Repeated("The quick brown fox jumps over the lazy dog. ", 188)},
+        {"arabic48", 48, "",
+         "%T \xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 "
+         "\xd8\xa8\xd8\xa7\xd9\x84\xd8\xb9\xd8\xa7\xd9\x84\xd9\x85"},
+        {"devanagari48", 48, "",
+         "%T \xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87 "
+         "\xe0\xa4\xa6\xe0\xa5\x81\xe0\xa4\xa8\xe0\xa4\xbf\xe0\xa4\xaf\xe0\xa4\xbe"},
         {"chars10", 12, "", "%T"},
         {"chars100", 12, "", "%T " + Repeated("The quick brown fox jumps over the lazy dog. ", 88)},
-        {"chars1000", 12, "", "%T " + Repeated("The quick brown fox jumps over the lazy dog. ", 988)},
+        {"chars1000", 12, "",
+         "%T " + Repeated("The quick brown fox jumps over the lazy dog. ", 988)},
     };
     return titles;
 }
@@ -259,7 +265,8 @@ void EmptyLoop(benchmark::State& state)
 const char* const kCheckedMarkups[] = {
     "<font face=\"DejaVu Sans\" size=\"48\" color=\"#FFFFFF\">Tab\there</font>",
     "<font face=\"DejaVu Serif\" size=\"36\">Latin \xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a "
-    "\xe0\xa4\xb9\xe0\xa4\xbf\xe0\xa4\xa8\xe0\xa5\x8d\xe0\xa4\xa6\xe0\xa5\x80 \xe4\xb8\xad\xe6\x96\x87</font>",
+    "\xe0\xa4\xb9\xe0\xa4\xbf\xe0\xa4\xa8\xe0\xa5\x8d\xe0\xa4\xa6\xe0\xa5\x80 "
+    "\xe4\xb8\xad\xe6\x96\x87</font>",
     "<font size=\"40\">g&#x330;&#x324; a&#x301;&#x302;&#x303;</font>",
     "<font size=\"48\">&#x1F3AC;&#x1F44D;&#x1F3FD; emoji</font>",
     "<font face=\"DejaVu Sans\" size=\"30\" color=\"#80FF0000\" "
@@ -324,11 +331,17 @@ int main(int argc, char** argv)
         pairs.emplace_back(std::string("SetHTML/") + size, "SetHTML/title48");
     pairs.emplace_back("SetHTML/chars1000", "SetHTML/chars100");
     pairs.emplace_back("SetHTML/chars100", "SetHTML/chars10");
-    benchmark::RegisterBenchmark("SetHTMLOnThreads", SetHTMLOnThreads)->Arg(1)->Arg(4)->Arg(8)
+    benchmark::RegisterBenchmark("SetHTMLOnThreads", SetHTMLOnThreads)
+        ->Arg(1)
+        ->Arg(4)
+        ->Arg(8)
         ->UseRealTime();
     pairs.emplace_back("SetHTMLOnThreads/4", "SetHTMLOnThreads/1");
     pairs.emplace_back("SetHTMLOnThreads/8", "SetHTMLOnThreads/1");
-    benchmark::RegisterBenchmark("ControlOnThreads", ControlOnThreads)->Arg(1)->Arg(4)->Arg(8)
+    benchmark::RegisterBenchmark("ControlOnThreads", ControlOnThreads)
+        ->Arg(1)
+        ->Arg(4)
+        ->Arg(8)
         ->UseRealTime();
     pairs.emplace_back("ControlOnThreads/4", "ControlOnThreads/1");
     pairs.emplace_back("ControlOnThreads/8", "ControlOnThreads/1");

@@ -26,9 +26,8 @@ void Rasterise(benchmark::State& state, unsigned flags, const std::string& title
     for (auto _ : state) {
         unsigned width = 0;
         unsigned height = 0;
-        const TavrinBased::OwnedBitmapContext context(
-            TavrinBased::CreateBitmapContextAndDrawText2(flags, kSize, title, face, kWhite,
-                                                         width, height));
+        const TavrinBased::OwnedBitmapContext context(TavrinBased::CreateBitmapContextAndDrawText2(
+            flags, kSize, title, face, kWhite, width, height));
         if (!context) {
             state.SkipWithError("no bitmap");
             break;
@@ -47,8 +46,7 @@ BENCHMARK_CAPTURE(Rasterise, italic_serif_grown, unsigned{TavrinBased::StyleItal
 
 int main(int argc, char** argv)
 {
-    return marquill_bench::RunWithRatios(
-        argc, argv,
-        {{"Rasterise/bold_underline_strikeline", kBaseline},
-         {"Rasterise/italic_serif_grown", kBaseline}});
+    return marquill_bench::RunWithRatios(argc, argv,
+                                         {{"Rasterise/bold_underline_strikeline", kBaseline},
+                                          {"Rasterise/italic_serif_grown", kBaseline}});
 }

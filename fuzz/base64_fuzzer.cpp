@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int roundTripLength = -1;
     const std::string roundTrip =
         ZBase64::Decode(encoded.c_str(), static_cast<int>(encoded.size()), roundTripLength);
-    Check(roundTrip.size() == size && (size == 0 || std::memcmp(roundTrip.data(), data, size) == 0));
+    Check(roundTrip.size() == size &&
+          (size == 0 || std::memcmp(roundTrip.data(), data, size) == 0));
     Check(roundTripLength == length);
     return 0;
 }

@@ -48,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     });
     if (!ran)
-        __builtin_trap();  // no thread: the reader would go untested
+        __builtin_trap(); // no thread: the reader would go untested
     return 0;
 }

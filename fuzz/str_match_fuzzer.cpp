@@ -26,8 +26,9 @@ bool ReferenceMatch(const std::string& text, const std::string& pattern)
             if (p == '*') {
                 matches[i][j] = matches[i][j - 1] || matches[i - 1][j];
             } else {
-                const bool same = p == '?' || std::toupper(static_cast<unsigned char>(p)) ==
-                                                  std::toupper(static_cast<unsigned char>(text[i - 1]));
+                const bool same =
+                    p == '?' || std::toupper(static_cast<unsigned char>(p)) ==
+                                    std::toupper(static_cast<unsigned char>(text[i - 1]));
                 matches[i][j] = same && matches[i - 1][j - 1];
             }
         }
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string input(reinterpret_cast<const char*>(data), size);
     for (char& c : input) {
         if (c == '\0')
-            c = '0';  // the matcher reads C strings
+            c = '0'; // the matcher reads C strings
     }
     const size_t newline = input.find('\n');
     const std::string text = input.substr(0, newline);

@@ -29,7 +29,7 @@ void Check(bool condition)
 struct Walked {
     std::wstring characters;
     bool invalid = false;
-    size_t count = 0;     // the counting mode, walked by lead bytes
+    size_t count = 0; // the counting mode, walked by lead bytes
 };
 
 Walked Walk(const char* text)
@@ -76,7 +76,7 @@ void CheckDecoding(const std::string& text, size_t max)
     const size_t decoded = walked.characters.size();
     int expected = 0;
     if (decoded >= max)
-        expected = static_cast<int>(max);    // cut by max before anything else
+        expected = static_cast<int>(max); // cut by max before anything else
     else if (walked.invalid)
         expected = -1;
     else

@@ -130,7 +130,8 @@ unsigned int ParseFontTag(const std::string& markup, std::string& face, std::str
 
     const TiXmlElement* font = document.FirstChildElement("font");
     if (font == nullptr)
-        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadMarkup, ZelkorBased::errmBadFontTagFormat);
+        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadMarkup,
+                                 ZelkorBased::errmBadFontTagFormat);
     PlainFontTag values;
     values.face = ViewOf(font->Attribute("face"));
     values.color = ViewOf(font->Attribute("color"));

@@ -72,7 +72,8 @@ MovieInfo* CMarquill::GetMovieInfo(unsigned int index)
 {
     if (index >= movieCount_)
         ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMovie,
-                                 std::string("CMarquill::GetMovieInfo: ") + ZelkorBased::errmBadMovieIndex);
+                                 std::string("CMarquill::GetMovieInfo: ") +
+                                     ZelkorBased::errmBadMovieIndex);
     return &movieInfo_;
 }
 
@@ -86,7 +87,8 @@ IAVSource* CMarquill::CreateRawSource(unsigned int, int, int)
     return ZelkorBased::Guarded([this]() -> IAVSource* {
         if (movieCount_ == 0)
             ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMovie,
-                                     std::string("CMarquill::CreateRawSource: ") + ZelkorBased::errmNoMovie);
+                                     std::string("CMarquill::CreateRawSource: ") +
+                                         ZelkorBased::errmNoMovie);
         return new CHTMLAVSource();
     });
 }

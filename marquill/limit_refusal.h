@@ -12,9 +12,9 @@ namespace TavrinBased {
 // Throws 10021010 "<what> is beyond the limit of <limit>", or "<what> is beyond the limit"
 // when `limit` is empty (when `what` holds the limit itself), recorded against the caller's
 // source file and line.
-[[noreturn]] void ThrowBeyondLimit(
-    const std::string& what, const std::string& limit = {},
-    ZelkorBased::SourceLocation where = ZelkorBased::SourceLocation::current());
+[[noreturn]] void
+ThrowBeyondLimit(const std::string& what, const std::string& limit = {},
+                 ZelkorBased::SourceLocation where = ZelkorBased::SourceLocation::current());
 
 // `bytes` as the README writes sizes: "256 MiB" for a whole number of mebibytes, else bytes.
 std::string BytesText(uint64_t bytes);

@@ -68,7 +68,7 @@ private:
     int depthLimit_;
     size_t attributeLimit_;
     ParserSteps steps_;
-    std::vector<std::string> endTags_;  // of the open elements, innermost last
+    std::vector<std::string> endTags_; // of the open elements, innermost last
     std::unordered_set<std::string> attributeNames_;
     MarkupShape shape_;
 };

@@ -9,8 +9,8 @@
 namespace TavrinBased {
 
 struct MarkupShape {
-    int depth = 0;              // the deepest element nesting; 0 when there is no element
-    size_t attributes = 0;      // the most attributes read on one element
+    int depth = 0;         // the deepest element nesting; 0 when there is no element
+    size_t attributes = 0; // the most attributes read on one element
 };
 
 // Walks `markup` (NUL-terminated UTF-8, in which every multi-byte sequence is well-formed) step

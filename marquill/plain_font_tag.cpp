@@ -78,7 +78,8 @@ bool ReadPlainFontTag(std::string_view markup, PlainFontTag& tag)
         while (at < body.size() && IsNameCharacter(body[at]))
             ++at;
         const std::string_view name = body.substr(nameStart, at - nameStart);
-        if (at + 1 >= body.size() || body[at] != '=' || (body[at + 1] != '"' && body[at + 1] != '\''))
+        if (at + 1 >= body.size() || body[at] != '=' ||
+            (body[at + 1] != '"' && body[at + 1] != '\''))
             return false;
         const char quote = body[at + 1];
         const size_t valueStart = at + 2;

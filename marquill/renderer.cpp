@@ -56,8 +56,7 @@ void CheckTextLimits(const std::string& text, const std::string& face)
 }
 
 // Throws why the rasteriser made no bitmap for `text` at `fontSize`.
-[[noreturn]] void ThrowRefusal(const TextRaster& raster, unsigned fontSize,
-                               const std::string& text)
+[[noreturn]] void ThrowRefusal(const TextRaster& raster, unsigned fontSize, const std::string& text)
 {
     switch (raster.refusal) {
     case RasterRefusal::FontSizeBeyondLimit:
@@ -136,7 +135,7 @@ void CSimpleHTMLRender::Draw(const std::string& markup)
 
 bool CSimpleHTMLRender::Show(unsigned width, unsigned height)
 {
-    const uint64_t bytes = uint64_t{width} * height * kBytesPerPixel;  // within the limits
+    const uint64_t bytes = uint64_t{width} * height * kBytesPerPixel; // within the limits
     const bool keep = bytes <= kMaxKeptPictureBytes;
     if (keep && RoomInPixels(bytes)) {
         frame_.SetSize(width, height);

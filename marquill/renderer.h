@@ -17,7 +17,7 @@ public:
     CSimpleHTMLRender();
     CSimpleHTMLRender(const CSimpleHTMLRender&) = delete;
     CSimpleHTMLRender& operator=(const CSimpleHTMLRender&) = delete;
-    ~CSimpleHTMLRender() = default;  // the buffer goes first, then the frame
+    ~CSimpleHTMLRender() = default; // the buffer goes first, then the frame
 
     // The renderer's frame; it lives as long as the renderer.
     CRawVideoFrame* GetFrame() { return &frame_; }
@@ -45,7 +45,7 @@ private:
     void PointFrameAtPixels(unsigned width);
 
     CRawVideoFrame frame_;
-    aligned_res_keeper pixels_;  // the frame's pixels; the host may write into them
+    aligned_res_keeper pixels_; // the frame's pixels; the host may write into them
     // The memory pictures are drawn in. While kept_, it holds the picture of keptMarkup_ (one
     // of at most kMaxKeptPictureBytes, render_limits.h), so that the same markup again is
     // shown by copying it back instead of drawing it again.

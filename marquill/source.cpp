@@ -29,7 +29,8 @@ void* CHTMLAVSource::GetInterface(const char* name)
 {
     return ZelkorBased::Guarded([&]() -> void* {
         if (name == nullptr)
-            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadPointer, ZelkorBased::errmBadPointer);
+            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadPointer,
+                                     ZelkorBased::errmBadPointer);
         if (std::strcmp(name, kInterfaceSimpleHTMLRender) != 0)
             ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NotSupported, name);
         return static_cast<ISimpleHTMLRender*>(renderer_.get());
@@ -75,13 +76,15 @@ bool CHTMLAVSource::ReadFrame(FrameInfo* info, DesireType, int)
 {
     return ZelkorBased::Guarded([&] {
         if (info == nullptr)
-            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadPointer, ZelkorBased::errmBadPointer);
-        info->flags = frameFlags_;  // written before any check, so a failing read reports it
+            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadPointer,
+                                     ZelkorBased::errmBadPointer);
+        info->flags = frameFlags_; // written before any check, so a failing read reports it
         if (delivered_)
             ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::EndOfData, "");
         CRawVideoFrame* frame = renderer_->GetFrame();
         if (frame == nullptr)
-            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadPointer, ZelkorBased::errmBadPointer);
+            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::BadPointer,
+                                     ZelkorBased::errmBadPointer);
         frame->SetTimeStamp(static_cast<int>(currentTime_));
         info->frame = static_cast<IRawVideoFrame*>(frame);
         info->filled = 1;

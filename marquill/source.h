@@ -45,12 +45,12 @@ public:
     std::string GetFormat() const { return kClipFormatName; }
 
 private:
-    ~CHTMLAVSource();  // out of line: CSimpleHTMLRender is complete there
+    ~CHTMLAVSource(); // out of line: CSimpleHTMLRender is complete there
 
     std::unique_ptr<CSimpleHTMLRender> renderer_;
     bool delivered_ = false;
     uint32_t frameFlags_ = 0xFFFFFFFF;
-    uint32_t currentTime_ = 0;  // before the first Seek the clip is at its start
+    uint32_t currentTime_ = 0; // before the first Seek the clip is at its start
     int32_t width_ = kClipWidth;
     int32_t height_ = kClipHeight;
 };

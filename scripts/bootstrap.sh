@@ -30,7 +30,7 @@ packages=(
     fontconfig  # fc-list and fc-match: the test of the fonts the tests see runs them
 )
 if $test_tools; then
-    packages+=(clang libclang-rt-14-dev dpkg-dev fonts-noto-core)
+    packages+=(clang libclang-rt-14-dev clang-format dpkg-dev fonts-noto-core)
 fi
 
 missing=()

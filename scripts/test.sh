@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up and runs the whole test suite in four builds: the plain build; a build with
-# Debian's default build flags, as a package build makes it; AddressSanitizer +
+# Sets everything up, checks that every C and C++ source is as clang-format writes it
+# (scripts/check_format.sh), and runs the whole test suite in four builds: the plain build; a
+# build with Debian's default build flags, as a package build makes it; AddressSanitizer +
 # UndefinedBehaviorSanitizer (leaks fail); ThreadSanitizer. Then every fuzz target runs for
 # FUZZ_SECONDS (20) from its seed corpus (scripts/fuzz.sh).
 # It prints one line per step and, when a step fails, the output of what failed; the full logs
@@ -19,7 +20,7 @@ step() {
     shift
     if "$@" >"$log" 2>&1; then
         local summary
-        summary=$(grep -E '^[0-9]+% tests passed|^fuzzing: ' "$log" | tail -1 || true)
+        summary=$(grep -E '^[0-9]+% tests passed|^fuzzing: |^formatted: ' "$log" | tail -1 || true)
         printf '%-14s ok   %4d s  %s\n' "$name" $((SECONDS - start)) "$summary"
         return 0
     fi
@@ -50,6 +51,7 @@ debian_build() {
 start=$SECONDS
 # The set-up installs what is missing (or prints what to install) and builds the plain preset.
 step build-default scripts/bootstrap.sh --test-tools default
+step format scripts/check_format.sh
 step test-default ctest --preset default
 step build-debian debian_build build/debian
 step test-debian ctest --test-dir build/debian --output-on-failure -j 8 --timeout 300

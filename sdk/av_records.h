@@ -17,7 +17,7 @@ struct StreamItem;
 enum DesireType : int32_t {};
 
 struct ImporterInfo {
-    uint32_t size;        // sizeof the record
+    uint32_t size; // sizeof the record
     const char* name;
     uint32_t version;
     uint32_t flags;
@@ -26,12 +26,12 @@ struct ImporterInfo {
 
 // A stream description. Its destructor frees the blocks it owns with free() and zeroes it.
 struct StreamInfo {
-    void* extraData;      // owned
+    void* extraData; // owned
     uint32_t kind;
     uint32_t reserved1;
-    void* codecData;      // owned
+    void* codecData; // owned
     uint32_t reserved2;
-    void* privateData;    // owned
+    void* privateData; // owned
     uint32_t width;
     uint32_t height;
     uint32_t frameRateBase;
@@ -71,8 +71,8 @@ private:
 
 // A pair of owned texts, such as a tag name and its value.
 struct MovieTag {
-    char* name;   // owned
-    char* value;  // owned
+    char* name;  // owned
+    char* value; // owned
 
     // It frees what it owns, so a copy would free it twice: it is never copied.
     MovieTag() = default;
@@ -90,9 +90,9 @@ struct MovieTag {
 struct MovieChapter {
     uint32_t start;
     uint32_t end;
-    char* title;     // owned
-    char* language;  // owned
-    char* extra;     // owned
+    char* title;    // owned
+    char* language; // owned
+    char* extra;    // owned
 
     // It frees what it owns, so a copy would free it twice: it is never copied.
     MovieChapter() = default;
@@ -112,15 +112,15 @@ struct MovieChapter {
 // made with new[]; its destructor releases them, the arrays from the last element to the first,
 // and leaves every field zero. A holder that fills it with borrowed pointers zeroes it first.
 struct MovieInfo {
-    void* extraData;            // owned
+    void* extraData; // owned
     uint32_t reserved1;
     uint32_t streamCount;
-    StreamInfo* streams;        // new[]
+    StreamInfo* streams; // new[]
     uint32_t tagCount;
-    MovieTag* tags;             // new[]
+    MovieTag* tags; // new[]
     uint32_t chapterCount;
-    MovieChapter* chapters;     // new[]
-    const char* formatName;     // owned (free) when the record owns its contents
+    MovieChapter* chapters; // new[]
+    const char* formatName; // owned (free) when the record owns its contents
     uint32_t reserved2;
     uint32_t reserved3;
 
@@ -134,7 +134,7 @@ struct MovieInfo {
             std::free(extraData);
         if (formatName != nullptr)
             std::free(const_cast<char*>(formatName));
-        delete[] streams;   // elements are destroyed from the last to the first
+        delete[] streams; // elements are destroyed from the last to the first
         delete[] tags;
         delete[] chapters;
         Zero();
@@ -158,8 +158,8 @@ struct FrameInfo {
     uint32_t host1;
     uint32_t host2;
     uint32_t host3;
-    uint32_t flags;     // the source's frame flags as they stood before the read
-    uint32_t filled;    // 1 after a read
+    uint32_t flags;  // the source's frame flags as they stood before the read
+    uint32_t filled; // 1 after a read
     uint32_t hostOwn[8];
 };
 

@@ -16,17 +16,17 @@ enum TavrinPixelFormat : uint32_t {
 
 // The geometry of one pixel format at one size: 48 bytes, little-endian.
 struct ImageParameters {
-    uint32_t pixelFormat;       // 0: the format asked for
-    uint32_t width;             // 4
-    uint32_t height;            // 8
-    uint32_t planeCount;        // 12
-    uint8_t bitsPerPixel;       // 16
-    uint8_t packed;             // 17: non-zero when all components lie in one plane
-    uint16_t rows[4];           // 18
-    uint16_t rowBytes[4];       // 26
-    uint8_t cropRatio[4][2];    // 34: per plane numerator n, then denominator d
-    uint8_t cropDivisor[4];     // 42: per plane k; a right crop of c pixels removes n*c/(d/k) bytes
-    uint8_t reserved[2];        // 46
+    uint32_t pixelFormat;    // 0: the format asked for
+    uint32_t width;          // 4
+    uint32_t height;         // 8
+    uint32_t planeCount;     // 12
+    uint8_t bitsPerPixel;    // 16
+    uint8_t packed;          // 17: non-zero when all components lie in one plane
+    uint16_t rows[4];        // 18
+    uint16_t rowBytes[4];    // 26
+    uint8_t cropRatio[4][2]; // 34: per plane numerator n, then denominator d
+    uint8_t cropDivisor[4];  // 42: per plane k; a right crop of c pixels removes n*c/(d/k) bytes
+    uint8_t reserved[2];     // 46
 };
 static_assert(sizeof(ImageParameters) == 48);
 static_assert(offsetof(ImageParameters, planeCount) == 12);

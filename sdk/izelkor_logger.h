@@ -7,7 +7,7 @@ enum LogLevel : int {
     LogLevelDebug = 1,
     LogLevelTrace = 2,
     LogLevelInfo = 3,
-    LogLevelWarning = 4,  // an operation that is not supported
+    LogLevelWarning = 4, // an operation that is not supported
     LogLevelError = 5,
     LogLevelFatal = 6,
 };

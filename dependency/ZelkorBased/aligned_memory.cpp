@@ -8,8 +8,8 @@ namespace {
 constexpr uintptr_t kHeaderBytes = 8;
 
 struct BlockHeader {
-    uint32_t pad;   // bytes between the heap block's start and this header
-    uint32_t size;  // bytes usable from the aligned pointer
+    uint32_t pad;  // bytes between the heap block's start and this header
+    uint32_t size; // bytes usable from the aligned pointer
 };
 static_assert(sizeof(BlockHeader) == kHeaderBytes);
 

@@ -40,11 +40,11 @@ ZELKOR_CATCHES_FORCED_UNWIND auto Guarded(Body&& body,
     } catch (CBaseException& e) {
         GetZelkorException()->Copy(&e);
     } catch (const std::exception& e) {
-        GetZelkorException()->SetException(ErrorCode::StdException, e.what(),
-                                           where.line, where.file);
+        GetZelkorException()->SetException(ErrorCode::StdException, e.what(), where.line,
+                                           where.file);
     } catch (...) {
-        GetZelkorException()->SetException(ErrorCode::General, errmUnknownException,
-                                           where.line, where.file);
+        GetZelkorException()->SetException(ErrorCode::General, errmUnknownException, where.line,
+                                           where.file);
     }
     if constexpr (!std::is_void_v<Result>)
         return Result{};

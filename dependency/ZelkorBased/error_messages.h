@@ -4,7 +4,8 @@
 
 namespace ZelkorBased {
 
-// ---- Shared by every unit ------------------------------------------------------------------------
+// ---- Shared by every unit
+// ------------------------------------------------------------------------
 
 // Any out-of-memory failure (ErrorCode::NoMemory).
 inline constexpr const char* errmNoMemory = "No enough memory";

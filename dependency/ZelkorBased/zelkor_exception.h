@@ -129,7 +129,7 @@ void log_zelkor_msg(LogLevel level, const char* file, unsigned int line, const c
 } // namespace ZelkorBased
 
 // log_zelkor_msg(level, <this source file, as recorded>, <this line>, format, ...).
-#define LOG_ZELKOR_MSG(level, format, ...)                                                        \
-    ::ZelkorBased::log_zelkor_msg((level), ::ZelkorBased::RecordedSourceNameOf(__FILE__),         \
-                                  static_cast<unsigned int>(__LINE__),                          \
+#define LOG_ZELKOR_MSG(level, format, ...)                                                         \
+    ::ZelkorBased::log_zelkor_msg((level), ::ZelkorBased::RecordedSourceNameOf(__FILE__),          \
+                                  static_cast<unsigned int>(__LINE__),                             \
                                   (format)__VA_OPT__(, ) __VA_ARGS__)

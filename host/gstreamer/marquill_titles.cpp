@@ -30,7 +30,7 @@ using marquill_gst::TitleEntry;
 struct StripPicture {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels;  // rows of width * 4 bytes
+    std::vector<uint8_t> pixels; // rows of width * 4 bytes
 };
 
 std::optional<StripPicture> ReadStrip(const std::string& path, std::string& why)
@@ -87,16 +87,16 @@ unsigned MultiplyBytes(unsigned x, unsigned y)
 // averaged over each 2 x 2 block as the frame samples them, and the span of each row that has
 // any alpha, so that laying it on a frame touches only the titles' pixels.
 struct PlanarStrip {
-    int width = 0;   // even
-    int height = 0;  // even
+    int width = 0;                                         // even
+    int height = 0;                                        // even
     std::vector<uint8_t> luma, lumaAlpha;                  // width x height
     std::vector<uint8_t> blue, red, chromaAlpha;           // width / 2 x height / 2
-    std::vector<std::pair<int, int>> lumaRows, chromaRows;  // [first, last) with alpha
+    std::vector<std::pair<int, int>> lumaRows, chromaRows; // [first, last) with alpha
 
     PlanarStrip(const StripPicture& strip, double kr, double kb, bool fullRange)
-        : width(strip.width & ~1), height(strip.height & ~1),
-          luma(size_t(width) * size_t(height)), lumaAlpha(luma.size()),
-          blue(luma.size() / 4), red(luma.size() / 4), chromaAlpha(luma.size() / 4)
+        : width(strip.width & ~1), height(strip.height & ~1), luma(size_t(width) * size_t(height)),
+          lumaAlpha(luma.size()), blue(luma.size() / 4), red(luma.size() / 4),
+          chromaAlpha(luma.size() / 4)
     {
         const double kg = 1 - kr - kb;
         const double lumaScale = fullRange ? 255 : 219, lumaBase = fullRange ? 0 : 16;
@@ -180,15 +180,16 @@ struct PlanarStrip {
 
     void LayOver(GstVideoFrame* frame, int left, int top) const
     {
-        const int frameWidth = GST_VIDEO_FRAME_WIDTH(frame), frameHeight = GST_VIDEO_FRAME_HEIGHT(frame);
+        const int frameWidth = GST_VIDEO_FRAME_WIDTH(frame),
+                  frameHeight = GST_VIDEO_FRAME_HEIGHT(frame);
         LayOver(luma, lumaAlpha, lumaRows, width,
                 static_cast<uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(frame, GST_VIDEO_COMP_Y)),
                 GST_VIDEO_FRAME_COMP_STRIDE(frame, GST_VIDEO_COMP_Y),
                 GST_VIDEO_FRAME_COMP_PSTRIDE(frame, GST_VIDEO_COMP_Y), left, top, frameWidth,
                 frameHeight);
         const int chromaColumns = (frameWidth + 1) / 2, chromaLines = (frameHeight + 1) / 2;
-        const std::pair<int, const std::vector<uint8_t>*> components[] = {
-            {GST_VIDEO_COMP_U, &blue}, {GST_VIDEO_COMP_V, &red}};
+        const std::pair<int, const std::vector<uint8_t>*> components[] = {{GST_VIDEO_COMP_U, &blue},
+                                                                          {GST_VIDEO_COMP_V, &red}};
         for (const auto& [component, values] : components)
             LayOver(*values, chromaAlpha, chromaRows, width / 2,
                     static_cast<uint8_t*>(GST_VIDEO_FRAME_COMP_DATA(frame, component)),
@@ -292,7 +293,8 @@ std::optional<std::vector<TitleEntry>> ReadListFile(const std::string& location,
         why = location + ": " + std::strerror(errno);
         return std::nullopt;
     }
-    const std::string text((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(input)),
+                           std::istreambuf_iterator<char>());
     const size_t slash = location.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : location.substr(0, slash);
     auto entries = marquill_gst::ReadTitleList(text, folder, why);
@@ -354,7 +356,8 @@ gboolean Start(GstBaseTransform* transform)
     std::string why;
     auto entries = ReadListFile(self->location, why);
     if (!entries) {
-        GST_ELEMENT_ERROR(self, RESOURCE, READ, ("Could not read the titles list"), ("%s", why.c_str()));
+        GST_ELEMENT_ERROR(self, RESOURCE, READ, ("Could not read the titles list"),
+                          ("%s", why.c_str()));
         return FALSE;
     }
     delete self->shown;
@@ -388,19 +391,21 @@ void BeforeTransform(GstBaseTransform* transform, GstBuffer* buffer)
 {
     MarquillTitles* self = MARQUILL_TITLES(transform);
     const std::optional<uint64_t> time = StreamMilliseconds(transform, buffer);
-    gst_base_transform_set_passthrough(
-        transform, self->shown == nullptr || !time || !self->shown->Shows(*time));
+    gst_base_transform_set_passthrough(transform, self->shown == nullptr || !time ||
+                                                      !self->shown->Shows(*time));
 }
 
 GstFlowReturn TransformFrame(GstVideoFilter* filter, GstVideoFrame* frame)
 {
     MarquillTitles* self = MARQUILL_TITLES(filter);
-    const std::optional<uint64_t> time = StreamMilliseconds(GST_BASE_TRANSFORM(filter), frame->buffer);
+    const std::optional<uint64_t> time =
+        StreamMilliseconds(GST_BASE_TRANSFORM(filter), frame->buffer);
     if (self->shown == nullptr || !time)
         return GST_FLOW_OK;
     std::string why;
     if (!self->shown->LayOver(*time, frame, why)) {
-        GST_ELEMENT_ERROR(self, RESOURCE, READ, ("Could not read a title strip"), ("%s", why.c_str()));
+        GST_ELEMENT_ERROR(self, RESOURCE, READ, ("Could not read a title strip"),
+                          ("%s", why.c_str()));
         return GST_FLOW_ERROR;
     }
     return GST_FLOW_OK;
@@ -431,11 +436,12 @@ static void marquill_titles_class_init(MarquillTitlesClass* klass)
     gst_element_class_set_static_metadata(
         elements, "Marquill titles", "Filter/Editor/Video/Overlay/Subtitle",
         "Lays the title strips of marquill-host strips over the video", "Marquill");
-    GstCaps* caps = gst_caps_from_string(GST_VIDEO_CAPS_MAKE(GST_VIDEO_OVERLAY_COMPOSITION_BLEND_FORMATS));
-    gst_element_class_add_pad_template(elements,
-                                       gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
-    gst_element_class_add_pad_template(elements,
-                                       gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
+    GstCaps* caps =
+        gst_caps_from_string(GST_VIDEO_CAPS_MAKE(GST_VIDEO_OVERLAY_COMPOSITION_BLEND_FORMATS));
+    gst_element_class_add_pad_template(
+        elements, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
+    gst_element_class_add_pad_template(
+        elements, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
     gst_caps_unref(caps);
     GstBaseTransformClass* transforms = GST_BASE_TRANSFORM_CLASS(klass);
     transforms->start = Start;

@@ -72,7 +72,8 @@ std::optional<std::vector<TitleEntry>> ReadTitleList(std::string_view text,
         };
         const size_t space = line.find_first_of(kBlanks);
         const std::string_view word = line.substr(0, space);
-        const std::string_view rest = Trim(space == std::string_view::npos ? "" : line.substr(space));
+        const std::string_view rest =
+            Trim(space == std::string_view::npos ? "" : line.substr(space));
         if (line.empty() || line.starts_with('#') || word == "option")
             continue;
         if (word == "ffconcat") {
@@ -114,9 +115,9 @@ std::optional<std::vector<TitleEntry>> ReadTitleList(std::string_view text,
 
 std::optional<size_t> EntryAt(const std::vector<TitleEntry>& entries, uint64_t milliseconds)
 {
-    const auto after = std::upper_bound(
-        entries.begin(), entries.end(), milliseconds,
-        [](uint64_t time, const TitleEntry& entry) { return time < entry.start; });
+    const auto after =
+        std::upper_bound(entries.begin(), entries.end(), milliseconds,
+                         [](uint64_t time, const TitleEntry& entry) { return time < entry.start; });
     if (after == entries.begin())
         return std::nullopt;
     const size_t index = static_cast<size_t>(after - entries.begin()) - 1;

@@ -11,10 +11,10 @@
 namespace marquill_gst {
 
 struct TitleEntry {
-    std::string file;    // the picture's path, the list's folder joined on
-    uint64_t start = 0;  // shown from start up to, but not including, end (milliseconds)
+    std::string file;   // the picture's path, the list's folder joined on
+    uint64_t start = 0; // shown from start up to, but not including, end (milliseconds)
     uint64_t end = 0;
-    bool blank = false;  // the blank strip: nothing to lay over the frame
+    bool blank = false; // the blank strip: nothing to lay over the frame
 };
 
 // The entries of the list text `text`, whose pictures are in `folder`, in the order of their

@@ -65,7 +65,10 @@ PluginModule::PluginModule(const std::string& path) : path_(path)
     createImporter_ = reinterpret_cast<CreateImporterFunction>(entry);
 }
 
-PluginModule::~PluginModule() { dlclose(handle_); }
+PluginModule::~PluginModule()
+{
+    dlclose(handle_);
+}
 
 ImporterPtr PluginModule::CreateImporter() const
 {
@@ -76,6 +79,9 @@ ImporterPtr PluginModule::CreateImporter() const
     return importer;
 }
 
-ImporterPtr PluginModule::TryCreateImporter() const { return ImporterPtr(createImporter_(0)); }
+ImporterPtr PluginModule::TryCreateImporter() const
+{
+    return ImporterPtr(createImporter_(0));
+}
 
 } // namespace marquill_host_side

@@ -24,6 +24,9 @@ void ThrowLastError(const std::string& operation)
     throw OperationError(operation, DescribeError(*GetZelkorException()));
 }
 
-bool LastErrorIsSet() { return GetZelkorException()->GetExceptionCode() != 0; }
+bool LastErrorIsSet()
+{
+    return GetZelkorException()->GetExceptionCode() != 0;
+}
 
 } // namespace marquill_host_side

@@ -42,17 +42,20 @@ inline LastError ReadLastError()
 }
 
 // Resets the calling thread's last error, so that a later read sees only new failures.
-inline void ClearLastError() { GetZelkorException()->Clear(); }
+inline void ClearLastError()
+{
+    GetZelkorException()->Clear();
+}
 
 // One plane of a frame as the frame reports it. `pixels` is null when the frame has no such
 // plane; the memory belongs to the frame and stays valid until the frame changes.
 struct PlaneView {
-    const uint8_t* pixels = nullptr;  // the top row
-    uint32_t width = 0;               // the frame's dimensions, in pixels
+    const uint8_t* pixels = nullptr; // the top row
+    uint32_t width = 0;              // the frame's dimensions, in pixels
     uint32_t height = 0;
-    uint32_t rowBytes = 0;  // bytes of picture in one row
-    uint32_t pitch = 0;     // bytes from one row to the next
-    uint32_t rows = 0;      // rows the plane holds
+    uint32_t rowBytes = 0; // bytes of picture in one row
+    uint32_t pitch = 0;    // bytes from one row to the next
+    uint32_t rows = 0;     // rows the plane holds
 };
 
 // Reads the frame's dimensions and plane `index`.

@@ -38,7 +38,7 @@ public:
 private:
     ImporterPtr importer_;
     SourcePtr source_;
-    TavrinBased::ISimpleHTMLRender* renderer_ = nullptr;  // owned by the source
+    TavrinBased::ISimpleHTMLRender* renderer_ = nullptr; // owned by the source
 };
 
 } // namespace marquill_host_side

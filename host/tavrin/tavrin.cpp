@@ -31,16 +31,16 @@ struct FormatLayout {
     uint8_t bitsPerPixel;
     bool packed;
     uint32_t planeCount;
-    PlaneLayout planes[kMaxPlanes];  // entries past planeCount stay zero
+    PlaneLayout planes[kMaxPlanes]; // entries past planeCount stay zero
 };
 
 //                         pixels, bytes, row divisor, crop n, d, k
-constexpr PlaneLayout kLuma      {1, 1, 1, 1, 1, 1};
-constexpr PlaneLayout kChroma420 {2, 1, 2, 1, 2, 1};  // U or V: half width, half height
-constexpr PlaneLayout kUV420     {2, 2, 2, 1, 1, 1};  // interleaved U and V: c pixels, c bytes
-constexpr PlaneLayout kPacked422 {2, 4, 1, 2, 1, 1};  // two pixels in four bytes
-constexpr PlaneLayout kRGB24     {1, 3, 1, 3, 1, 1};
-constexpr PlaneLayout kARGB32    {1, 4, 1, 4, 1, 1};
+constexpr PlaneLayout kLuma{1, 1, 1, 1, 1, 1};
+constexpr PlaneLayout kChroma420{2, 1, 2, 1, 2, 1}; // U or V: half width, half height
+constexpr PlaneLayout kUV420{2, 2, 2, 1, 1, 1};     // interleaved U and V: c pixels, c bytes
+constexpr PlaneLayout kPacked422{2, 4, 1, 2, 1, 1}; // two pixels in four bytes
+constexpr PlaneLayout kRGB24{1, 3, 1, 3, 1, 1};
+constexpr PlaneLayout kARGB32{1, 4, 1, 4, 1, 1};
 
 constexpr FormatLayout kFormats[] = {
     {TavrinPixelFormatI420, 12, false, 3, {kLuma, kChroma420, kChroma420}},
@@ -53,8 +53,9 @@ constexpr FormatLayout kFormats[] = {
 
 const FormatLayout* FindFormat(uint32_t pixelFormat)
 {
-    const auto* found = std::find_if(std::begin(kFormats), std::end(kFormats),
-                                     [&](const FormatLayout& f) { return f.pixelFormat == pixelFormat; });
+    const auto* found =
+        std::find_if(std::begin(kFormats), std::end(kFormats),
+                     [&](const FormatLayout& f) { return f.pixelFormat == pixelFormat; });
     return found != std::end(kFormats) ? found : nullptr;
 }
 
@@ -77,7 +78,8 @@ std::optional<ImageParameters> Describe(const FormatLayout& format, uint32_t wid
     for (uint32_t i = 0; i < format.planeCount; ++i) {
         const PlaneLayout& plane = format.planes[i];
         const uint64_t rows = DivideRoundingUp(height, plane.rowDivisor);
-        const uint64_t rowBytes = DivideRoundingUp(width, plane.pixelsPerGroup) * plane.bytesPerGroup;
+        const uint64_t rowBytes =
+            DivideRoundingUp(width, plane.pixelsPerGroup) * plane.bytesPerGroup;
         if (rows > kMaxPlaneField || rowBytes > kMaxPlaneField)
             return std::nullopt;
         params.rows[i] = static_cast<uint16_t>(rows);

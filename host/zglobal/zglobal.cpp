@@ -55,13 +55,20 @@ thread_local std::unique_ptr<LastError> tLastError;
 const char* LevelName(int level)
 {
     switch (level) {
-    case LogLevelDebug: return "debug";
-    case LogLevelTrace: return "trace";
-    case LogLevelInfo: return "info";
-    case LogLevelWarning: return "warning";
-    case LogLevelError: return "error";
-    case LogLevelFatal: return "fatal";
-    default: return "log";
+    case LogLevelDebug:
+        return "debug";
+    case LogLevelTrace:
+        return "trace";
+    case LogLevelInfo:
+        return "info";
+    case LogLevelWarning:
+        return "warning";
+    case LogLevelError:
+        return "error";
+    case LogLevelFatal:
+        return "fatal";
+    default:
+        return "log";
     }
 }
 

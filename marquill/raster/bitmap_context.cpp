@@ -17,7 +17,10 @@ namespace {
 
 using CairoContextPtr = ZelkorBased::Owned<cairo_t, cairo_destroy>;
 using CairoSurfacePtr = ZelkorBased::Owned<cairo_surface_t, cairo_surface_destroy>;
-inline void FreeHeapBlock(void* block) { std::free(block); }
+inline void FreeHeapBlock(void* block)
+{
+    std::free(block);
+}
 using HeapBlockPtr = ZelkorBased::Owned<unsigned char, FreeHeapBlock>;
 
 constexpr uint64_t kBytesPerPixel = 4;
@@ -66,8 +69,7 @@ BitmapContextRef CreateARGBBitmapContext(unsigned width, unsigned height)
     return context.release();
 }
 
-BitmapContextRef CreateARGBBitmapContextOver(unsigned char* bytes, unsigned width,
-                                             unsigned height)
+BitmapContextRef CreateARGBBitmapContextOver(unsigned char* bytes, unsigned width, unsigned height)
 {
     if (bytes == nullptr || width == 0 || height == 0 || !FitsBitmapLimits(width, height) ||
         !FitsCairoRows(width))
@@ -130,7 +132,7 @@ void BitmapMemory::Forget()
 void BitmapMemory::HandOver(aligned_res_keeper& keeper)
 {
     keeper.swap(block_);
-    Forget();  // the block the keeper held
+    Forget(); // the block the keeper held
 }
 
 bool BitmapMemory::KeepCopy(const unsigned char* picture, size_t bytes)
@@ -168,8 +170,7 @@ TargetView BitmapTarget(BitmapContextRef context)
     cairo_surface_t* target = cairo_get_target(context);
     cairo_surface_flush(target);
     return TargetView{reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target)),
-                      cairo_image_surface_get_width(target),
-                      cairo_image_surface_get_height(target),
+                      cairo_image_surface_get_width(target), cairo_image_surface_get_height(target),
                       cairo_image_surface_get_stride(target)};
 }
 

@@ -93,17 +93,16 @@ private:
     void Forget();
 
     aligned_res_keeper block_{kBitmapMemoryAlignment};
-    size_t dirty_ = 0;  // bytes from the start that may be other than zero; the rest are zero
-    size_t lent_ = 0;   // the bytes of the last picture handed out
-    bool boxed_ = false;  // only box_ of the first dirty_ bytes may be other than zero
+    size_t dirty_ = 0;   // bytes from the start that may be other than zero; the rest are zero
+    size_t lent_ = 0;    // the bytes of the last picture handed out
+    bool boxed_ = false; // only box_ of the first dirty_ bytes may be other than zero
     Box box_{};
 };
 
 // A context over `bytes`, width x height pixels of rows of width x 4 bytes, zero-filled by the
 // caller, who keeps the memory: releasing the context leaves it alone. Null when the size is
 // 0, passes the bitmap limits, or the context cannot be had.
-BitmapContextRef CreateARGBBitmapContextOver(unsigned char* bytes, unsigned width,
-                                             unsigned height);
+BitmapContextRef CreateARGBBitmapContextOver(unsigned char* bytes, unsigned width, unsigned height);
 
 // A context that CreateARGBBitmapContextOver made, released (not its memory) when the owner
 // goes.

@@ -73,8 +73,8 @@ constexpr uint32_t OverPixel(uint32_t source, uint32_t destination)
     const uint32_t inverse = 255 - AlphaOf(source);
     uint32_t result = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t sum = ((source >> shift) & 0xFF) + MulUn8((destination >> shift) & 0xFF,
-                                                                 inverse);
+        const uint32_t sum =
+            ((source >> shift) & 0xFF) + MulUn8((destination >> shift) & 0xFF, inverse);
         result |= std::min<uint32_t>(sum, 255) << shift;
     }
     return result;
@@ -141,8 +141,7 @@ inline bool AllZero(__m128i pixels)
 // ---- A solid colour through a row of coverage
 
 struct SolidSource {
-    explicit SolidSource(uint32_t colour)
-        : word(colour), opaque(AlphaOf(colour) == 255)
+    explicit SolidSource(uint32_t colour) : word(colour), opaque(AlphaOf(colour) == 255)
     {
 #if defined(__SSE2__)
         four = _mm_set1_epi32(static_cast<int>(colour));
@@ -153,8 +152,8 @@ struct SolidSource {
     uint32_t word;
     bool opaque;
 #if defined(__SSE2__)
-    __m128i four;  // the word in all four pixels
-    __m128i wide;  // the word in both pixels of the 16-bit lanes
+    __m128i four; // the word in all four pixels
+    __m128i wide; // the word in both pixels of the 16-bit lanes
 #endif
 };
 
@@ -176,15 +175,14 @@ inline void SolidOverFour(uint32_t* target, __m128i quads, const SolidSource& so
         // weighs the target.
         const __m128i d = Load128(target);
         const __m128i ones = _mm_set1_epi16(0xFF);
-        const __m128i low =
-            _mm_add_epi16(inLow, Mul16(Widen(d, false), _mm_xor_si128(mLow, ones)));
+        const __m128i low = _mm_add_epi16(inLow, Mul16(Widen(d, false), _mm_xor_si128(mLow, ones)));
         const __m128i high =
             _mm_add_epi16(inHigh, Mul16(Widen(d, true), _mm_xor_si128(mHigh, ones)));
         Store128(target, _mm_packus_epi16(low, high));
     } else {
         const __m128i d = Load128(target);
-        Store128(target, _mm_packus_epi16(Over16(inLow, Widen(d, false)),
-                                          Over16(inHigh, Widen(d, true))));
+        Store128(target,
+                 _mm_packus_epi16(Over16(inLow, Widen(d, false)), Over16(inHigh, Widen(d, true))));
     }
 }
 
@@ -251,9 +249,9 @@ void SolidOverMaskRow(uint32_t* target, const uint8_t* mask, int count, const So
                 Store128(target + i + k, solid.four);
             continue;
         }
-        const __m128i any = _mm_or_si128(
-            _mm_or_si128(Load128(target + i), Load128(target + i + 4)),
-            _mm_or_si128(Load128(target + i + 8), Load128(target + i + 12)));
+        const __m128i any =
+            _mm_or_si128(_mm_or_si128(Load128(target + i), Load128(target + i + 4)),
+                         _mm_or_si128(Load128(target + i + 8), Load128(target + i + 12)));
         if (AllZero(any))
             SolidOverSixteen<true>(target + i, m, clear, solid);
         else
@@ -273,8 +271,8 @@ void SolidOverMaskRow(uint32_t* target, const uint8_t* mask, int count, const So
         const uint32_t m = mask[i];
         if (m == 0)
             continue;
-        target[i] = solid.opaque && m == 255 ? solid.word
-                                             : OverPixel(InPixel(solid.word, m), target[i]);
+        target[i] =
+            solid.opaque && m == 255 ? solid.word : OverPixel(InPixel(solid.word, m), target[i]);
     }
 }
 
@@ -437,8 +435,7 @@ void AddCoverage(MaskView mask, CoverageView glyph, int x, int y)
         return;
     for (int row = 0; row < rows.count; ++row) {
         uint8_t* to = RowOf(mask.pixels, mask.stride, rows.target + row) + columns.target;
-        const uint8_t* from =
-            RowOf(glyph.pixels, glyph.stride, rows.source + row) + columns.source;
+        const uint8_t* from = RowOf(glyph.pixels, glyph.stride, rows.source + row) + columns.source;
         int i = 0;
 #if defined(__SSE2__)
         for (; i + 16 <= columns.count; i += 16)
@@ -463,16 +460,16 @@ uint32_t PremultipliedSolid(double red, double green, double blue, double alpha)
            eightBits(unit(blue) * a);
 }
 
-void CompositeSolidOverMask(TargetView target, MaskView mask, int maskX, int maskY,
-                            uint32_t solid, PixelBounds area)
+void CompositeSolidOverMask(TargetView target, MaskView mask, int maskX, int maskY, uint32_t solid,
+                            PixelBounds area)
 {
     // The pixels of the area on the target and under the mask; the others keep their value.
     const int64_t left = std::max({int64_t{area.left}, int64_t{0}, int64_t{maskX}});
-    const int64_t right = std::min({int64_t{area.right}, int64_t{target.width},
-                                    int64_t{maskX} + std::max(mask.width, 0)});
+    const int64_t right = std::min(
+        {int64_t{area.right}, int64_t{target.width}, int64_t{maskX} + std::max(mask.width, 0)});
     const int64_t top = std::max({int64_t{area.top}, int64_t{0}, int64_t{maskY}});
-    const int64_t bottom = std::min({int64_t{area.bottom}, int64_t{target.height},
-                                     int64_t{maskY} + std::max(mask.height, 0)});
+    const int64_t bottom = std::min(
+        {int64_t{area.bottom}, int64_t{target.height}, int64_t{maskY} + std::max(mask.height, 0)});
     // A clear colour changes nothing: MUL(0, m) = 0 and MUL(d, 255) = d.
     if (right <= left || bottom <= top || solid == 0)
         return;
@@ -559,17 +556,15 @@ ColourImage ScaleColourImage(ColourView source, int sourceLeft, int sourceTop, d
     const double right = CeilOutward((double(sourceLeft) + source.width) * scale);
     const double top = FloorOutward(-double(sourceTop) * scale);
     const double bottom = CeilOutward((double(source.height) - sourceTop) * scale);
-    if (!FitsInt(left) || !FitsInt(right) || !FitsInt(top) || !FitsInt(bottom) ||
-        right <= left || bottom <= top || !FitsBitmapLimits(uint64_t(right - left),
-                                                            uint64_t(bottom - top)))
+    if (!FitsInt(left) || !FitsInt(right) || !FitsInt(top) || !FitsInt(bottom) || right <= left ||
+        bottom <= top || !FitsBitmapLimits(uint64_t(right - left), uint64_t(bottom - top)))
         return {};
     ColourImage image;
     image.width = static_cast<int>(right - left);
     image.height = static_cast<int>(bottom - top);
     image.left = static_cast<int>(left);
     image.top = -static_cast<int>(top);
-    const AxisTaps across =
-        TapsOfAxis(sourceLeft, source.width, scale, image.left, image.width);
+    const AxisTaps across = TapsOfAxis(sourceLeft, source.width, scale, image.left, image.width);
     const AxisTaps down = TapsOfAxis(-sourceTop, source.height, scale, -image.top, image.height);
 
     // Every source row resampled across, then the output rows made of those.

@@ -76,8 +76,8 @@ uint32_t PremultipliedSolid(double red, double green, double blue, double alpha)
 // where MUL(a, b) is pixman's rounded a * b / 255: t = a * b + 128, ((t >> 8) + t) >> 8. This
 // is pixman's solid-over-A8-mask compositing; it leaves the pixel as it is for m = 0 and
 // writes `solid` for m = 255 when `solid` is opaque.
-void CompositeSolidOverMask(TargetView target, MaskView mask, int maskX, int maskY,
-                            uint32_t solid, PixelBounds area);
+void CompositeSolidOverMask(TargetView target, MaskView mask, int maskX, int maskY, uint32_t solid,
+                            PixelBounds area);
 
 // `solid` through each of the `count` coverage bytes of `coverage`, into `out`: what
 // CompositeSolidOverMask leaves on a clear target, pixel for pixel.

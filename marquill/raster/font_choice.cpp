@@ -25,8 +25,7 @@ int IntegerOf(const FcPattern* face, const char* object, int fallback)
 bool BoolOf(const FcPattern* face, const char* object, bool fallback)
 {
     FcBool value = fallback ? FcTrue : FcFalse;
-    return FcPatternGetBool(face, object, 0, &value) == FcResultMatch ? value != FcFalse
-                                                                       : fallback;
+    return FcPatternGetBool(face, object, 0, &value) == FcResultMatch ? value != FcFalse : fallback;
 }
 
 // The configuration is loaded once, before the first query of any thread.

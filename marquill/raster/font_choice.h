@@ -52,7 +52,7 @@ FaceRequest ResolveFullNameFace(const std::string& fullName, const std::string& 
 // How a font's glyphs are loaded and drawn, from the configuration's settings for that font.
 struct RenderSettings {
     bool antialias = true;
-    bool hinting = true;   // light hinting, the outlines snapped to the grid vertically only
+    bool hinting = true; // light hinting, the outlines snapped to the grid vertically only
     bool autohint = false;
     bool embeddedBitmaps = true;
 
@@ -64,9 +64,9 @@ struct RenderSettings {
 struct FontCandidate {
     std::string file;
     int index = 0;
-    const FcCharSet* charset = nullptr;  // belongs to the list's font set
+    const FcCharSet* charset = nullptr; // belongs to the list's font set
     bool colour = false;
-    FcPattern* pattern = nullptr;        // belongs to the list's font set
+    FcPattern* pattern = nullptr; // belongs to the list's font set
 };
 
 // The installed fonts in the order fontconfig prefers them for a face, each with the characters

@@ -111,8 +111,8 @@ hb_font_t* FontFace::HbFontAt(unsigned pixelSize)
     if (pixelSize != hbFontSize_) {
         // Positions in layout units: the advances are the font's own, unhinted and unrounded
         // to whole pixels.
-        const int scale = static_cast<int>(std::min<int64_t>(
-            int64_t{pixelSize} * kUnitsPerPixel, std::numeric_limits<int>::max()));
+        const int scale = static_cast<int>(std::min<int64_t>(int64_t{pixelSize} * kUnitsPerPixel,
+                                                             std::numeric_limits<int>::max()));
         hb_font_set_scale(hbFont_.get(), scale, scale);
         hbFontSize_ = pixelSize;
     }

@@ -20,7 +20,7 @@ inline constexpr int32_t kUnitsPerPixel = 1024;
 // (negative: below).
 struct FontMetrics {
     int32_t ascent = 0;
-    int32_t descent = 0;  // downward, positive
+    int32_t descent = 0; // downward, positive
     int32_t underlinePosition = 0;
     int32_t underlineThickness = 0;
     int32_t strikePosition = 0;
@@ -37,7 +37,10 @@ struct PixelBox {
     bool Empty() const { return right <= left || bottom <= top; }
     // The smallest box holding both; an empty box adds nothing.
     void Add(const PixelBox& other);
-    PixelBox Moved(long dx, long dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
+    PixelBox Moved(long dx, long dy) const
+    {
+        return {left + dx, top + dy, right + dx, bottom + dy};
+    }
 };
 
 // A glyph drawn at one size: grey coverage (one byte a pixel) or, for colour glyphs,
@@ -105,7 +108,7 @@ private:
     HbFontPtr hbFont_;
     unsigned hbFontSize_ = 0;
     unsigned ftSize_ = 0;
-    double bitmapScale_ = 1;  // for a face of fixed bitmap sizes: the size asked / the strike's
+    double bitmapScale_ = 1; // for a face of fixed bitmap sizes: the size asked / the strike's
     bool colour_ = false;
     size_t bytes_ = 0;
     uint64_t number_ = 0;

@@ -9,15 +9,27 @@ namespace {
 
 // The digits 0-F, three pixels wide and five high, a row of three bits each, top row first.
 constexpr std::array<std::array<uint8_t, 5>, 16> kDigits{{
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7},
-    {5, 5, 7, 1, 1}, {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1},
-    {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}, {2, 5, 7, 5, 5}, {6, 5, 6, 5, 6},
-    {3, 4, 4, 4, 3}, {6, 5, 5, 5, 6}, {7, 4, 7, 4, 7}, {7, 4, 7, 4, 4},
+    {7, 5, 5, 5, 7},
+    {2, 6, 2, 2, 7},
+    {7, 1, 7, 4, 7},
+    {7, 1, 7, 1, 7},
+    {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7},
+    {7, 4, 7, 5, 7},
+    {7, 1, 1, 1, 1},
+    {7, 5, 7, 5, 7},
+    {7, 5, 7, 1, 7},
+    {2, 5, 7, 5, 5},
+    {6, 5, 6, 5, 6},
+    {3, 4, 4, 4, 3},
+    {6, 5, 5, 5, 6},
+    {7, 4, 7, 4, 7},
+    {7, 4, 7, 4, 4},
 }};
 
 struct BoxShape {
-    int dot;      // pixels of one dot of a digit; also the frame's width and the gaps
-    int columns;  // digits a row
+    int dot;     // pixels of one dot of a digit; also the frame's width and the gaps
+    int columns; // digits a row
     int width;
     int height;
 };
@@ -67,8 +79,7 @@ GlyphImage DrawHexBox(char32_t character, unsigned size)
         for (int row = 0; row < 5; ++row) {
             for (int column = 0; column < 3; ++column) {
                 if ((kDigits[value][static_cast<size_t>(row)] >> (2 - column) & 1) != 0)
-                    fill(x0 + column * d, y0 + row * d, x0 + (column + 1) * d,
-                         y0 + (row + 1) * d);
+                    fill(x0 + column * d, y0 + row * d, x0 + (column + 1) * d, y0 + (row + 1) * d);
             }
         }
     }

@@ -11,8 +11,8 @@ unsigned Grown(int64_t overhang)
 {
     if (overhang <= 0)
         return 0;
-    return static_cast<unsigned>(std::min<int64_t>(overhang + kEdgeClearance,
-                                                   std::numeric_limits<unsigned>::max()));
+    return static_cast<unsigned>(
+        std::min<int64_t>(overhang + kEdgeClearance, std::numeric_limits<unsigned>::max()));
 }
 
 } // namespace

@@ -13,8 +13,8 @@ namespace TavrinBased {
 size_t LineBreakAt(const std::string& text, size_t at);
 
 enum class LineBreaks {
-    Kept,       // paragraphs: their breaks are cut out before the text is laid out
-    AsBlanks,   // one line: each line break becomes one blank
+    Kept,     // paragraphs: their breaks are cut out before the text is laid out
+    AsBlanks, // one line: each line break becomes one blank
 };
 
 // `text` itself when nothing needs changing, else `scratch` filled with the laid-out copy.

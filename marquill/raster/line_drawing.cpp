@@ -21,10 +21,16 @@ constexpr size_t kLargestTintedPixels = 512 * 512;
 // Bar edges are placed on a grid of 1/256 pixel, as the drawing library places them.
 constexpr int64_t kBarGrid = 256;
 
-double Pixels(int64_t units) { return static_cast<double>(units) / kUnitsPerPixel; }
+double Pixels(int64_t units)
+{
+    return static_cast<double>(units) / kUnitsPerPixel;
+}
 
 // Positions are rounded to whole pixels per glyph, halves upward, as the drawing library does.
-long Rounded(double position) { return static_cast<long>(std::floor(position + 0.5)); }
+long Rounded(double position)
+{
+    return static_cast<long>(std::floor(position + 0.5));
+}
 
 const GlyphImage* ImageOf(TextEngine& engine, const ShapedText& text, const PlacedGlyph& glyph)
 {
@@ -110,8 +116,8 @@ void DrawRun(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
         if (image->IsColour()) {
             const ColourView colour{image->colour.data(), image->width, image->height,
                                     static_cast<ptrdiff_t>(image->width) * 4};
-            CompositeColourOver(target, colour, static_cast<int>(spot.x),
-                                static_cast<int>(spot.y), colourAlpha);
+            CompositeColourOver(target, colour, static_cast<int>(spot.x), static_cast<int>(spot.y),
+                                colourAlpha);
         } else if (overlap) {
             const CoverageView coverage{image->coverage.data(), image->width, image->height,
                                         image->width};
@@ -124,20 +130,18 @@ void DrawRun(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
                                 static_cast<ptrdiff_t>(image->width) * 4},
                      static_cast<int>(spot.x), static_cast<int>(spot.y));
         } else {
-            CompositeSolidOverMask(target, CoverageOf(*image), static_cast<int>(spot.x),
-                                   static_cast<int>(spot.y), solid,
-                                   PixelBounds{static_cast<int>(placed.left),
-                                               static_cast<int>(placed.top),
-                                               static_cast<int>(placed.right),
-                                               static_cast<int>(placed.bottom)});
+            CompositeSolidOverMask(
+                target, CoverageOf(*image), static_cast<int>(spot.x), static_cast<int>(spot.y),
+                solid,
+                PixelBounds{static_cast<int>(placed.left), static_cast<int>(placed.top),
+                            static_cast<int>(placed.right), static_cast<int>(placed.bottom)});
         }
     }
     if (overlap) {
-        CompositeSolidOverMask(target, mask, static_cast<int>(box.left),
-                               static_cast<int>(box.top), solid,
-                               PixelBounds{static_cast<int>(box.left), static_cast<int>(box.top),
-                                           static_cast<int>(box.right),
-                                           static_cast<int>(box.bottom)});
+        CompositeSolidOverMask(
+            target, mask, static_cast<int>(box.left), static_cast<int>(box.top), solid,
+            PixelBounds{static_cast<int>(box.left), static_cast<int>(box.top),
+                        static_cast<int>(box.right), static_cast<int>(box.bottom)});
         if (maskBytes.capacity() > kKeptMaskBytes)
             std::vector<uint8_t>().swap(maskBytes);
     }
@@ -148,22 +152,19 @@ void DrawRun(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
 // over the box of pixels it touches.
 struct BarCoverage {
     PixelBox box;
-    std::vector<uint8_t> alpha;  // rows of box width
-    PixelBox ink;                // the pixels whose coverage is not 0
+    std::vector<uint8_t> alpha; // rows of box width
+    PixelBox ink;               // the pixels whose coverage is not 0
 };
 
 // The share (in 1/256 pixel) that pixel `i` of `count` pixels from `first` gets of the span
 // [from, to) on the grid: whole inside, partial at the two ends.
 struct Span {
-    int64_t first = 0;   // the first pixel touched
-    int64_t count = 0;   // pixels touched
-    int64_t head = 0;    // the first pixel's share
-    int64_t tail = 0;    // the last pixel's share (the first's when count is 1)
+    int64_t first = 0; // the first pixel touched
+    int64_t count = 0; // pixels touched
+    int64_t head = 0;  // the first pixel's share
+    int64_t tail = 0;  // the last pixel's share (the first's when count is 1)
 
-    int64_t Share(int64_t i) const
-    {
-        return i == 0 ? head : i == count - 1 ? tail : kBarGrid;
-    }
+    int64_t Share(int64_t i) const { return i == 0 ? head : i == count - 1 ? tail : kBarGrid; }
 };
 
 Span SpanOf(int64_t from, int64_t to)
@@ -221,10 +222,9 @@ BarCoverage CoverageOf(const Bar& bar, bool withAlpha)
     const auto [top, bottom] = InkedPart(rows, widest(columns));
     if (left >= right || top >= bottom)
         return coverage;
-    coverage.ink = PixelBox{static_cast<long>(columns.first + left),
-                            static_cast<long>(rows.first + top),
-                            static_cast<long>(columns.first + right),
-                            static_cast<long>(rows.first + bottom)};
+    coverage.ink =
+        PixelBox{static_cast<long>(columns.first + left), static_cast<long>(rows.first + top),
+                 static_cast<long>(columns.first + right), static_cast<long>(rows.first + bottom)};
     if (!withAlpha)
         return coverage;
     const auto width = static_cast<size_t>(columns.count);
@@ -265,8 +265,10 @@ Bar UnderlineOf(const ShapedText& text, const PlacedLine& line, double penX, dou
                    extents.width == 0) {
             continue;
         }
-        const int64_t left = glyph.x + std::min(extents.x_bearing, extents.x_bearing + extents.width);
-        const int64_t right = glyph.x + std::max(extents.x_bearing, extents.x_bearing + extents.width);
+        const int64_t left =
+            glyph.x + std::min(extents.x_bearing, extents.x_bearing + extents.width);
+        const int64_t right =
+            glyph.x + std::max(extents.x_bearing, extents.x_bearing + extents.width);
         inkLeft = any ? std::min(inkLeft, left) : left;
         inkRight = any ? std::max(inkRight, right) : right;
         any = true;
@@ -285,8 +287,8 @@ Bar StrikeOf(const ShapedText& text, const PlacedLine& line, double penX, double
     return Bar{penX, top, penX + Pixels(line.advance), top + Pixels(metrics.strikeThickness)};
 }
 
-PixelBox GlyphInk(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
-                  double penX, double penY)
+PixelBox GlyphInk(TextEngine& engine, const ShapedText& text, const PlacedLine& line, double penX,
+                  double penY)
 {
     PixelBox ink;
     for (const PlacedGlyph& glyph : line.glyphs) {
@@ -321,7 +323,8 @@ void DrawBar(TargetView target, const Bar& bar, uint32_t solid)
         return;
     const PixelBox& box = coverage.box;
     const auto width = static_cast<int>(box.right - box.left);
-    const MaskView mask{coverage.alpha.data(), width, static_cast<int>(box.bottom - box.top), width};
+    const MaskView mask{coverage.alpha.data(), width, static_cast<int>(box.bottom - box.top),
+                        width};
     CompositeSolidOverMask(target, mask, static_cast<int>(box.left), static_cast<int>(box.top),
                            solid,
                            PixelBounds{static_cast<int>(box.left), static_cast<int>(box.top),

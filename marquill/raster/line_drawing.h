@@ -27,8 +27,8 @@ Bar UnderlineOf(const ShapedText& text, const PlacedLine& line, double penX, dou
 Bar StrikeOf(const ShapedText& text, const PlacedLine& line, double penX, double penY);
 
 // The pixels of `line`'s glyphs with the pen at (penX, penY) that are not clear.
-PixelBox GlyphInk(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
-                  double penX, double penY);
+PixelBox GlyphInk(TextEngine& engine, const ShapedText& text, const PlacedLine& line, double penX,
+                  double penY);
 
 // The pixels `bar` covers.
 PixelBox BarInk(const Bar& bar);

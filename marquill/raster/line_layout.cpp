@@ -27,7 +27,7 @@ constexpr size_t kMaxOpenBrackets = 64;
 
 struct Character {
     char32_t value;
-    uint32_t offset;  // bytes from the text's start
+    uint32_t offset; // bytes from the text's start
 };
 
 // The characters of well-formed UTF-8 `text`.
@@ -121,7 +121,7 @@ std::vector<hb_script_t> Scripts(const std::vector<Character>& characters)
     };
     std::vector<OpenBracket> open;
     hb_script_t current = HB_SCRIPT_COMMON;
-    size_t unresolvedFrom = 0;  // the characters from here on still wait for a real script
+    size_t unresolvedFrom = 0; // the characters from here on still wait for a real script
     for (size_t i = 0; i < characters.size(); ++i) {
         hb_script_t script = hb_unicode_script(unicode, characters[i].value);
         if (!IsRealScript(script)) {
@@ -184,8 +184,8 @@ bool WantsColour(const Character* cluster, size_t count)
     }
     // No character below U+231A is shown as an emoji by default.
     return !text && cluster[0].value >= 0x231A &&
-           u_hasBinaryProperty(static_cast<UChar32>(cluster[0].value),
-                               UCHAR_EMOJI_PRESENTATION) != 0;
+           u_hasBinaryProperty(static_cast<UChar32>(cluster[0].value), UCHAR_EMOJI_PRESENTATION) !=
+               0;
 }
 
 // The index of the font in `fonts` that draws `cluster`, -1 when no font has it. The first
@@ -235,12 +235,12 @@ enum class RunKind { Shaped, Tabs, HexBoxes };
 
 struct PendingRun {
     RunKind kind = RunKind::Shaped;
-    int listFont = 0;  // index into the fallback list (-1 for hex boxes)
+    int listFont = 0; // index into the fallback list (-1 for hex boxes)
     uint8_t level = 0;
     hb_script_t script = HB_SCRIPT_COMMON;
     size_t begin = 0;
     size_t end = 0;
-    std::vector<char32_t> hexBoxes;  // one a cluster, for hex-box runs
+    std::vector<char32_t> hexBoxes; // one a cluster, for hex-box runs
 
     bool Continues(const PendingRun& next) const
     {
@@ -300,9 +300,9 @@ void Shape(TextEngine& engine, std::string_view text, const PendingRun& run, Fon
     hb_buffer_set_direction(buffer, run.level % 2 != 0 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_buffer_set_script(buffer, run.script);
     hb_buffer_set_language(buffer, hb_language_get_default());
-    hb_buffer_set_flags(buffer, static_cast<hb_buffer_flags_t>(
-                                    (run.begin == 0 ? HB_BUFFER_FLAG_BOT : 0) |
-                                    (run.end == text.size() ? HB_BUFFER_FLAG_EOT : 0)));
+    hb_buffer_set_flags(
+        buffer, static_cast<hb_buffer_flags_t>((run.begin == 0 ? HB_BUFFER_FLAG_BOT : 0) |
+                                               (run.end == text.size() ? HB_BUFFER_FLAG_EOT : 0)));
     hb_shape(face->HbFontAt(size), buffer, nullptr, 0);
     unsigned count = 0;
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
@@ -332,8 +332,7 @@ int32_t BlankAdvance(const LayoutFont& font, unsigned size)
 
 } // namespace
 
-ShapedText ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& fonts,
-                     unsigned size)
+ShapedText ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& fonts, unsigned size)
 {
     ShapedText shaped;
     shaped.size = size;
@@ -349,19 +348,20 @@ ShapedText ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& f
     const bool simple = std::all_of(characters.begin(), characters.end(),
                                     [](const Character& c) { return c.value < 0x300; });
     UErrorCode status = U_ZERO_ERROR;
-    UTextPtr utext(simple ? nullptr
-                          : utext_openUTF8(nullptr, text.data(),
-                                           static_cast<int64_t>(text.size()), &status));
+    UTextPtr utext(
+        simple ? nullptr
+               : utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
     UBreakIterator* graphemes = simple ? nullptr : engine.Graphemes();
     if (!simple && graphemes != nullptr && U_SUCCESS(status))
         ubrk_setUText(graphemes, utext.get(), &status);
     const bool iterate = !simple && graphemes != nullptr && U_SUCCESS(status);
     int previousFont = -1;
-    size_t at = 0;  // index of the cluster's first character
+    size_t at = 0; // index of the cluster's first character
     while (at < characters.size()) {
         size_t next = at + 1;
         if (iterate) {
-            const int32_t end = ubrk_following(graphemes, static_cast<int32_t>(characters[at].offset));
+            const int32_t end =
+                ubrk_following(graphemes, static_cast<int32_t>(characters[at].offset));
             while (next < characters.size() && end != UBRK_DONE &&
                    characters[next].offset < static_cast<uint32_t>(end))
                 ++next;
@@ -435,7 +435,7 @@ PlacedLine PlaceLine(const ShapedText& text, size_t begin, size_t end)
     struct Part {
         const GlyphRun* run;
         size_t first;
-        size_t last;  // exclusive, indexes into run->glyphs
+        size_t last; // exclusive, indexes into run->glyphs
     };
     std::vector<Part> parts;
     for (const GlyphRun& run : text.runs) {
@@ -517,8 +517,8 @@ PlacedLine PlaceLine(const ShapedText& text, size_t begin, size_t end)
     return line;
 }
 
-std::vector<size_t> BreakLines(TextEngine& engine, std::string_view text,
-                               const ShapedText& shaped, int64_t width)
+std::vector<size_t> BreakLines(TextEngine& engine, std::string_view text, const ShapedText& shaped,
+                               int64_t width)
 {
     std::vector<size_t> ends;
     if (text.empty()) {
@@ -538,10 +538,10 @@ std::vector<size_t> BreakLines(TextEngine& engine, std::string_view text,
     clusterStart[text.size()] = true;
 
     // Break opportunities from ICU, with whether each is mandatory.
-    std::vector<uint8_t> breakKind(text.size() + 1, 0);  // 1 may break, 2 must break
+    std::vector<uint8_t> breakKind(text.size() + 1, 0); // 1 may break, 2 must break
     UErrorCode status = U_ZERO_ERROR;
-    UTextPtr utext(utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()),
-                                  &status));
+    UTextPtr utext(
+        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
     UBreakIterator* breaks = engine.LineBreaks();
     if (breaks != nullptr && U_SUCCESS(status)) {
         ubrk_setUText(breaks, utext.get(), &status);
@@ -553,14 +553,12 @@ std::vector<size_t> BreakLines(TextEngine& engine, std::string_view text,
             breakKind[offset] = ubrk_getRuleStatus(breaks) >= UBRK_LINE_HARD ? 2 : 1;
         }
     }
-    const auto isBlank = [&](size_t at) {
-        return text[at] == ' ' || text[at] == '\t';
-    };
+    const auto isBlank = [&](size_t at) { return text[at] == ' ' || text[at] == '\t'; };
 
     size_t lineStart = 0;
     while (lineStart < text.size()) {
         int64_t x = 0;
-        size_t lastBreak = 0;     // the last opportunity on this line so far
+        size_t lastBreak = 0; // the last opportunity on this line so far
         size_t lineEnd = text.size();
         for (size_t at = lineStart; at < text.size(); ++at) {
             if (!clusterStart[at])

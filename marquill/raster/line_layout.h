@@ -16,7 +16,7 @@ namespace TavrinBased {
 
 // A font the text is drawn with, at the text's size.
 struct LayoutFont {
-    FontFace* face = nullptr;  // null for a font that could not be opened
+    FontFace* face = nullptr; // null for a font that could not be opened
     RenderSettings settings;
     FontMetrics metrics;
 };
@@ -27,15 +27,15 @@ struct ShapedGlyph {
     uint32_t cluster = 0;
     int32_t advance = 0;
     int32_t xOffset = 0;
-    int32_t yOffset = 0;   // upward
-    char32_t hexBox = 0;   // not 0: the box standing for this character, which no font has
-    bool tab = false;      // a tab, whose advance its place on the line gives
+    int32_t yOffset = 0; // upward
+    char32_t hexBox = 0; // not 0: the box standing for this character, which no font has
+    bool tab = false;    // a tab, whose advance its place on the line gives
 };
 
 // Glyphs of one font and one direction, in the order they are drawn (left to right); the
 // bytes [begin, end) of the text.
 struct GlyphRun {
-    int font = 0;  // index into ShapedText::fonts
+    int font = 0; // index into ShapedText::fonts
     uint8_t level = 0;
     size_t begin = 0;
     size_t end = 0;
@@ -46,9 +46,9 @@ struct GlyphRun {
 // the text's order.
 struct ShapedText {
     unsigned size = 0;
-    std::vector<LayoutFont> fonts;  // fonts[0]: the face asked for (the list's first font)
+    std::vector<LayoutFont> fonts; // fonts[0]: the face asked for (the list's first font)
     std::vector<GlyphRun> runs;
-    int32_t tabWidth = 0;           // 8 blanks of the face asked for
+    int32_t tabWidth = 0; // 8 blanks of the face asked for
 };
 
 // Shapes `text` (well-formed UTF-8, without NUL) in the fonts of `fonts` at `size` pixels.
@@ -95,7 +95,7 @@ PlacedLine PlaceLine(const ShapedText& text, size_t begin, size_t end);
 // wide: at line-break opportunities, inside a word only where it alone is wider than a line,
 // and at every mandatory break. Blanks at the end of a line do not count towards its width.
 // The ends are byte offsets, ascending; the last is text.size(). An empty text has one line.
-std::vector<size_t> BreakLines(TextEngine& engine, std::string_view text,
-                               const ShapedText& shaped, int64_t width);
+std::vector<size_t> BreakLines(TextEngine& engine, std::string_view text, const ShapedText& shaped,
+                               int64_t width);
 
 } // namespace TavrinBased

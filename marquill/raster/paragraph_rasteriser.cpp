@@ -57,9 +57,9 @@ using ParagraphLayouts = std::vector<LaidOutParagraph>;
 struct PassTarget {
     TextEngine& engine;
     unsigned flags;
-    const TargetView* picture = nullptr;  // null: nothing is drawn
+    const TargetView* picture = nullptr; // null: nothing is drawn
     uint32_t solid = 0;
-    PixelBox* ink = nullptr;              // receives the ink of the lines gone over
+    PixelBox* ink = nullptr; // receives the ink of the lines gone over
     int64_t pictureHeight = 0;
     // Whether lines are measured by their glyph images' ink; when not, by their advance, for a
     // block already too tall for any picture, whose images would be drawn for nothing.
@@ -92,10 +92,16 @@ ParagraphLayouts LayOut(TextEngine& engine, const std::string& text, FallbackFon
     return layouts;
 }
 
-double Pixels(int64_t units) { return static_cast<double>(units) / kUnitsPerPixel; }
+double Pixels(int64_t units)
+{
+    return static_cast<double>(units) / kUnitsPerPixel;
+}
 
 // `y` + `step` in double precision, narrowed to float.
-float Advanced(float y, double step) { return static_cast<float>(static_cast<double>(y) + step); }
+float Advanced(float y, double step)
+{
+    return static_cast<float>(static_cast<double>(y) + step);
+}
 
 // The underline and the strike line of `line` as its style asks, with the pen at (x, y).
 std::vector<Bar> BarsOf(const ShapedText& text, const PlacedLine& line, unsigned flags, double x,
@@ -115,8 +121,8 @@ std::vector<Bar> BarsOf(const ShapedText& text, const PlacedLine& line, unsigned
 // first line whose baseline or descent passes the box's bottom; it draws into the target's
 // picture with the pen moved by `pen`, or only goes over what would be drawn when the target
 // has none. The target's `ink`, when given, receives the pixels of the lines gone over.
-void InteralCalcTextSizeOrDraw(const PassTarget& target, const ParagraphLayouts& layouts,
-                               bool draw, TextBox* box, Growth pen = {})
+void InteralCalcTextSizeOrDraw(const PassTarget& target, const ParagraphLayouts& layouts, bool draw,
+                               TextBox* box, Growth pen = {})
 {
     const auto limit = static_cast<float>(box->bottom);
     float y = 0.0f;
@@ -129,8 +135,9 @@ void InteralCalcTextSizeOrDraw(const PassTarget& target, const ParagraphLayouts&
             // The baseline lies y pixels below the box's top, the box's bottom at the bottom of
             // the picture less the pen's move.
             const double penX = static_cast<double>(pen.left);
-            const double penY = static_cast<double>(target.pictureHeight - pen.bottom - box->bottom) +
-                                static_cast<double>(y);
+            const double penY =
+                static_cast<double>(target.pictureHeight - pen.bottom - box->bottom) +
+                static_cast<double>(y);
             const std::vector<Bar> bars = BarsOf(paragraph.shaped, line, target.flags, penX, penY);
             if (y <= limit && draw && target.picture != nullptr) {
                 DrawGlyphs(target.engine, paragraph.shaped, line, penX, penY, *target.picture,
@@ -150,7 +157,8 @@ void InteralCalcTextSizeOrDraw(const PassTarget& target, const ParagraphLayouts&
                 target.ink->Add(ink);
             // The image's right edge in whole pixels from the line's origin.
             if (!ink.Empty())
-                widest = std::max(widest, static_cast<float>(static_cast<double>(ink.right) - penX));
+                widest =
+                    std::max(widest, static_cast<float>(static_cast<double>(ink.right) - penX));
             y = Advanced(y, Pixels(line.descent));
             if (y > limit && draw)
                 return;
@@ -250,8 +258,7 @@ RasterRefusal DrawBlock(TextRaster& raster, TextEngine& engine, const ParagraphL
 } // namespace
 
 TextRaster RasteriseParagraphs(unsigned flags, unsigned fontSize, const std::string& text,
-                               const std::string& faceName, color_t color,
-                               unsigned padding)
+                               const std::string& faceName, color_t color, unsigned padding)
 {
     return Rasterise(fontSize, text, [&](TextEngine& engine, unsigned size, TextRaster& raster) {
         std::string scratch;

@@ -4,8 +4,8 @@
 // lines' ascents and descents + 16 pixels high (at least 16 each). Where the lines' ink would
 // pass an edge of that picture, the picture grows on that side by the pixels the ink needs and
 // one clear pixel, and every line (its underline and strike line with it) moves by as much, so
-// no ink is cut; elsewhere the picture is exactly the rules' own. The renderer draws with the single-line rasteriser; this
-// one stands beside it for text of several lines.
+// no ink is cut; elsewhere the picture is exactly the rules' own. The renderer draws with the
+// single-line rasteriser; this one stands beside it for text of several lines.
 #pragma once
 
 #include "bitmap_context.h"
@@ -25,8 +25,7 @@ namespace TavrinBased {
 // lines moved by as many, so that a check can see the same pixels with room round them; the
 // rasteriser's own pictures have none.
 TextRaster RasteriseParagraphs(unsigned flags, unsigned fontSize, const std::string& text,
-                               const std::string& faceName, color_t color,
-                               unsigned padding = 0);
+                               const std::string& faceName, color_t color, unsigned padding = 0);
 
 // Draws `text` (UTF-8) in the face whose full name is exactly `faceName` ("Times New Roman"
 // when no installed face has that full name) at `fontSize` pixels (0 means 12), in `color`, with

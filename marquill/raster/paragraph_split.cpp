@@ -15,7 +15,7 @@ size_t SeparatorAt(std::string_view text, size_t at)
         return 1;
     case '\r':
         return byte(at + 1) == '\n' ? 2 : 1;
-    case 0xE2:  // U+2028 is E2 80 A8, U+2029 is E2 80 A9
+    case 0xE2: // U+2028 is E2 80 A8, U+2029 is E2 80 A9
         return byte(at + 1) == 0x80 && (byte(at + 2) == 0xA8 || byte(at + 2) == 0xA9) ? 3 : 0;
     default:
         return 0;

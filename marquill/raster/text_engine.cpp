@@ -219,8 +219,7 @@ const std::vector<uint32_t>& TextEngine::Tinted(const GlyphImage& image, uint32_
     if (kept.tinted.empty() || kept.tintedWith != solid) {
         const size_t before = kept.Bytes();
         kept.tinted.resize(kept.coverage.size());
-        SolidThroughCoverage(kept.coverage.data(), kept.coverage.size(), solid,
-                             kept.tinted.data());
+        SolidThroughCoverage(kept.coverage.data(), kept.coverage.size(), solid, kept.tinted.data());
         kept.tintedWith = solid;
         glyphBytes_ += kept.Bytes() - before;
         // The image was just drawn from, so it is the newest and stays.
@@ -289,8 +288,7 @@ uint64_t TextEngine::CachedBytes() const
     for (const auto& entry : faces_)
         bytes += entry.second.face ? entry.second.face->Bytes() : 0;
     for (const auto& entry : lists_)
-        bytes += entry.second.fonts->list.Bytes() +
-                 entry.second.fonts->fontOfCharacter.size() * 32;
+        bytes += entry.second.fonts->list.Bytes() + entry.second.fonts->fontOfCharacter.size() * 32;
     return bytes;
 }
 

@@ -36,13 +36,13 @@ inline constexpr size_t kMaxRememberedCharacters = 4096;
 struct FallbackFonts {
     explicit FallbackFonts(const FaceRequest& face) : list(face) {}
     FontList list;
-    std::unordered_map<char32_t, int> fontOfCharacter;  // -1: no font has it
+    std::unordered_map<char32_t, int> fontOfCharacter; // -1: no font has it
 
     // The rendering settings of font `i` at `pixelSize` pixels, asked of fontconfig once.
     const RenderSettings& SettingsFor(size_t i, unsigned pixelSize);
 
 private:
-    std::unordered_map<uint64_t, RenderSettings> settings_;  // index << 32 | size
+    std::unordered_map<uint64_t, RenderSettings> settings_; // index << 32 | size
 };
 
 // A glyph as the cache knows it: which face drew it (the face's number in this engine), at what
@@ -121,7 +121,7 @@ private:
         size_t operator()(const GlyphKey& key) const;
     };
     struct OpenFace {
-        std::unique_ptr<FontFace> face;  // null: the file could not be read
+        std::unique_ptr<FontFace> face; // null: the file could not be read
         uint64_t number = 0;
         uint64_t lastUse = 0;
     };
@@ -141,17 +141,17 @@ private:
     HbBufferPtr buffer_;
     BreakIteratorPtr graphemes_;
     BreakIteratorPtr lineBreaks_;
-    uint64_t clock_ = 0;  // counts uses, for least-recently-used order
+    uint64_t clock_ = 0; // counts uses, for least-recently-used order
     uint64_t faceNumbers_ = 0;
 
     std::unordered_map<std::string, FaceRequest> resolved_;
     std::unordered_map<std::string, KeptList> lists_;
-    std::unordered_map<std::string, OpenFace> faces_;  // file + NUL + index
+    std::unordered_map<std::string, OpenFace> faces_; // file + NUL + index
 
-    std::list<CachedGlyph> glyphs_;  // most recently used first
+    std::list<CachedGlyph> glyphs_; // most recently used first
     std::unordered_map<GlyphKey, std::list<CachedGlyph>::iterator, GlyphKeyHash> glyphIndex_;
     uint64_t glyphBytes_ = 0;
-    uint64_t freedSinceTrim_ = 0;  // glyph bytes let go since the heap was last trimmed
+    uint64_t freedSinceTrim_ = 0; // glyph bytes let go since the heap was last trimmed
 };
 
 } // namespace TavrinBased

@@ -18,9 +18,18 @@ namespace TavrinBased {
 
 using ZelkorBased::Owned;
 
-inline void DoneFreeTypeLibrary(FT_Library library) { FT_Done_FreeType(library); }
-inline void DoneFreeTypeFace(FT_Face face) { FT_Done_Face(face); }
-inline void CloseUText(UText* text) { utext_close(text); }
+inline void DoneFreeTypeLibrary(FT_Library library)
+{
+    FT_Done_FreeType(library);
+}
+inline void DoneFreeTypeFace(FT_Face face)
+{
+    FT_Done_Face(face);
+}
+inline void CloseUText(UText* text)
+{
+    utext_close(text);
+}
 
 using FcPatternPtr = Owned<FcPattern, FcPatternDestroy>;
 using FcFontSetPtr = Owned<FcFontSet, FcFontSetDestroy>;

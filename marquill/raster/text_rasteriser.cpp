@@ -24,7 +24,10 @@ constexpr double kBaseline = 10;
 // Only the low 8 bits of the style flags are read.
 constexpr unsigned kReadFlags = 0xFF;
 
-double Pixels(int64_t units) { return static_cast<double>(units) / kUnitsPerPixel; }
+double Pixels(int64_t units)
+{
+    return static_cast<double>(units) / kUnitsPerPixel;
+}
 
 // width = total advance + 16, clamped to 0 ... 4294967295 and truncated toward zero.
 unsigned BitmapWidth(double advance)
@@ -62,14 +65,14 @@ double RuleBaseline(double descent)
 
 // Where the line goes in its picture, in device pixels (y downward).
 struct LinePlacement {
-    unsigned ruleWidth = 0;  // the picture's size by the rules
+    unsigned ruleWidth = 0; // the picture's size by the rules
     unsigned ruleHeight = 0;
-    InkGrowth grown;         // what the picture grows by so that no ink is cut
-    double penX = 0;         // the line's origin in the grown picture
+    InkGrowth grown; // what the picture grows by so that no ink is cut
+    double penX = 0; // the line's origin in the grown picture
     double penY = 0;
     Bar underline;
-    Bar strike;              // by the rules: at height / 2, 1 pixel, across the advance
-    PixelBox ink;            // the pixels drawn into, in the grown picture
+    Bar strike;   // by the rules: at height / 2, 1 pixel, across the advance
+    PixelBox ink; // the pixels drawn into, in the grown picture
 };
 
 // The rules' picture for `line`, grown where the ink of its glyphs, underline and strike line
@@ -146,8 +149,7 @@ RasterRefusal DrawLineBitmap(TextRaster& raster, BitmapMemory* memory, TextEngin
     // Only the ink's pixels became other than zero: the next picture need clear no more.
     const PixelBox& ink = placement.ink;
     if (memory != nullptr && !ink.Empty() && ink.left >= 0 && ink.top >= 0)
-        memory->Drawn(raster.width, static_cast<unsigned>(ink.left),
-                      static_cast<unsigned>(ink.top),
+        memory->Drawn(raster.width, static_cast<unsigned>(ink.left), static_cast<unsigned>(ink.top),
                       static_cast<unsigned>(std::min<long>(ink.right, raster.width)),
                       static_cast<unsigned>(std::min<long>(ink.bottom, raster.height)));
     return RasterRefusal::None;

@@ -2,9 +2,9 @@
 // it (bitmap_context.h). By the size rules the text starts at x = 0; the bitmap is the total
 // advance + 16 pixels wide and the largest vertical advance + 16 pixels high; the baseline lies
 // 10 pixels above the bottom edge, or as high as the fonts' descent (rounded up) where that is
-// deeper. Where the text's ink (the pixels its glyph images cover) would pass an edge of that picture,
-// the picture grows on that side by the pixels the ink needs and one clear pixel, and the text,
-// its underline and its strike line move with it, so no ink is cut; elsewhere the picture is
+// deeper. Where the text's ink (the pixels its glyph images cover) would pass an edge of that
+// picture, the picture grows on that side by the pixels the ink needs and one clear pixel, and the
+// text, its underline and its strike line move with it, so no ink is cut; elsewhere the picture is
 // exactly the rules' own.
 #pragma once
 

@@ -25,7 +25,8 @@ using namespace FramePlanes;
 // A new block holding `length` bytes of `data`; null when the heap refuses.
 std::unique_ptr<unsigned char[]> CopyBytes(const void* data, int32_t length)
 {
-    std::unique_ptr<unsigned char[]> copy(new (std::nothrow) unsigned char[static_cast<size_t>(length)]);
+    std::unique_ptr<unsigned char[]> copy(
+        new (std::nothrow) unsigned char[static_cast<size_t>(length)]);
     if (copy != nullptr)
         std::memcpy(copy.get(), data, static_cast<size_t>(length));
     return copy;
@@ -65,7 +66,8 @@ void FillImageParameters(uint32_t pixelFormat, uint32_t width, uint32_t height, 
 {
     ImageParameters params{};
     if (!GetImageParameters(pixelFormat, width, height, &params))
-        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument, ZelkorBased::errmBadPixelFormat);
+        ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::InvalidArgument,
+                                 ZelkorBased::errmBadPixelFormat);
     planeCount = params.planeCount;
     packed = params.packed != 0;
     for (uint32_t i = 0; i < kMaxPlanes; ++i) {
@@ -92,15 +94,14 @@ CRawVideoFrame::CRawVideoFrame(bool deleteOnFree, unsigned pixelFormat, unsigned
 CRawVideoFrame::CRawVideoFrame(const CRawVideoFrame& other)
     : IRawVideoFrame(other), IMVCRawVideoFrame(other), pixelFormat_(other.pixelFormat_),
       width_(other.width_), height_(other.height_), timeStamp_(other.timeStamp_),
-      topDown_(other.topDown_), packed_(other.packed_), canBeModified_(true),
-      deleteOnFree_(false), topFieldFirst_(other.topFieldFirst_),
-      interlaced_(other.interlaced_), planes_(other.planes_), dar_(other.dar_),
-      cropRight_(other.cropRight_), cropBottom_(other.cropBottom_), duration_(other.duration_),
-      duplicatedCount_(other.duplicatedCount_), duplicatedExtra_(other.duplicatedExtra_),
-      pixelStore_(kCopyAlignment),
+      topDown_(other.topDown_), packed_(other.packed_), canBeModified_(true), deleteOnFree_(false),
+      topFieldFirst_(other.topFieldFirst_), interlaced_(other.interlaced_), planes_(other.planes_),
+      dar_(other.dar_), cropRight_(other.cropRight_), cropBottom_(other.cropBottom_),
+      duration_(other.duration_), duplicatedCount_(other.duplicatedCount_),
+      duplicatedExtra_(other.duplicatedExtra_), pixelStore_(kCopyAlignment),
       borderData_(CopyBorderData(other.borderData_.get(), other.borderLength_)),
-      borderLength_(other.borderData_ != nullptr ? other.borderLength_ : 0),
-      viewId_(other.viewId_), subsetFrame_(CloneSubset(other.subsetFrame_.get()))
+      borderLength_(other.borderData_ != nullptr ? other.borderLength_ : 0), viewId_(other.viewId_),
+      subsetFrame_(CloneSubset(other.subsetFrame_.get()))
 {
     CopyPixelsIntoStore();
 }
@@ -121,8 +122,8 @@ void CRawVideoFrame::LoadGeometry(uint32_t width, uint32_t height)
     bool packed = true;
     uint32_t planeCount = 0;
     std::vector<uint32_t> rows, rowBytes, cropRatio, cropDivisor;
-    FillImageParameters(pixelFormat_, width, height, packed, planeCount, rows, rowBytes,
-                        cropRatio, cropDivisor);
+    FillImageParameters(pixelFormat_, width, height, packed, planeCount, rows, rowBytes, cropRatio,
+                        cropDivisor);
     // Only a size the table describes is taken: width, height and planes always agree, so a
     // host that trusts the dimensions never reads past the memory the planes describe.
     width_ = width;
@@ -453,7 +454,7 @@ void CopyPlane(const PlaneView& destination, const PlaneView& source)
                                source.data + WholeRowsBytes(source.pitch, row), source.rowBytes);
         break;
     case PlaneCopy::Nothing:
-    case PlaneCopy::DestinationTooSmall:  // refused by CheckPlanes before anything was written
+    case PlaneCopy::DestinationTooSmall: // refused by CheckPlanes before anything was written
         break;
     }
 }
@@ -489,7 +490,7 @@ void CopyVideoFrame(IRawVideoFrame* destination, IRawVideoFrame* source)
     void* border = nullptr;
     int borderLength = 0;
     source->GetBorderData(&border, &borderLength);
-    destination->SetBorderData(border, borderLength);  // none (null) keeps the destination's
+    destination->SetBorderData(border, borderLength); // none (null) keeps the destination's
     for (unsigned i = 0; i < source->GetBufferCount(); ++i)
         CopyPlane(ReadPlane(*destination, i), ReadPlane(*source, i));
 }

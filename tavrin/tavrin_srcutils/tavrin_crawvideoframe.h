@@ -18,12 +18,12 @@ class CRawVideoFrame : public IRawVideoFrame, public IMVCRawVideoFrame {
 public:
     // One plane of the frame.
     struct FrameBuffer {
-        unsigned char* data;    // first byte; null until the owner attaches memory
-        uint32_t rowBytes;      // bytes of picture data in a row
-        uint32_t pitch;         // bytes from one row to the next; 0 until the owner sets it
+        unsigned char* data; // first byte; null until the owner attaches memory
+        uint32_t rowBytes;   // bytes of picture data in a row
+        uint32_t pitch;      // bytes from one row to the next; 0 until the owner sets it
         uint32_t rows;
-        uint32_t cropRatio;     // low 16 bits n, high 16 bits d
-        uint32_t cropDivisor;   // k: a right crop of c pixels removes n * c / (d / k) bytes
+        uint32_t cropRatio;   // low 16 bits n, high 16 bits d
+        uint32_t cropDivisor; // k: a right crop of c pixels removes n * c / (d / k) bytes
     };
 
     // A frame whose planes have geometry but no memory. Throws 10021010 "Bad pixel format"

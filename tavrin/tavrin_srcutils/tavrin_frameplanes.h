@@ -58,10 +58,10 @@ struct PlaneView {
 
 // How a source plane is carried into a destination plane.
 enum class PlaneCopy {
-    Nothing,              // one side has no memory: nothing to carry, and no error
-    WholeRows,            // same pitch: source pitch x source rows bytes in one block
-    VisibleRowByRow,      // other pitch: each row's visible bytes, at each side's pitch
-    DestinationTooSmall,  // the destination cannot hold the source's rows
+    Nothing,             // one side has no memory: nothing to carry, and no error
+    WholeRows,           // same pitch: source pitch x source rows bytes in one block
+    VisibleRowByRow,     // other pitch: each row's visible bytes, at each side's pitch
+    DestinationTooSmall, // the destination cannot hold the source's rows
 };
 
 // The copy that carries `source` into `destination` without writing past the destination's

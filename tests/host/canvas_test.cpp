@@ -1,9 +1,9 @@
 // The stream canvas: premultiplied pictures become straight alpha where they are drawn, what
 // lies outside is cut off, and clearing leaves a transparent canvas.
 
+#include "ink_box.h"
 #include "titles/canvas.h"
 #include "titles/image.h"
-#include "ink_box.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ TEST(Unpremultiply, RestoresStraightColourRoundedAndCapped)
     const struct {
         uint8_t c, a, expected;
     } cases[] = {
-        {0, 0, 0},       {200, 0, 0},      {255, 255, 255}, {128, 128, 255}, {64, 128, 128},
-        {1, 2, 128},     {1, 3, 85},       {100, 255, 100}, {0, 77, 0},      {200, 100, 255},
+        {0, 0, 0},   {200, 0, 0}, {255, 255, 255}, {128, 128, 255}, {64, 128, 128},
+        {1, 2, 128}, {1, 3, 85},  {100, 255, 100}, {0, 77, 0},      {200, 100, 255},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::Message() << int{test.c} << " / " << int{test.a});
@@ -32,7 +32,8 @@ TEST(Unpremultiply, RestoresStraightColourRoundedAndCapped)
         for (unsigned straight = 0; straight < 256; ++straight) {
             const auto c = static_cast<uint8_t>((straight * a + 127) / 255);
             const int back = Unpremultiply(c, static_cast<uint8_t>(a));
-            ASSERT_LE(std::abs(back - static_cast<int>(straight)), static_cast<int>(255 / a / 2 + 1))
+            ASSERT_LE(std::abs(back - static_cast<int>(straight)),
+                      static_cast<int>(255 / a / 2 + 1))
                 << "straight " << straight << " alpha " << a;
         }
     }
@@ -89,7 +90,7 @@ TEST(Canvas, DrawsStraightAlphaAndCutsOffWhatFallsOutside)
         EXPECT_EQ(box.right, test.right);
         EXPECT_EQ(box.bottom, test.bottom);
         const uint8_t* pixel = &canvas.bytes()[(size_t{box.top} * 10 + box.left) * 4];
-        EXPECT_EQ(pixel[0], 128);  // 64 under alpha 128 is straight 128
+        EXPECT_EQ(pixel[0], 128); // 64 under alpha 128 is straight 128
         EXPECT_EQ(pixel[3], 128);
     }
 }
@@ -113,10 +114,10 @@ TEST(Canvas, ClearRemovesEveryPictureDrawnSinceTheLastClear)
 TEST(CompositeOver, LaysPremultipliedColourOverWhatIsBelowAndCutsAtTheEdges)
 {
     Image base(4, 1);
-    base.Fill(0, 0, 4, 1, Colour{0, 0, 255, 255});  // opaque blue
+    base.Fill(0, 0, 4, 1, Colour{0, 0, 255, 255}); // opaque blue
     Image top(3, 1);
-    top.Fill(0, 0, 1, 1, Colour{255, 0, 0, 255});  // opaque red
-    top.Fill(1, 0, 2, 1, Colour{255, 0, 0, 128});  // half red
+    top.Fill(0, 0, 1, 1, Colour{255, 0, 0, 255}); // opaque red
+    top.Fill(1, 0, 2, 1, Colour{255, 0, 0, 128}); // half red
     // The third pixel stays transparent; the top hangs over the base's right edge by one.
     CompositeOver(base, top, 2, 0);
     const auto pixel = [&](uint32_t x) {
@@ -130,7 +131,8 @@ TEST(CompositeOver, LaysPremultipliedColourOverWhatIsBelowAndCutsAtTheEdges)
     EXPECT_EQ(pixel(3), (std::vector<int>{127, 0, 128, 255}));
     Image far(2, 2);
     CompositeOver(far, top, -10, 5);
-    EXPECT_TRUE(std::all_of(far.bytes().begin(), far.bytes().end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(far.bytes().begin(), far.bytes().end(), [](uint8_t b) { return b == 0; }));
 }
 
 TEST(Tinted, ColoursAShapeByItsCoverage)

@@ -41,9 +41,9 @@ TEST(StreamOptions, ReadsTheInputPlacementAndQuiet)
     EXPECT_FALSE(defaults.titles.margin);
     EXPECT_FALSE(defaults.quiet);
 
-    const StreamOptions set = ParseStream({"--vtt=b.vtt", "--position", "top", "--margin=0",
-                                           "--quiet", "--template",
-                                           "<font size='20'>{text}</font>"});
+    const StreamOptions set =
+        ParseStream({"--vtt=b.vtt", "--position", "top", "--margin=0", "--quiet", "--template",
+                     "<font size='20'>{text}</font>"});
     EXPECT_EQ(set.titles.input, InputKind::kWebVtt);
     EXPECT_EQ(set.titles.inputFile, "b.vtt");
     EXPECT_EQ(set.titles.position, Align::kStart);
@@ -90,19 +90,21 @@ TEST(StreamOptions, RefusesBadValuesNamingTheOption)
 
 TEST(CommandLine, TakesTheVideoForWhatIsNotTypedAndReadsRatesAndClockTimes)
 {
-    const StreamOptions like = std::get<StreamOptions>(Parse({"stream", "--srt", "a.srt", "--like", "in.mp4"}));
+    const StreamOptions like =
+        std::get<StreamOptions>(Parse({"stream", "--srt", "a.srt", "--like", "in.mp4"}));
     EXPECT_EQ(like.titles.like, "in.mp4");
     EXPECT_EQ(like.titles.width, 0u);
     EXPECT_FALSE(like.rate);
-    const StreamOptions typed = ParseStream({"--srt", "-", "--fps", "30000/1001", "--duration",
-                                             "00:01:30.5", "--charset", "CP1252"});
+    const StreamOptions typed = ParseStream(
+        {"--srt", "-", "--fps", "30000/1001", "--duration", "00:01:30.5", "--charset", "CP1252"});
     EXPECT_EQ(typed.titles.inputFile, "-");
     EXPECT_EQ(typed.rate, FrameRate(30000, 1001));
     EXPECT_EQ(typed.durationMilliseconds, 90500u);
     EXPECT_EQ(typed.titles.charset, "CP1252");
-    EXPECT_EQ(std::get<StripsOptions>(Parse({"strips", "--vtt", "a.vtt", "--like", "in.mkv", "-o", "t"}))
-                  .titles.like,
-              "in.mkv");
+    EXPECT_EQ(
+        std::get<StripsOptions>(Parse({"strips", "--vtt", "a.vtt", "--like", "in.mkv", "-o", "t"}))
+            .titles.like,
+        "in.mkv");
     for (const std::vector<std::string>& missing :
          {std::vector<std::string>{"stream", "--srt", "a.srt", "--size", "64x32"},
           std::vector<std::string>{"stream", "--srt", "a.srt", "--fps", "25"},

@@ -1,8 +1,8 @@
 // Cue files: one cue a line, "START END MARKUP" in milliseconds; a bad line is refused with its
 // number.
 
-#include "subtitles/cue_file.h"
 #include "commands/errors.h"
+#include "subtitles/cue_file.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@ using namespace marquill_host;
 TEST(ParseCues, ReadsCuesAndSkipsBlankAndCommentLines)
 {
     const std::string input("# title file\r\n"
-                             "\n"
-                             "0 1500 <font>One</font>\r\n"
-                             "   \t\n"
-                             "  1500\t3000   <font size=\"20\">Two words</font>  \n"
-                             "  # indented comment\n");
+                            "\n"
+                            "0 1500 <font>One</font>\r\n"
+                            "   \t\n"
+                            "  1500\t3000   <font size=\"20\">Two words</font>  \n"
+                            "  # indented comment\n");
     const std::vector<Cue> cues = ParseCues(input, "t.cues");
     ASSERT_EQ(cues.size(), 2u);
     EXPECT_EQ(cues[0].start, 0u);
@@ -63,8 +63,9 @@ TEST(ParseCues, RefusesABadLineWithItsNumber)
 
 TEST(ParseCues, TakesAByteOrderMarkAndEveryLineEnd)
 {
-    const std::vector<Cue> cues =
-        ParseCues("\xEF\xBB\xBF" "0 10 <font>a</font>\r20 30 <font>b</font>\r\n", "bom.cues");
+    const std::vector<Cue> cues = ParseCues("\xEF\xBB\xBF"
+                                            "0 10 <font>a</font>\r20 30 <font>b</font>\r\n",
+                                            "bom.cues");
     ASSERT_EQ(cues.size(), 2u);
     EXPECT_EQ(cues[0].markup, "<font>a</font>");
     EXPECT_EQ(cues[1].line, 2u);

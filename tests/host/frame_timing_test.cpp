@@ -14,9 +14,12 @@ TEST(StreamFrameCount, CountsTheFramesThatStartBeforeTheEnd)
         uint32_t duration, fps;
         uint64_t frames;
     } cases[] = {
-        {1000, 10, 10}, {1001, 10, 11}, {999, 10, 10}, {1, 25, 1},    {40, 25, 1},
-        {41, 25, 2},    {1000, 1, 1},   {1, 1, 1},     {1000, 1000, 1000},
-        {UINT32_MAX, 1000, uint64_t{UINT32_MAX}},     {3000, 30, 90},
+        {1000, 10, 10},     {1001, 10, 11},
+        {999, 10, 10},      {1, 25, 1},
+        {40, 25, 1},        {41, 25, 2},
+        {1000, 1, 1},       {1, 1, 1},
+        {1000, 1000, 1000}, {UINT32_MAX, 1000, uint64_t{UINT32_MAX}},
+        {3000, 30, 90},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(testing::Message() << test.duration << " ms at " << test.fps);
@@ -35,7 +38,9 @@ TEST(StreamFrameTime, RoundsDownToWholeMilliseconds)
         uint32_t fps;
         uint64_t time;
     } cases[] = {
-        {0, 25, 0}, {1, 25, 40}, {1, 30, 33}, {2, 30, 66}, {3, 30, 100}, {29, 30, 966},
+        {0, 25, 0},   {1, 25, 40},
+        {1, 30, 33},  {2, 30, 66},
+        {3, 30, 100}, {29, 30, 966},
         {1, 1000, 1}, {uint64_t{UINT32_MAX}, 1, uint64_t{UINT32_MAX} * 1000},
     };
     for (const auto& test : cases) {

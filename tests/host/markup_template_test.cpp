@@ -49,7 +49,10 @@ MarkupTemplate ReadTemplate(const std::string& text)
     return markup.value_or(*MarkupTemplate::Read(kDefaultTemplate, why));
 }
 
-StyledRun TextRun(std::string text, TextStyle style = {}) { return {std::move(text), style}; }
+StyledRun TextRun(std::string text, TextStyle style = {})
+{
+    return {std::move(text), style};
+}
 
 TEST(EscapeMarkup, WritesTheFiveSpecialCharactersAsEntities)
 {
@@ -85,19 +88,31 @@ TEST(MarkupTemplate, ALinesStyleSetsColorAndJoinsFontstyle)
         const char* fontstyle;
     } cases[] = {
         {"no style keeps the template", "<font color=\"#FFFFFF\">{text}</font>", {}, "#FFFFFF", ""},
-        {"colour replaces the template's", "<font color=\"#FFFFFF\">{text}</font>",
-         {false, false, false, false, "#FF0000"}, "#FF0000", ""},
-        {"colour added where the template has none", "<font size=\"30\">{text}</font>",
-         {false, false, false, false, "#00FF00"}, "#00FF00", ""},
-        {"styles make a fontstyle", "<font>{text}</font>", {true, true, true, true, ""}, "",
+        {"colour replaces the template's",
+         "<font color=\"#FFFFFF\">{text}</font>",
+         {false, false, false, false, "#FF0000"},
+         "#FF0000",
+         ""},
+        {"colour added where the template has none",
+         "<font size=\"30\">{text}</font>",
+         {false, false, false, false, "#00FF00"},
+         "#00FF00",
+         ""},
+        {"styles make a fontstyle",
+         "<font>{text}</font>",
+         {true, true, true, true, ""},
+         "",
          "bold italic underline strikeline"},
         {"styles join the template's words once",
-         "<font fontstyle='strikeline bold'>{text}</font>", {true, true, false, true, ""}, "",
+         "<font fontstyle='strikeline bold'>{text}</font>",
+         {true, true, false, true, ""},
+         "",
          "strikeline bold italic"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        const ReadBack back = ReadFontElement(ReadTemplate(test.markup).Fill(TextRun("x", test.style)));
+        const ReadBack back =
+            ReadFontElement(ReadTemplate(test.markup).Fill(TextRun("x", test.style)));
         ASSERT_TRUE(back.found);
         EXPECT_EQ(back.text, "x");
         EXPECT_EQ(back.color, test.color);

@@ -17,13 +17,20 @@ TEST(ParseUnsigned, TakesDigitsUpToTheLimit)
         uint32_t max;
         std::optional<uint32_t> expected;
     } cases[] = {
-        {"0", UINT32_MAX, 0u},          {"42", UINT32_MAX, 42u},
-        {"4294967295", UINT32_MAX, UINT32_MAX}, {"4294967296", UINT32_MAX, std::nullopt},
-        {"1000", 1000, 1000u},          {"1001", 1000, std::nullopt},
-        {"007", UINT32_MAX, 7u},        {"", UINT32_MAX, std::nullopt},
-        {" 1", UINT32_MAX, std::nullopt}, {"1 ", UINT32_MAX, std::nullopt},
-        {"+1", UINT32_MAX, std::nullopt}, {"-1", UINT32_MAX, std::nullopt},
-        {"12ms", UINT32_MAX, std::nullopt}, {"0x10", UINT32_MAX, std::nullopt},
+        {"0", UINT32_MAX, 0u},
+        {"42", UINT32_MAX, 42u},
+        {"4294967295", UINT32_MAX, UINT32_MAX},
+        {"4294967296", UINT32_MAX, std::nullopt},
+        {"1000", 1000, 1000u},
+        {"1001", 1000, std::nullopt},
+        {"007", UINT32_MAX, 7u},
+        {"", UINT32_MAX, std::nullopt},
+        {" 1", UINT32_MAX, std::nullopt},
+        {"1 ", UINT32_MAX, std::nullopt},
+        {"+1", UINT32_MAX, std::nullopt},
+        {"-1", UINT32_MAX, std::nullopt},
+        {"12ms", UINT32_MAX, std::nullopt},
+        {"0x10", UINT32_MAX, std::nullopt},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);
@@ -38,10 +45,18 @@ TEST(ParseCanvasSize, TakesWidthCrossHeightWithinTheLimit)
         bool valid;
         uint32_t width, height;
     } cases[] = {
-        {"1920x1080", true, 1920, 1080}, {"64X32", true, 64, 32}, {"1x1", true, 1, 1},
-        {"16384x16384", true, 16384, 16384}, {"16385x10", false, 0, 0}, {"0x10", false, 0, 0},
-        {"10x0", false, 0, 0}, {"10x", false, 0, 0}, {"x10", false, 0, 0},
-        {"10*10", false, 0, 0}, {"10x10x10", false, 0, 0}, {" 10x10", false, 0, 0},
+        {"1920x1080", true, 1920, 1080},
+        {"64X32", true, 64, 32},
+        {"1x1", true, 1, 1},
+        {"16384x16384", true, 16384, 16384},
+        {"16385x10", false, 0, 0},
+        {"0x10", false, 0, 0},
+        {"10x0", false, 0, 0},
+        {"10x", false, 0, 0},
+        {"x10", false, 0, 0},
+        {"10*10", false, 0, 0},
+        {"10x10x10", false, 0, 0},
+        {" 10x10", false, 0, 0},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);
@@ -60,12 +75,22 @@ TEST(ParseSecondsAsMilliseconds, RoundsPositiveSecondsToMilliseconds)
         const char* text;
         std::optional<uint32_t> expected;
     } cases[] = {
-        {"2", 2000u},        {"1.5", 1500u},       {".25", 250u},
-        {"0.0004", std::nullopt},  // rounds to 0 ms
-        {"0.0005", 1u},      {"4294967.295", UINT32_MAX}, {"4294967.296", std::nullopt},
-        {"0", std::nullopt}, {"-1", std::nullopt}, {"+1", std::nullopt},
-        {"inf", std::nullopt}, {"nan", std::nullopt}, {"1s", std::nullopt},
-        {"", std::nullopt},  {" 1", std::nullopt}, {"1e3", 1000000u},
+        {"2", 2000u},
+        {"1.5", 1500u},
+        {".25", 250u},
+        {"0.0004", std::nullopt}, // rounds to 0 ms
+        {"0.0005", 1u},
+        {"4294967.295", UINT32_MAX},
+        {"4294967.296", std::nullopt},
+        {"0", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"1s", std::nullopt},
+        {"", std::nullopt},
+        {" 1", std::nullopt},
+        {"1e3", 1000000u},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);
@@ -113,11 +138,20 @@ TEST(ParseDuration, ReadsSecondsAndClockTimes)
         const char* text;
         std::optional<uint32_t> milliseconds;
     } cases[] = {
-        {"2.5", 2500},          {"01:00:00", 3600000}, {"1:02:03.5", 3723500},
-        {"00:01.25", 1250},     {"02:03", 123000},     {"00:00:00.001", 1},
-        {"00:00:00", std::nullopt}, {"00:60:00", std::nullopt}, {"00:00:60", std::nullopt},
-        {"1:2:3", std::nullopt}, {"00:00:01.2345", std::nullopt}, {"::", std::nullopt},
-        {"00:00:01.", std::nullopt}, {"x:00:01", std::nullopt},
+        {"2.5", 2500},
+        {"01:00:00", 3600000},
+        {"1:02:03.5", 3723500},
+        {"00:01.25", 1250},
+        {"02:03", 123000},
+        {"00:00:00.001", 1},
+        {"00:00:00", std::nullopt},
+        {"00:60:00", std::nullopt},
+        {"00:00:60", std::nullopt},
+        {"1:2:3", std::nullopt},
+        {"00:00:01.2345", std::nullopt},
+        {"::", std::nullopt},
+        {"00:00:01.", std::nullopt},
+        {"x:00:01", std::nullopt},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);

@@ -18,7 +18,7 @@ using namespace marquill_host;
 struct ExpectedCue {
     uint32_t start, end;
     std::vector<std::string> lines;
-    size_t line;  // of the timing line
+    size_t line; // of the timing line
 };
 
 // The cues a reader gave, and the lines its problems were reported on.
@@ -60,18 +60,18 @@ TEST(ClockTime, ReadsEachFormatsTimesAndRefusesTheRest)
         {"01:02:03,456", 3723456, std::nullopt},
         {"01:02:03.456", 3723456, 3723456},
         {"02:03.456", std::nullopt, 123456},
-        {"123:00:00.000", 442800000, 442800000},  // hours take any number of digits
+        {"123:00:00.000", 442800000, 442800000}, // hours take any number of digits
         {"1:02:03,456", 3723456, std::nullopt},
-        {"00:60:00,000", std::nullopt, std::nullopt},  // minutes and seconds stop at 59
+        {"00:60:00,000", std::nullopt, std::nullopt}, // minutes and seconds stop at 59
         {"00:00:60,000", std::nullopt, std::nullopt},
-        {"00:00:01,5", std::nullopt, std::nullopt},  // milliseconds take exactly 3 digits
+        {"00:00:01,5", std::nullopt, std::nullopt}, // milliseconds take exactly 3 digits
         {"00:00:01,5000", std::nullopt, std::nullopt},
         {"00:0:01,500", std::nullopt, std::nullopt},
         {"00:00:01:500", std::nullopt, std::nullopt},
         {"-1:00:00,000", std::nullopt, std::nullopt},
         {"00:00:0a,000", std::nullopt, std::nullopt},
         {" 00:00:01,000", std::nullopt, std::nullopt},
-        {"1193:02:47,295", 4294967295u, std::nullopt},  // UINT32_MAX milliseconds
+        {"1193:02:47,295", 4294967295u, std::nullopt}, // UINT32_MAX milliseconds
         {"1193:02:47,296", std::nullopt, std::nullopt},
         {"", std::nullopt, std::nullopt},
     };
@@ -87,7 +87,7 @@ TEST(CueTiming, ReadsTheSpanAndSaysWhyALineIsRefused)
     const struct {
         const char* line;
         std::optional<uint32_t> start, end;
-        const char* why;  // part of the reason, for a refused line
+        const char* why; // part of the reason, for a refused line
     } cases[] = {
         {"00:00:01,000 --> 00:00:02,500", 1000, 2500, ""},
         {"00:00:01,000-->00:00:02,500", 1000, 2500, ""},
@@ -120,47 +120,62 @@ TEST(ReadSubRip, ReadsCuesAndReportsEachMalformationWithItsLine)
 {
     const FileCase cases[] = {
         {"two cues, LF",
-         "1\n00:00:01,000 --> 00:00:02,000\nHello\nworld\n\n2\n00:00:03,000 --> 00:00:04,000\nBye\n\n",
+         "1\n00:00:01,000 --> 00:00:02,000\nHello\nworld\n\n2\n00:00:03,000 --> "
+         "00:00:04,000\nBye\n\n",
          {{1000, 2000, {"Hello", "world"}, 2}, {3000, 4000, {"Bye"}, 7}},
          {}},
         {"CR LF and a byte order mark",
-         "\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n\r\n",
+         "\xEF\xBB\xBF"
+         "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n\r\n",
          {{1000, 2000, {"Hello"}, 2}},
          {}},
-        {"lone CR line ends", "1\r00:00:01,000 --> 00:00:02,000\rHello\r", {{1000, 2000, {"Hello"}, 2}}, {}},
-        {"no blank line or line end at the end", "1\n00:00:01,000 --> 00:00:02,000\nHello",
+        {"lone CR line ends",
+         "1\r00:00:01,000 --> 00:00:02,000\rHello\r",
          {{1000, 2000, {"Hello"}, 2}},
          {}},
-        {"blank lines before, between and after", "\n\n1\n00:00:01,000 --> 00:00:02,000\nA\n\n\n\n",
+        {"no blank line or line end at the end",
+         "1\n00:00:01,000 --> 00:00:02,000\nHello",
+         {{1000, 2000, {"Hello"}, 2}},
+         {}},
+        {"blank lines before, between and after",
+         "\n\n1\n00:00:01,000 --> 00:00:02,000\nA\n\n\n\n",
          {{1000, 2000, {"A"}, 4}},
          {}},
-        {"a dot before the milliseconds", "1\n00:00:01.250 --> 00:00:02.750\nDot\n",
+        {"a dot before the milliseconds",
+         "1\n00:00:01.250 --> 00:00:02.750\nDot\n",
          {{1250, 2750, {"Dot"}, 2}},
          {}},
         {"tags and coordinates stay as written",
          "1\n00:00:01,000 --> 00:00:02,000 X1:40 X2:600 Y1:20 Y2:50\n<i>Tag</i> & {\\an8}\n",
          {{1000, 2000, {"<i>Tag</i> & {\\an8}"}, 2}},
          {}},
-        {"a cue without text", "1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
+        {"a cue without text",
+         "1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
          {{1000, 2000, {}, 2}, {3000, 4000, {"B"}, 5}},
          {}},
-        {"missing number line: kept, reported", "00:00:01,000 --> 00:00:02,000\nNo number\n",
+        {"missing number line: kept, reported",
+         "00:00:01,000 --> 00:00:02,000\nNo number\n",
          {{1000, 2000, {"No number"}, 1}},
          {1}},
-        {"end before start: skipped", "1\n00:00:05,000 --> 00:00:02,000\nBack\n\n2\n00:00:06,000 --> 00:00:07,000\nOK\n",
+        {"end before start: skipped",
+         "1\n00:00:05,000 --> 00:00:02,000\nBack\n\n2\n00:00:06,000 --> 00:00:07,000\nOK\n",
          {{6000, 7000, {"OK"}, 6}},
          {2}},
-        {"bad time: skipped", "1\n00:00:01 --> 00:00:02\nShort\n\n2\n00:00:06,000 --> 00:00:07,000\nOK\n",
+        {"bad time: skipped",
+         "1\n00:00:01 --> 00:00:02\nShort\n\n2\n00:00:06,000 --> 00:00:07,000\nOK\n",
          {{6000, 7000, {"OK"}, 6}},
          {2}},
-        {"number without times", "1\n\n2\n00:00:06,000 --> 00:00:07,000\nOK\n",
+        {"number without times",
+         "1\n\n2\n00:00:06,000 --> 00:00:07,000\nOK\n",
          {{6000, 7000, {"OK"}, 4}},
          {1}},
-        {"number then text, no timing line", "1\nJust text\n\n2\n00:00:06,000 --> 00:00:07,000\nOK\n",
+        {"number then text, no timing line",
+         "1\nJust text\n\n2\n00:00:06,000 --> 00:00:07,000\nOK\n",
          {{6000, 7000, {"OK"}, 5}},
          {2}},
         {"stray text between cues: skipped up to the blank line",
-         "1\n00:00:01,000 --> 00:00:02,000\nA\n\nstray\nmore stray\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
+         "1\n00:00:01,000 --> 00:00:02,000\nA\n\nstray\nmore stray\n\n2\n00:00:03,000 --> "
+         "00:00:04,000\nB\n",
          {{1000, 2000, {"A"}, 2}, {3000, 4000, {"B"}, 9}},
          {5}},
         {"no blank line between cues: both read, reported",
@@ -193,7 +208,8 @@ TEST(ReadWebVtt, ReadsCuesAndReportsEachMalformationWithItsLine)
 {
     const FileCase cases[] = {
         {"cues with and without identifiers, hours optional",
-         "WEBVTT\n\n00:01.000 --> 00:02.000\nHello\n\nintro\n00:00:03.000 --> 00:00:04.500\nTwo\nlines\n",
+         "WEBVTT\n\n00:01.000 --> 00:02.000\nHello\n\nintro\n00:00:03.000 --> "
+         "00:00:04.500\nTwo\nlines\n",
          {{1000, 2000, {"Hello"}, 3}, {3000, 4500, {"Two", "lines"}, 7}},
          {}},
         {"header text, BOM, CR LF",
@@ -212,11 +228,13 @@ TEST(ReadWebVtt, ReadsCuesAndReportsEachMalformationWithItsLine)
         // As WebVTT's parser reads it: an arrow on a block's second line is a cue's timing line,
         // the first line its identifier, NOTE or not.
         {"an arrow after a NOTE line makes a cue",
-         "WEBVTT\n\nNOTE a comment\n00:09.000 --> 00:10.000 is not a cue\n\n00:01.000 --> 00:02.000\nA\n",
+         "WEBVTT\n\nNOTE a comment\n00:09.000 --> 00:10.000 is not a cue\n\n00:01.000 --> "
+         "00:02.000\nA\n",
          {{9000, 10000, {}, 4}, {1000, 2000, {"A"}, 6}},
          {}},
         {"a bad timing line in a cue's text does not swallow the cues after it",
-         "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n00:03.000 --> later\nlost\n00:04.000 --> 00:05.000\nB\n",
+         "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n00:03.000 --> later\nlost\n00:04.000 --> "
+         "00:05.000\nB\n",
          {{1000, 2000, {"A"}, 3}, {4000, 5000, {"B"}, 7}},
          {5, 5}},
         {"a bad timing line skips what follows it up to an arrow",
@@ -239,7 +257,8 @@ TEST(ReadWebVtt, ReadsCuesAndReportsEachMalformationWithItsLine)
          "WEBVTT\n\n00:01.000 --> 00:02.000\n<v Bob>Hi &amp; bye</v>\n",
          {{1000, 2000, {"<v Bob>Hi &amp; bye</v>"}, 3}},
          {}},
-        {"no blank line after the header", "WEBVTT\n00:01.000 --> 00:02.000\nA\n",
+        {"no blank line after the header",
+         "WEBVTT\n00:01.000 --> 00:02.000\nA\n",
          {{1000, 2000, {"A"}, 2}},
          {2}},
         {"a comma before the milliseconds: skipped",
@@ -247,14 +266,16 @@ TEST(ReadWebVtt, ReadsCuesAndReportsEachMalformationWithItsLine)
          {{3000, 4000, {"OK"}, 6}},
          {3}},
         {"end before start: skipped", "WEBVTT\n\n00:05.000 --> 00:02.000\nBack\n", {}, {3}},
-        {"a block that is not a cue: skipped", "WEBVTT\n\njust\ntext\n\n00:01.000 --> 00:02.000\nA\n",
+        {"a block that is not a cue: skipped",
+         "WEBVTT\n\njust\ntext\n\n00:01.000 --> 00:02.000\nA\n",
          {{1000, 2000, {"A"}, 6}},
          {3}},
         {"no blank line between cues",
          "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n00:03.000 --> 00:04.000\nB\n",
          {{1000, 2000, {"A"}, 3}, {3000, 4000, {"B"}, 5}},
          {5}},
-        {"no blank line or line end at the end", "WEBVTT\n\n00:01.000 --> 00:02.000\nA",
+        {"no blank line or line end at the end",
+         "WEBVTT\n\n00:01.000 --> 00:02.000\nA",
          {{1000, 2000, {"A"}, 3}},
          {}},
         {"no WEBVTT line", "1\n00:00:01,000 --> 00:00:02,000\nSubRip\n", {}, {1}},
@@ -284,13 +305,34 @@ TEST(ReadCueSettings, ReadsWhatPlacesACueAndLeavesOutTheRest)
         {"", {}, {}, Side::kStart, {}, {}, {}, Side::kCenter, false},
         {"align:start", {}, {}, Side::kStart, {}, {}, {}, Side::kStart, true},
         {"align:right line:-2", {}, -2, Side::kStart, {}, {}, {}, Side::kEnd, true},
-        {" line:10%,end\fposition:25%,line-left \tsize:50% ", 10, {}, Side::kEnd, 25, Side::kStart,
-         50, Side::kCenter, true},
-        {"line:50.5%,center position:90%,line-right", 50.5, {}, Side::kCenter, 90, Side::kEnd, {},
-         Side::kCenter, true},
+        {" line:10%,end\fposition:25%,line-left \tsize:50% ",
+         10,
+         {},
+         Side::kEnd,
+         25,
+         Side::kStart,
+         50,
+         Side::kCenter,
+         true},
+        {"line:50.5%,center position:90%,line-right",
+         50.5,
+         {},
+         Side::kCenter,
+         90,
+         Side::kEnd,
+         {},
+         Side::kCenter,
+         true},
         // Values WebVTT's parser ignores.
-        {"line:abc position:101% size:-5% align:middle vertical:rl region:r1 line:5%,top", {}, {},
-         Side::kStart, {}, {}, {}, Side::kCenter, false},
+        {"line:abc position:101% size:-5% align:middle vertical:rl region:r1 line:5%,top",
+         {},
+         {},
+         Side::kStart,
+         {},
+         {},
+         {},
+         Side::kCenter,
+         false},
         {"position:.5% size:5.% line:1.5", {}, {}, Side::kStart, {}, {}, {}, Side::kCenter, false},
     };
     for (const auto& test : cases) {

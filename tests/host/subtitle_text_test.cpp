@@ -13,9 +13,9 @@
 namespace marquill_host {
 void PrintTo(const StyledRun& run, std::ostream* out)
 {
-    *out << "\"" << run.text << "\"" << (run.style.bold ? " b" : "") << (run.style.italic ? " i" : "")
-         << (run.style.underline ? " u" : "") << (run.style.strike ? " s" : "") << " "
-         << run.style.color;
+    *out << "\"" << run.text << "\"" << (run.style.bold ? " b" : "")
+         << (run.style.italic ? " i" : "") << (run.style.underline ? " u" : "")
+         << (run.style.strike ? " s" : "") << " " << run.style.color;
 }
 } // namespace marquill_host
 
@@ -55,30 +55,39 @@ TEST(StyleCueText, MapsSubRipTagsToRunsOfTheirStyle)
         std::vector<Runs> expected;
     } cases[] = {
         {"plain", {"Hello"}, {{R("Hello")}}},
-        {"bold, italic, underline, struck", {"<b>B</b>", "<i>I</i>", "<U>U</U>", "<s>S</s>"},
+        {"bold, italic, underline, struck",
+         {"<b>B</b>", "<i>I</i>", "<U>U</U>", "<s>S</s>"},
          {{R("B", "b")}, {R("I", "i")}, {R("U", "u")}, {R("S", "s")}}},
         {"nested on one line", {"<b><i>Both</i></b>"}, {{R("Both", "b i")}}},
-        {"a tag on part of a line makes a run of its own", {"a <b>bold</b> word"},
+        {"a tag on part of a line makes a run of its own",
+         {"a <b>bold</b> word"},
          {{R("a "), R("bold", "b"), R(" word")}}},
         {"blanks outside the tag are trimmed", {"  <i>lean</i>  "}, {{R("lean", "i")}}},
-        {"a blank takes the style of where it is written", {"<i>one </i>two"},
+        {"a blank takes the style of where it is written",
+         {"<i>one </i>two"},
          {{R("one ", "i"), R("two")}}},
-        {"a tag open across lines", {"<i>first", "second</i>", "third"},
+        {"a tag open across lines",
+         {"<i>first", "second</i>", "third"},
          {{R("first", "i")}, {R("second", "i")}, {R("third")}}},
         {"a tag never closed", {"<b>on", "and on"}, {{R("on", "b")}, {R("and on", "b")}}},
         {"font colour by hex, short hex and name",
          {"<font color=\"#00ff00\">G</font>", "<font color='#F00'>R</font>",
           "<font color=Yellow>Y</font>"},
          {{R("G", "", "#00FF00")}, {R("R", "", "#FF0000")}, {R("Y", "", "#FFFF00")}}},
-        {"a colour on part of a line", {"<font color=\"red\">red</font> and not"},
+        {"a colour on part of a line",
+         {"<font color=\"red\">red</font> and not"},
          {{R("red", "", "#FF0000"), R(" and not")}}},
         {"a colour nobody knows keeps the template's",
-         {"<font color=\"chartreuse-ish\">?</font>"}, {{R("?")}}},
-        {"font without colour, other attributes", {"<font face=\"Arial\" size=\"20\">F</font>"},
+         {"<font color=\"chartreuse-ish\">?</font>"},
+         {{R("?")}}},
+        {"font without colour, other attributes",
+         {"<font face=\"Arial\" size=\"20\">F</font>"},
          {{R("F")}}},
-        {"other tags and override blocks are dropped", {"{\\an8}<span>top</span> <q>x</q>"},
+        {"other tags and override blocks are dropped",
+         {"{\\an8}<span>top</span> <q>x</q>"},
          {{R("top x")}}},
-        {"a '<' or '{' that starts no tag is text", {"a < b > c", "x <3", "{not an override}"},
+        {"a '<' or '{' that starts no tag is text",
+         {"a < b > c", "x <3", "{not an override}"},
          {{R("a < b > c")}, {R("x <3")}, {R("{not an override}")}}},
         {"entities stay as written in SubRip", {"&amp; &lt;"}, {{R("&amp; &lt;")}}},
         {"empty and tag-only lines are dropped", {"", "   ", "<b></b>", "text"}, {{R("text")}}},
@@ -119,15 +128,20 @@ TEST(StyleCueText, DecodesWebVttReferencesAndDropsItsOtherTags)
         std::vector<std::string> lines;
         std::vector<Runs> expected;
     } cases[] = {
-        {"references", {"Tom &amp; Jerry &lt;3 &quot;hi&quot; &#65;&#x42;"},
+        {"references",
+         {"Tom &amp; Jerry &lt;3 &quot;hi&quot; &#65;&#x42;"},
          {{R("Tom & Jerry <3 \"hi\" AB")}}},
-        {"HTML's named references", {"caf&eacute; &Ccedil;a &hellip; &nbsp;&euro;&NotEqualTilde;"},
+        {"HTML's named references",
+         {"caf&eacute; &Ccedil;a &hellip; &nbsp;&euro;&NotEqualTilde;"},
          {{R("café Ça … \xC2\xA0€≂̸")}}},
-        {"old names without the semicolon", {"&eacutex &ampersand &copy2024"},
+        {"old names without the semicolon",
+         {"&eacutex &ampersand &copy2024"},
          {{R("éx &ersand ©2024")}}},
-        {"numeric references as HTML reads them", {"&#0; &#x110000; &#xD800; &#128; &#150 &#X41"},
+        {"numeric references as HTML reads them",
+         {"&#0; &#x110000; &#xD800; &#128; &#150 &#X41"},
          {{R("\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD € – A")}}},
-        {"an unknown or bad reference is text", {"&bogus; &#xZZ; & alone &#;"},
+        {"an unknown or bad reference is text",
+         {"&bogus; &#xZZ; & alone &#;"},
          {{R("&bogus; &#xZZ; & alone &#;")}}},
         {"voice, class, language and timestamp tags",
          {"<v Bob>Hi</v>", "<c.yellow>cls</c>", "<lang en>en</lang> <00:00:01.500>later"},
@@ -160,7 +174,7 @@ TEST(StyleCueText, ReadsHostileLinesAsText)
     const struct {
         std::string line;
         TagDialect dialect;
-        std::string kept;  // the start of the text kept
+        std::string kept; // the start of the text kept
     } cases[] = {
         {std::string(100000, '<'), TagDialect::kSubRip, std::string(kMaxCueTextBytes, '<')},
         {std::string(100000, '{'), TagDialect::kSubRip, std::string(kMaxCueTextBytes, '{')},
@@ -181,9 +195,16 @@ TEST(ReadColorValue, ReadsHexAndTheHtmlNames)
         const char* value;
         const char* expected;
     } cases[] = {
-        {"#ffcc00", "#FFCC00"}, {"FFCC00", "#FFCC00"}, {"#abc", "#AABBCC"},
-        {"#80FF0000", "#80FF0000"}, {"white", "#FFFFFF"}, {"GREY", "#808080"},
-        {"#12345", ""}, {"#GGGGGG", ""}, {"", ""}, {"rebeccapurple", ""},
+        {"#ffcc00", "#FFCC00"},
+        {"FFCC00", "#FFCC00"},
+        {"#abc", "#AABBCC"},
+        {"#80FF0000", "#80FF0000"},
+        {"white", "#FFFFFF"},
+        {"GREY", "#808080"},
+        {"#12345", ""},
+        {"#GGGGGG", ""},
+        {"", ""},
+        {"rebeccapurple", ""},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.value);

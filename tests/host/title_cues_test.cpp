@@ -1,8 +1,8 @@
 // The titles of a stream: subtitle cues turned into one markup per line, the cues without text
 // and the overlaps reported, and the cues shown at a time.
 
-#include "titles/cue_sweep.h"
 #include "subtitles/webvtt_reader.h"
+#include "titles/cue_sweep.h"
 #include "titles/title_cues.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +21,10 @@ SubtitleCue Cue(uint32_t start, uint32_t end, std::vector<std::string> lines, si
 
 TEST(TitlesFromSubtitles, ReadsEachCuesStyledLinesAndItsPlacement)
 {
-    const SubtitleFile file{{Cue(0, 1000, {"<i>Top & </i>", "<font color=\"red\">bottom</font>"}, 2),
-                             Cue(1000, 2000, {"{\\an7}corner"}, 6)},
-                            {}};
+    const SubtitleFile file{
+        {Cue(0, 1000, {"<i>Top & </i>", "<font color=\"red\">bottom</font>"}, 2),
+         Cue(1000, 2000, {"{\\an7}corner"}, 6)},
+        {}};
     const TitleList titles = TitlesFromSubtitles(file, TagDialect::kSubRip);
     ASSERT_EQ(titles.cues.size(), 2u);
     TextStyle italic;
@@ -42,9 +43,11 @@ TEST(TitlesFromSubtitles, ReadsEachCuesStyledLinesAndItsPlacement)
 TEST(KeypadPlacement, PutsOneToNineFromTheBottomLeftToTheTopRight)
 {
     const CuePlacement expected[] = {
-        {Align::kEnd, Align::kStart},    {Align::kEnd, Align::kCenter},    {Align::kEnd, Align::kEnd},
-        {Align::kCenter, Align::kStart}, {Align::kCenter, Align::kCenter}, {Align::kCenter, Align::kEnd},
-        {Align::kStart, Align::kStart},  {Align::kStart, Align::kCenter},  {Align::kStart, Align::kEnd}};
+        {Align::kEnd, Align::kStart},     {Align::kEnd, Align::kCenter},
+        {Align::kEnd, Align::kEnd},       {Align::kCenter, Align::kStart},
+        {Align::kCenter, Align::kCenter}, {Align::kCenter, Align::kEnd},
+        {Align::kStart, Align::kStart},   {Align::kStart, Align::kCenter},
+        {Align::kStart, Align::kEnd}};
     for (int key = 1; key <= 9; ++key) {
         SCOPED_TRACE(key);
         EXPECT_EQ(KeypadPlacement(key), expected[key - 1]);
@@ -65,12 +68,11 @@ TEST(TitlesFromSubtitles, ReportsCuesWithoutTextAndOverlapsInLineOrder)
     std::vector<std::string> problems;
     for (const SubtitleProblem& problem : titles.problems)
         problems.push_back(std::to_string(problem.line) + ": " + problem.what);
-    EXPECT_EQ(problems,
-              (std::vector<std::string>{
-                  "1: from the reader", "6: the cue has no text; skipped",
-                  "10: the cue starts before the cue on line 2 ends; both are shown",
-                  "16: also from the reader",
-                  "18: the cue starts before the cue on line 14 ends; both are shown"}));
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "1: from the reader", "6: the cue has no text; skipped",
+                            "10: the cue starts before the cue on line 2 ends; both are shown",
+                            "16: also from the reader",
+                            "18: the cue starts before the cue on line 14 ends; both are shown"}));
 }
 
 TEST(CueSweep, ShowsEveryCueWhoseSpanHoldsTheMoment)
@@ -153,7 +155,13 @@ TEST(WebVttPlacement, LaysTheCueBoxOutAsWebVttDoes)
         // Centred at 30 %: no wider than 60 %.
         {"position:30%", true, Align::kCenter, 0.0, 0.6, {}, {}, Align::kStart},
         {"position:30% size:40%", true, Align::kCenter, 0.1, 0.4, {}, {}, Align::kStart},
-        {"position:20%,line-left size:50% align:left", true, Align::kStart, 0.2, 0.5, {}, {},
+        {"position:20%,line-left size:50% align:left",
+         true,
+         Align::kStart,
+         0.2,
+         0.5,
+         {},
+         {},
          Align::kStart},
         {"align:end size:30%", true, Align::kEnd, 0.7, 0.3, {}, {}, Align::kStart},
         {"line:10%,center", true, Align::kCenter, {}, {}, 0.1, {}, Align::kCenter},

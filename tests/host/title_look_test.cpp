@@ -34,8 +34,8 @@ uint8_t DiscMaxAt(const Image& shape, int x, int y, int radius)
     for (int dy = -radius; dy <= radius; ++dy) {
         for (int dx = -radius; dx <= radius; ++dx) {
             const int sx = x + dx, sy = y + dy;
-            if (dx * dx + dy * dy > reach * reach || sx < 0 || sy < 0 ||
-                sx >= int(shape.width()) || sy >= int(shape.height()))
+            if (dx * dx + dy * dy > reach * reach || sx < 0 || sy < 0 || sx >= int(shape.width()) ||
+                sy >= int(shape.height()))
                 continue;
             best = std::max(best, shape.Alpha(uint32_t(sx), uint32_t(sy)));
         }
@@ -49,7 +49,8 @@ TEST(Dilated, GrowsCoverageByARoundDiscLikeTheObviousSearch)
     Image shape(23, 17);
     for (uint32_t y = 0; y < shape.height(); ++y) {
         for (uint32_t x = 0; x < shape.width(); ++x) {
-            const uint8_t coverage = static_cast<uint8_t>((x * 37 + y * 91) % 7 == 0 ? (x * y * 13) % 256 : 0);
+            const uint8_t coverage =
+                static_cast<uint8_t>((x * 37 + y * 91) % 7 == 0 ? (x * y * 13) % 256 : 0);
             shape.Fill(x, y, x + 1, y + 1, Colour{255, 255, 255, coverage});
         }
     }
@@ -59,7 +60,8 @@ TEST(Dilated, GrowsCoverageByARoundDiscLikeTheObviousSearch)
         ASSERT_EQ(grown.width(), shape.width());
         for (uint32_t y = 0; y < shape.height(); ++y) {
             for (uint32_t x = 0; x < shape.width(); ++x)
-                ASSERT_EQ(grown.Alpha(x, y), DiscMaxAt(shape, int(x), int(y), radius)) << x << "," << y;
+                ASSERT_EQ(grown.Alpha(x, y), DiscMaxAt(shape, int(x), int(y), radius))
+                    << x << "," << y;
         }
     }
 }
@@ -73,7 +75,7 @@ TEST(Dilated, GrowsAPointIntoADiscAndBlendsAFractionalRadius)
         for (uint32_t x = 0; x < 11; ++x)
             covered += two.Alpha(x, y) == 255;
     }
-    EXPECT_EQ(covered, 21u);  // the offsets with dx^2 + dy^2 <= 2.5^2
+    EXPECT_EQ(covered, 21u); // the offsets with dx^2 + dy^2 <= 2.5^2
     EXPECT_EQ(two.Alpha(7, 6), 255);
     EXPECT_EQ(two.Alpha(7, 7), 0);
     // Half way to the disc of radius 3: its outer ring at half coverage.
@@ -89,19 +91,21 @@ TEST(Dressed, LaysTheBoxShadowAndOutlineBeneathTheText)
 {
     TitleLook look;
     look.outline = 1;
-    look.outlineColour = {0, 255, 0, 255};  // green
+    look.outlineColour = {0, 255, 0, 255}; // green
     look.shadowX = 3;
     look.shadowY = 3;
-    look.shadowColour = {0, 0, 255, 255};  // blue
-    look.box = Colour{255, 255, 0, 255};   // yellow
+    look.shadowColour = {0, 0, 255, 255}; // blue
+    look.box = Colour{255, 255, 0, 255};  // yellow
     look.boxPadding = 2;
     // A red square of 2 x 2 at (4, 4) in a 10 x 10 picture, in a line box of (3, 3) to (7, 7).
     const Image text = Square(10, 4, 4, 2, Colour{255, 0, 0, 255});
     const uint32_t bleed = LookBleed(look);
-    EXPECT_EQ(bleed, 5u);  // the outline's 1 + 1 and the shadow's 3
+    EXPECT_EQ(bleed, 5u); // the outline's 1 + 1 and the shadow's 3
     const Image dressed = Dressed(text, {{3, 3, 7, 7}}, look, bleed);
     ASSERT_EQ(dressed.width(), 20u);
-    const auto at = [&](int x, int y) { return PixelOf(dressed, uint32_t(x + 5), uint32_t(y + 5)); };
+    const auto at = [&](int x, int y) {
+        return PixelOf(dressed, uint32_t(x + 5), uint32_t(y + 5));
+    };
     EXPECT_EQ(at(4, 4), (std::vector<int>{0, 0, 255, 255})) << "the text on top";
     EXPECT_EQ(at(3, 4), (std::vector<int>{0, 255, 0, 255})) << "the outline around it";
     EXPECT_EQ(at(7, 7), (std::vector<int>{255, 0, 0, 255})) << "the shadow, 3 right and down";
@@ -116,10 +120,14 @@ TEST(ReadColour, ReadsTheFormsTheCommandLineTakes)
         const char* text;
         std::optional<Colour> colour;
     } cases[] = {
-        {"#FF8000", Colour{255, 128, 0, 255}}, {"ff8000", Colour{255, 128, 0, 255}},
-        {"#80FF8000", Colour{255, 128, 0, 128}}, {"#F80", Colour{255, 136, 0, 255}},
-        {"Navy", Colour{0, 0, 128, 255}},       {"#12345", std::nullopt},
-        {"reddish", std::nullopt},              {"", std::nullopt},
+        {"#FF8000", Colour{255, 128, 0, 255}},
+        {"ff8000", Colour{255, 128, 0, 255}},
+        {"#80FF8000", Colour{255, 128, 0, 128}},
+        {"#F80", Colour{255, 136, 0, 255}},
+        {"Navy", Colour{0, 0, 128, 255}},
+        {"#12345", std::nullopt},
+        {"reddish", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);

@@ -26,7 +26,7 @@ std::vector<TitleCue> CuesOfHeights(const std::vector<uint32_t>& heights)
 }
 
 struct FakeDrawer {
-    std::map<size_t, int> draws;  // by the cue's line
+    std::map<size_t, int> draws; // by the cue's line
 
     TitleScreen::Drawer Drawer()
     {

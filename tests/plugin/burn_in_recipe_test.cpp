@@ -26,14 +26,17 @@ using marquill_test::ReadFile;
 constexpr uint32_t kWidth = 320;
 constexpr uint32_t kHeight = 180;
 constexpr uint32_t kFps = 10;
-constexpr size_t kFrames = 30;  // 3 s of test video
+constexpr size_t kFrames = 30; // 3 s of test video
 
 // Cue 1 covers frames 5 to 11, cue 2 (two lines) frames 16 to 21; the stream ends after frame
 // 21, and the video goes on to frame 29.
 const char kSubtitles[] = "1\r\n00:00:00,500 --> 00:00:01,200\r\nHello & <b>bye</b>\r\n\r\n"
                           "2\r\n00:00:01,600 --> 00:00:02,200\r\n<i>Two</i>\r\n<i>lines</i>\r\n";
 
-bool InCue(size_t frame) { return (frame >= 5 && frame <= 11) || (frame >= 16 && frame <= 21); }
+bool InCue(size_t frame)
+{
+    return (frame >= 5 && frame <= 11) || (frame >= 16 && frame <= 21);
+}
 
 // `text` in single quotes for the shell.
 std::string Quoted(const std::string& text)
@@ -68,9 +71,10 @@ Box TitleBox(const std::string& stream, size_t frame)
 {
     const size_t frameBytes = size_t{kWidth} * kHeight * 4;
     const auto* pixels = reinterpret_cast<const uint8_t*>(stream.data()) + frame * frameBytes;
-    const marquill_test::InkBox ink = marquill_test::InkBoxOf(
-        kWidth, kHeight,
-        [&](uint32_t x, uint32_t y) { return pixels + (size_t{y} * kWidth + x) * 4; });
+    const marquill_test::InkBox ink =
+        marquill_test::InkBoxOf(kWidth, kHeight, [&](uint32_t x, uint32_t y) {
+            return pixels + (size_t{y} * kWidth + x) * 4;
+        });
     if (!ink.any)
         return Box{};
     return Box{ink.left & ~1u, ink.top & ~1u, ink.right | 1u, ink.bottom | 1u};
@@ -216,9 +220,11 @@ TEST_F(BurnInRecipe, StripsThroughTheConcatListBurnTheSameFramesAsTheStream)
               0);
     ASSERT_EQ(RunShell(Host("strips") + " -o " + File("titles") + " >/dev/null"), 0);
     ASSERT_EQ(RunShell(kFfmpeg + "-i " + File("input.mkv") + " -safe 0 -f concat -i " +
-                       File("titles/titles.ffconcat") + " -filter_complex_threads 1"
+                       File("titles/titles.ffconcat") +
+                       " -filter_complex_threads 1"
                        " -filter_complex '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass'"
-                       " -c:v ffv1 " + File("stripped.mkv")),
+                       " -c:v ffv1 " +
+                       File("stripped.mkv")),
               0);
     const std::string plain = Frames("input");
     const std::string streamed = Frames("streamed");
@@ -254,7 +260,8 @@ TEST_F(BurnInRecipe, GStreamerElementLaysTheStripsOverTheVideoAndKeepsTheRestAnd
     ASSERT_EQ(RunShell("GST_PLUGIN_PATH=" + Quoted(plugins) +
                        " gst-launch-1.0 -q -e filesrc location=" + File("input.mkv") +
                        " ! matroskademux name=demux demux.video_0 ! queue ! decodebin !"
-                       " videoconvert ! marquilltitles location=" + File("titles/titles.ffconcat") +
+                       " videoconvert ! marquilltitles location=" +
+                       File("titles/titles.ffconcat") +
                        " ! videoconvert ! avenc_ffv1 ! matroskamux name=mux ! filesink location=" +
                        File("layered.mkv") +
                        " demux.audio_0 ! queue max-size-time=0 max-size-buffers=0"
@@ -263,7 +270,8 @@ TEST_F(BurnInRecipe, GStreamerElementLaysTheStripsOverTheVideoAndKeepsTheRestAnd
     ASSERT_EQ(RunShell(kFfmpeg + "-i " + File("input.mkv") + " -safe 0 -f concat -i " +
                        File("titles/titles.ffconcat") +
                        " -filter_complex '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass'"
-                       " -c:v ffv1 " + File("stripped.mkv")),
+                       " -c:v ffv1 " +
+                       File("stripped.mkv")),
               0);
     EXPECT_EQ(StreamKinds("layered"), "video\naudio\n") << "the sound is carried over";
     // The strip's size, from the blank strip's PNG header (width and height, big-endian, at

@@ -7,9 +7,9 @@
 
 #include <cairo.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <pty.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +36,7 @@ constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 struct RunResult {
-    int status = -1;  // the exit status, or 128 + the signal that ended the program
+    int status = -1; // the exit status, or 128 + the signal that ended the program
     std::string out;
     std::string err;
 };
@@ -109,7 +109,10 @@ std::vector<Ink> LinesOf(const FrameSet& frames, size_t frame)
 }
 
 // Twice the horizontal centre of an ink box, so that it stays a whole number.
-int DoubleCentre(const Ink& ink) { return int(ink.left + ink.right + 1); }
+int DoubleCentre(const Ink& ink)
+{
+    return int(ink.left + ink.right + 1);
+}
 
 struct DestroySurface {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
@@ -120,7 +123,8 @@ const char kWhiteSmall[] = "<font face=\"DejaVu Sans\" size=\"24\" color=\"#FFFF
 
 // Two SubRip cues, the second of two lines, in CR LF with a byte order mark.
 const char kTwoSubRipCues[] =
-    "\xEF\xBB\xBF" "1\r\n00:00:00,000 --> 00:00:00,400\r\nOne line\r\n\r\n"
+    "\xEF\xBB\xBF"
+    "1\r\n00:00:00,000 --> 00:00:00,400\r\nOne line\r\n\r\n"
     "2\r\n00:00:00,600 --> 00:00:01,000\r\nA bold line\r\nthe bottom line\r\n";
 
 // Runs the host program under test in the scratch folder of the test.
@@ -187,9 +191,9 @@ protected:
     RunResult StreamSubtitles(const std::string& format, const std::string& file,
                               std::vector<std::string> extra = {}) const
     {
-        std::vector<std::string> arguments = {"stream", format, Path(file).string(), "--fps", "10",
-                                              "--size", "320x160", "--template", kWhiteSmall,
-                                              "--outline", "0"};
+        std::vector<std::string> arguments = {
+            "stream",  format,       Path(file).string(), "--fps",     "10", "--size",
+            "320x160", "--template", kWhiteSmall,         "--outline", "0"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return Run(WithModule(arguments));
     }
@@ -287,11 +291,13 @@ TEST_F(HostProgram, InfoDescribesTheHtmlClip)
     const RunResult result = Run(WithModule({"info"}));
     ASSERT_EQ(result.status, 0) << result.err;
     using namespace TavrinBased;
-    const std::string expectedLines[] = {
-        "Importer: Marquill", "record size: ", "0x01000000 (16777216)",
-        std::string("format ") + kClipFormatName,
-        std::to_string(kClipWidth) + " x " + std::to_string(kClipHeight),
-        "pixel format " + std::to_string(kClipPixelFormat)};
+    const std::string expectedLines[] = {"Importer: Marquill",
+                                         "record size: ",
+                                         "0x01000000 (16777216)",
+                                         std::string("format ") + kClipFormatName,
+                                         std::to_string(kClipWidth) + " x " +
+                                             std::to_string(kClipHeight),
+                                         "pixel format " + std::to_string(kClipPixelFormat)};
     for (const std::string& expected : expectedLines) {
         EXPECT_NE(result.out.find(expected), std::string::npos) << expected << "\n" << result.out;
     }
@@ -334,8 +340,8 @@ TEST_F(HostProgram, RenderWritesThePictureItReports)
         }
     }
     EXPECT_GT(opaqueRed, 100);
-    for (const auto& [x, y] : {std::pair{0, 0}, {width - 1, 0}, {0, height - 1},
-                               {width - 1, height - 1}}) {
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}}) {
         SCOPED_TRACE(testing::Message() << "corner " << x << "," << y);
         EXPECT_EQ(pixel(x, y)[3], 0);
     }
@@ -358,8 +364,8 @@ TEST_F(HostProgram, StreamWritesOneCanvasPerFrameUntilTheEnd)
     WriteFile(Path("two.cues"), kTwoCues);
     constexpr uint32_t kWidth = 320;
     constexpr uint32_t kHeight = 120;
-    const std::vector<std::string> base = {"stream", "--cues", Path("two.cues").string(),
-                                           "--fps", "10", "--size", "320x120"};
+    const std::vector<std::string> base = {
+        "stream", "--cues", Path("two.cues").string(), "--fps", "10", "--size", "320x120"};
     // Without --duration the stream ends with the last cue, here also after 1 s.
     const std::vector<std::string> durations[] = {{}, {"--duration", "1"}, {"--duration", "0.5"}};
     const size_t expectedFrames[] = {10, 10, 5};
@@ -378,8 +384,8 @@ TEST_F(HostProgram, StreamPlacesStraightAlphaPicturesNearTheBottomCentre)
     WriteFile(Path("two.cues"), kTwoCues);
     constexpr uint32_t kWidth = 320;
     constexpr uint32_t kHeight = 120;
-    const RunResult result = Run(WithModule({"stream", "--cues", Path("two.cues").string(),
-                                             "--fps", "10", "--size", "320x120", "--outline", "0"}));
+    const RunResult result = Run(WithModule({"stream", "--cues", Path("two.cues").string(), "--fps",
+                                             "10", "--size", "320x120", "--outline", "0"}));
     ASSERT_EQ(result.status, 0) << result.err;
     ASSERT_EQ(result.out.size(), 10u * kWidth * kHeight * 4);
     const FrameSet frames{result.out, kWidth, kHeight};
@@ -439,8 +445,8 @@ TEST_F(HostProgram, StreamEndsQuietlyWhenTheReaderClosesThePipe)
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
     close(pipeEnds[0]);
-    const RunResult result = Run(WithModule({"stream", "--cues", Path("two.cues").string(),
-                                             "--fps", "10", "--size", "64x32"}),
+    const RunResult result = Run(WithModule({"stream", "--cues", Path("two.cues").string(), "--fps",
+                                             "10", "--size", "64x32"}),
                                  pipeEnds[1]);
     close(pipeEnds[1]);
     EXPECT_EQ(result.status, 0) << result.err;
@@ -453,8 +459,8 @@ TEST_F(HostProgram, StreamReportsAnyOtherWriteError)
     const int full = open("/dev/full", O_WRONLY);
     if (full < 0)
         GTEST_SKIP() << "this system has no /dev/full";
-    const RunResult result = Run(WithModule({"stream", "--cues", Path("two.cues").string(),
-                                             "--fps", "10", "--size", "64x32"}),
+    const RunResult result = Run(WithModule({"stream", "--cues", Path("two.cues").string(), "--fps",
+                                             "10", "--size", "64x32"}),
                                  full);
     close(full);
     EXPECT_EQ(result.status, kExitFailed);
@@ -595,8 +601,8 @@ TEST_F(HostProgram, StreamShowsProgressOnATerminalUnlessQuiet)
         if (openpty(&terminal, &program, nullptr, nullptr, nullptr) != 0)
             GTEST_SKIP() << "no terminal to run the host on: openpty failed: "
                          << std::strerror(errno);
-        std::vector<std::string> arguments = {"stream", "--srt", Path("one.srt").string(),
-                                              "--fps", "10", "--size", "64x32"};
+        std::vector<std::string> arguments = {
+            "stream", "--srt", Path("one.srt").string(), "--fps", "10", "--size", "64x32"};
         if (quiet)
             arguments.push_back("--quiet");
         const int out = open("/dev/null", O_WRONLY);
@@ -628,7 +634,7 @@ TEST_F(HostProgram, StreamShowsProgressOnATerminalUnlessQuiet)
 struct PngPicture {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels;  // rows of width * 4 bytes
+    std::vector<uint8_t> pixels; // rows of width * 4 bytes
 
     uint8_t Alpha(int x, int y) const { return pixels[(size_t(y) * width + x) * 4 + 3]; }
 };
@@ -653,12 +659,13 @@ TEST_F(HostProgram, StripsDrawEachChangeOnceIntoTheFramesBottomAndListTheirTimes
 {
     WriteFile(Path("two.srt"), kTwoSubRipCues);
     const fs::path strips = Path("strips");
-    const RunResult result = Run(WithModule({"stream", "--srt", Path("two.srt").string(), "--fps",
-                                             "10", "--size", "320x160", "--template", kWhiteSmall}));
+    const RunResult result =
+        Run(WithModule({"stream", "--srt", Path("two.srt").string(), "--fps", "10", "--size",
+                        "320x160", "--template", kWhiteSmall}));
     ASSERT_EQ(result.status, 0) << result.err;
-    const RunResult written = Run(WithModule({"strips", "--srt", Path("two.srt").string(),
-                                              "--size", "320x160", "--template", kWhiteSmall, "-o",
-                                              strips.string()}));
+    const RunResult written =
+        Run(WithModule({"strips", "--srt", Path("two.srt").string(), "--size", "320x160",
+                        "--template", kWhiteSmall, "-o", strips.string()}));
     ASSERT_EQ(written.status, 0) << written.err;
     EXPECT_NE(written.out.find("titles.ffconcat: 2 pictures of "), std::string::npos)
         << written.out;
@@ -710,11 +717,12 @@ TEST_F(HostProgram, StripsReportAFolderThatCannotBeMade)
 {
     WriteFile(Path("two.srt"), kTwoSubRipCues);
     WriteFile(Path("file"), "in the way");
-    const RunResult result = Run(WithModule({"strips", "--srt", Path("two.srt").string(),
-                                             "--size", "320x160", "-o", Path("file/sub").string()}));
+    const RunResult result = Run(WithModule({"strips", "--srt", Path("two.srt").string(), "--size",
+                                             "320x160", "-o", Path("file/sub").string()}));
     EXPECT_EQ(result.status, kExitFailed);
-    EXPECT_NE(result.err.find("making the folder " + Path("file/sub").string() + ": Not a directory"),
-              std::string::npos)
+    EXPECT_NE(
+        result.err.find("making the folder " + Path("file/sub").string() + ": Not a directory"),
+        std::string::npos)
         << result.err;
 }
 
@@ -772,17 +780,28 @@ TEST_F(HostProgram, StreamOutlinesTitlesSoThatTheyStandOutOnWhiteAndOnBlack)
 {
     WriteFile(Path("one.srt"), "1\n00:00:00,000 --> 00:00:01,000\nReadable on any picture\n");
     const std::vector<std::string> base = {
-        "stream", "--srt", Path("one.srt").string(), "--fps", "10", "--size", "1280x720",
-        "--duration", "0.1", "--template",
+        "stream",
+        "--srt",
+        Path("one.srt").string(),
+        "--fps",
+        "10",
+        "--size",
+        "1280x720",
+        "--duration",
+        "0.1",
+        "--template",
         "<font face=\"DejaVu Sans\" size=\"48\" color=\"#FFFFFF\">{text}</font>"};
     const struct {
         const char* name;
         std::vector<std::string> options;
-        double onWhite;  // the least contrast on white, or the most when `low`
+        double onWhite; // the least contrast on white, or the most when `low`
         bool low;
     } cases[] = {
         {"the default outline", {}, 4.5, false},
-        {"a wider outline in dark blue", {"--outline", "4", "--outline-color", "#000080"}, 4.5, false},
+        {"a wider outline in dark blue",
+         {"--outline", "4", "--outline-color", "#000080"},
+         4.5,
+         false},
         {"a box", {"--outline", "0", "--box", "#E0000000"}, 4.5, false},
         {"no outline fades into white", {"--outline", "0"}, 1.5, true},
     };
@@ -817,9 +836,9 @@ TEST_F(HostProgram, StreamWrapsALongLineWithinTheFrameAndSizesTheTextByTheFrame)
     for (const auto& frame : frames) {
         SCOPED_TRACE(testing::Message() << frame.width << "x" << frame.height);
         const std::string size = std::to_string(frame.width) + "x" + std::to_string(frame.height);
-        const RunResult result = Run(WithModule({"stream", "--srt", Path("long.srt").string(),
-                                                 "--fps", "10", "--duration", "0.1", "--size",
-                                                 size, "--outline", "0"}));
+        const RunResult result =
+            Run(WithModule({"stream", "--srt", Path("long.srt").string(), "--fps", "10",
+                            "--duration", "0.1", "--size", size, "--outline", "0"}));
         ASSERT_EQ(result.status, 0) << result.err;
         const FrameSet set{result.out, frame.width, frame.height};
         ASSERT_EQ(LinesOf(set, 0).size(), 2u) << "two lines, not one cut off";
@@ -831,8 +850,10 @@ TEST_F(HostProgram, StreamWrapsALongLineWithinTheFrameAndSizesTheTextByTheFrame)
         blocks.push_back(ink);
     }
     // The same look at three times the size: the text three times as tall and as wide.
-    const double taller = double(blocks[1].bottom - blocks[1].top) / (blocks[0].bottom - blocks[0].top);
-    const double wider = double(blocks[1].right - blocks[1].left) / (blocks[0].right - blocks[0].left);
+    const double taller =
+        double(blocks[1].bottom - blocks[1].top) / (blocks[0].bottom - blocks[0].top);
+    const double wider =
+        double(blocks[1].right - blocks[1].left) / (blocks[0].right - blocks[0].left);
     EXPECT_NEAR(taller, 3.0, 0.3);
     EXPECT_NEAR(wider, 3.0, 0.3);
 }
@@ -878,7 +899,7 @@ TEST_F(HostProgram, StreamPlacesWebVttCuesWhereTheirSettingsAsk)
     const struct {
         const char* settings;
         bool top;
-        int left, right;  // where the ink should start or end; -1 for anywhere
+        int left, right; // where the ink should start or end; -1 for anywhere
         bool centred;
     } cases[] = {
         {"line:0", true, -1, -1, true},
@@ -890,8 +911,8 @@ TEST_F(HostProgram, StreamPlacesWebVttCuesWhereTheirSettingsAsk)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.settings);
-        WriteFile(Path("placed.vtt"), std::string("WEBVTT\n\n00:00.000 --> 00:01.000 ") +
-                                          test.settings + "\nPlaced\n");
+        WriteFile(Path("placed.vtt"),
+                  std::string("WEBVTT\n\n00:00.000 --> 00:01.000 ") + test.settings + "\nPlaced\n");
         const RunResult result = StreamSubtitles("--vtt", "placed.vtt");
         ASSERT_EQ(result.status, 0) << result.err;
         const Ink ink = InkOf(FrameSet{result.out, kSubWidth, kSubHeight}, 0);
@@ -955,7 +976,8 @@ TEST_F(HostProgram, StreamDrawsANulInTheTextWithoutCuttingTheLine)
     WriteFile(Path("nul.vtt"), std::string(withNulText, sizeof withNulText - 1));
     WriteFile(Path("plain.vtt"), "WEBVTT\n\n00:00.000 --> 00:00.500\nbefore\n");
     // A NUL in a timing line that does not read: the report quotes all of it.
-    const char badTimingText[] = "WEBVTT\n\n00:00.000 --> 00:0\0x.500\nA\n\n00:01.000 --> 00:01.500\nB\n";
+    const char badTimingText[] =
+        "WEBVTT\n\n00:00.000 --> 00:0\0x.500\nA\n\n00:01.000 --> 00:01.500\nB\n";
     WriteFile(Path("badnul.vtt"), std::string(badTimingText, sizeof badTimingText - 1));
     const RunResult reported = StreamSubtitles("--vtt", "badnul.vtt");
     EXPECT_EQ(reported.status, 0) << reported.err;
@@ -1003,10 +1025,11 @@ TEST_F(HostProgram, StreamReadsSubtitlesFromStandardInput)
 {
     WriteFile(Path("two.srt"), kTwoSubRipCues);
     const RunResult named = StreamSubtitles("--srt", "two.srt");
-    std::vector<std::string> arguments = {"stream", "--srt", "-", "--fps", "10", "--size", "320x160",
-                                          "--template", kWhiteSmall, "--outline", "0"};
-    const RunResult piped = Run(WithModule(arguments), std::nullopt, std::nullopt,
-                                Path("two.srt").string());
+    std::vector<std::string> arguments = {"stream",    "--srt",     "-",       "--fps",
+                                          "10",        "--size",    "320x160", "--template",
+                                          kWhiteSmall, "--outline", "0"};
+    const RunResult piped =
+        Run(WithModule(arguments), std::nullopt, std::nullopt, Path("two.srt").string());
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.out, named.out);
 }
@@ -1022,8 +1045,8 @@ TEST_F(HostProgram, StreamTakesTheSizeRateAndDurationOfTheVideoItIsLike)
                               .c_str()),
               0);
     WriteFile(Path("one.srt"), "1\n00:00:00,000 --> 00:00:00,300\nLike\n");
-    const RunResult like = Run(WithModule({"stream", "--srt", Path("one.srt").string(), "--like",
-                                           video}));
+    const RunResult like =
+        Run(WithModule({"stream", "--srt", Path("one.srt").string(), "--like", video}));
     ASSERT_EQ(like.status, 0) << like.err;
     // 30 frames of 96 x 54: the video's 30 frames at 30000/1001, not the 10 frames to the cue's
     // end.
@@ -1032,8 +1055,8 @@ TEST_F(HostProgram, StreamTakesTheSizeRateAndDurationOfTheVideoItIsLike)
                                             video, "--size", "64x32", "--duration", "0.1"}));
     ASSERT_EQ(typed.status, 0) << typed.err;
     EXPECT_EQ(typed.out.size(), 3u * 64 * 32 * 4) << "what is typed wins";
-    const RunResult missing = Run(WithModule({"stream", "--srt", Path("one.srt").string(), "--like",
-                                              Path("nothing.mkv").string()}));
+    const RunResult missing = Run(WithModule(
+        {"stream", "--srt", Path("one.srt").string(), "--like", Path("nothing.mkv").string()}));
     EXPECT_EQ(missing.status, kExitFailed);
     EXPECT_NE(missing.err.find("ffprobe failed"), std::string::npos) << missing.err;
 }
@@ -1043,9 +1066,9 @@ TEST_F(HostProgram, CtrlCEndsTheStreamAfterAWholeFrameWithStatus130)
     WriteFile(Path("two.cues"), kTwoCues);
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
-    const std::vector<std::string> arguments = WithModule(
-        {"stream", "--cues", Path("two.cues").string(), "--fps", "10", "--size", "64x30",
-         "--duration", "3600", "--quiet"});
+    const std::vector<std::string> arguments =
+        WithModule({"stream", "--cues", Path("two.cues").string(), "--fps", "10", "--size", "64x30",
+                    "--duration", "3600", "--quiet"});
     std::vector<char*> argv{const_cast<char*>(host_.c_str())};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -1085,11 +1108,14 @@ TEST_F(HostProgram, CtrlCEndsTheStreamAfterAWholeFrameWithStatus130)
 TEST_F(HostProgram, ACueTheModuleRefusesIsReportedOnceAndSkippedAndTheRestShown)
 {
     // The second cue has no font element, the third a word far wider than a picture may be.
-    WriteFile(Path("mixed.cues"),
-              "0 300 <font face=\"DejaVu Sans\" size=\"32\" color=\"#FFFFFF\">First</font>\n"
-              "300 600 <p>no font element</p>\n"
-              "600 900 <font size=\"400\">" + std::string(200, 'W') + "</font>\n"
-              "900 1200 <font face=\"DejaVu Sans\" size=\"32\" color=\"#FFFFFF\">Last</font>\n");
+    WriteFile(
+        Path("mixed.cues"),
+        "0 300 <font face=\"DejaVu Sans\" size=\"32\" color=\"#FFFFFF\">First</font>\n"
+        "300 600 <p>no font element</p>\n"
+        "600 900 <font size=\"400\">" +
+            std::string(200, 'W') +
+            "</font>\n"
+            "900 1200 <font face=\"DejaVu Sans\" size=\"32\" color=\"#FFFFFF\">Last</font>\n");
     for (const char* command : {"stream", "strips"}) {
         SCOPED_TRACE(command);
         std::vector<std::string> arguments = {command, "--cues", Path("mixed.cues").string(),

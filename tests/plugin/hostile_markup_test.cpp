@@ -37,8 +37,8 @@ Picture Render(const std::string& markup)
 struct HostileCase {
     const char* what;
     std::string markup;
-    int code;             // 0: drawn
-    std::string drawnAs;  // when drawn: a plain markup of the same picture
+    int code;            // 0: drawn
+    std::string drawnAs; // when drawn: a plain markup of the same picture
 };
 
 } // namespace
@@ -49,36 +49,36 @@ TEST(HostileMarkup, IsRefusedOrDrawnAndAFailureKeepsThePreviousPicture)
     const HostileCase cases[] = {
         // Nesting, however the markup hides it.
         {"'/>' in text, 50,000 times", Repeat("<a>/>", 50000), 10021017, ""},
-        {"300 levels inside font, '/>' in the text",
-         "<font>x" + Repeat("<i>/>", 300) + "</font>", 10021017, ""},
+        {"300 levels inside font, '/>' in the text", "<font>x" + Repeat("<i>/>", 300) + "</font>",
+         10021017, ""},
         {"300 levels inside font, '</' in values", "<font>x" + Repeat("<i t='</i>'>", 300),
          10021017, ""},
         {"2,000 levels of DEL names", "<font>x" + Repeat("<\x7F>", 2000), 10021017, ""},
-        {"2,000 levels after byte-order marks", "<font>x" + Repeat("<\xEF\xBB\xBF" "b>", 2000),
+        {"2,000 levels after byte-order marks",
+         "<font>x" + Repeat("<\xEF\xBB\xBF"
+                            "b>",
+                            2000),
          10021017, ""},
         {"256 levels", "<font>x" + Repeat("<b>", 255), 0, "<font>x</font>"},
         {"CDATA holding 300 '<i'", "<font><![CDATA[" + Repeat("<i", 300) + "]]></font>", 0,
          "<font>" + Repeat("&lt;i", 300) + "</font>"},
-        {"a comment holding 300 start tags", "<font>x<!--" + Repeat("<b>", 300) + "--></font>",
-         0, "<font>x</font>"},
+        {"a comment holding 300 start tags", "<font>x<!--" + Repeat("<b>", 300) + "--></font>", 0,
+         "<font>x</font>"},
         // Sizes whose cost grows faster than the input.
         {"40,000 attributes", "<font" + Attributes(40000) + ">x</font>", 10021010, ""},
         {"65 attributes", "<font" + Attributes(65) + ">x</font>", 10021010, ""},
         {"64 attributes", "<font" + Attributes(64) + ">x</font>", 0, "<font>x</font>"},
-        {"100,000 families", "<font face=\"" + Repeat("a,", 100000) + "\">x</font>", 10021010,
-         ""},
+        {"100,000 families", "<font face=\"" + Repeat("a,", 100000) + "\">x</font>", 10021010, ""},
         {"a face name of 1025 bytes", "<font face=\"" + std::string(1025, 'F') + "\">x</font>",
          10021010, ""},
         {"512 families in 1 KiB", "<font face=\"" + Repeat("a,", 512) + "\">x</font>", 0,
          "<font face=\"a\">x</font>"},
-        {"32,000 marks on one letter", "<font>a" + Repeat(kAcute, 32000) + "</font>", 10021010,
+        {"32,000 marks on one letter", "<font>a" + Repeat(kAcute, 32000) + "</font>", 10021010, ""},
+        {"31 marks split by joiners", "<font>a" + Repeat(kAcute + kZwnj, 31) + "</font>", 10021010,
          ""},
-        {"31 marks split by joiners", "<font>a" + Repeat(kAcute + kZwnj, 31) + "</font>",
-         10021010, ""},
         {"30 marks", "<font>a" + Repeat(kAcute, 30) + "</font>", 0,
          "<font>a" + Repeat("&#x301;", 30) + "</font>"},
-        {"a markup of 300 KB", "<font>x</font><!--" + std::string(300 * 1024, '-'), 10021010,
-         ""},
+        {"a markup of 300 KB", "<font>x</font><!--" + std::string(300 * 1024, '-'), 10021010, ""},
         {"65 KiB of text", "<font>" + std::string(65 * 1024, 'x') + "</font>", 10021010, ""},
         // What the reader stops at.
         {"a character reference without its ';'", "<font>&#x" + std::string(100000, '1'), 0,

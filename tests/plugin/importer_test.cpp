@@ -104,7 +104,7 @@ TEST(Importer, CloseLeavesNoMovieAndAnEmptyDescription)
     ASSERT_TRUE(importer->Open(""));
     MovieInfo* movie = importer->GetMovieInfo(0);
     importer->Close();
-    importer->Close();  // a second Close is harmless
+    importer->Close(); // a second Close is harmless
     EXPECT_EQ(importer->GetMovieCount(), 0u);
     EXPECT_TRUE(AllZero(*movie));
     EXPECT_THROW(importer->GetMovieInfo(0), IZelkorException);
@@ -114,7 +114,8 @@ TEST(Importer, GetInterfaceRefusesEveryName)
 {
     auto importer = MakeImporter();
     ASSERT_NE(importer, nullptr);
-    for (const char* name : {"IAVImporter", kInterfaceSimpleHTMLRender, static_cast<const char*>(nullptr)}) {
+    for (const char* name :
+         {"IAVImporter", kInterfaceSimpleHTMLRender, static_cast<const char*>(nullptr)}) {
         SCOPED_TRACE(name != nullptr ? name : "(null)");
         marquill_test::ClearLastError();
         EXPECT_EQ(importer->GetInterface(name), nullptr);
@@ -199,7 +200,8 @@ TEST(Importer, SourceOutlivesItsImporter)
     ASSERT_NE(source, nullptr);
     importer.reset();
 
-    auto* render = static_cast<ISimpleHTMLRender*>(source->GetInterface(kInterfaceSimpleHTMLRender));
+    auto* render =
+        static_cast<ISimpleHTMLRender*>(source->GetInterface(kInterfaceSimpleHTMLRender));
     ASSERT_NE(render, nullptr);
     render->SetHTML("<font>still here</font>");
     ASSERT_TRUE(source->Seek(0));

@@ -48,7 +48,10 @@ protected:
     std::unique_ptr<LineLayout> layout_;
 };
 
-StyledRun Plain(std::string text) { return StyledRun{std::move(text), {}}; }
+StyledRun Plain(std::string text)
+{
+    return StyledRun{std::move(text), {}};
+}
 
 // The ink of one glyph or cluster of touching glyphs: a run of columns with ink, left to right.
 struct Blot {
@@ -95,10 +98,9 @@ int Misplacement(const Image& composed, const Image& whole)
     const int dy = b[0].bottom - a[0].bottom;
     int worst = 0;
     for (size_t i = 0; i < a.size(); ++i) {
-        worst = std::max({worst, std::abs(a[i].left + dx - b[i].left),
-                          std::abs(a[i].right + dx - b[i].right),
-                          std::abs(a[i].top + dy - b[i].top),
-                          std::abs(a[i].bottom + dy - b[i].bottom)});
+        worst = std::max(
+            {worst, std::abs(a[i].left + dx - b[i].left), std::abs(a[i].right + dx - b[i].right),
+             std::abs(a[i].top + dy - b[i].top), std::abs(a[i].bottom + dy - b[i].bottom)});
     }
     return worst;
 }
@@ -158,8 +160,8 @@ TEST_F(LineLayoutTest, ARunInAnotherStyleTakesItsOwnAdvanceEvenWhereItsPictureGr
 
 TEST_F(LineLayoutTest, WrapsALongLineIntoEvenLinesWithinTheRoom)
 {
-    const std::string text =
-        "This subtitle line is ninety-five characters long, far wider than a frame can show at once.";
+    const std::string text = "This subtitle line is ninety-five characters long, far wider than a "
+                             "frame can show at once.";
     const std::vector<LinePicture> lines = layout_->Draw(StyledLine{{Plain(text)}}, 1200);
     ASSERT_EQ(lines.size(), 2u);
     for (const LinePicture& line : lines)

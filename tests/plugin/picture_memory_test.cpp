@@ -132,8 +132,7 @@ TEST(PictureMemory, TheLargestPictureHoldsTwoPicturesWhileDrawnAndOneOnceShown)
 
     std::printf("picture %u x %u (%.1f MiB): the heap held at most %.1f MiB above the first "
                 "picture, and %.1f MiB once it was shown\n",
-                largest.width, largest.height, MiB(largest.bytes()), MiB(highest),
-                MiB(shownOnce));
+                largest.width, largest.height, MiB(largest.bytes()), MiB(highest), MiB(shownOnce));
     EXPECT_LE(highest, 2 * largest.bytes() + TavrinBased::kTextCacheBound);
     EXPECT_LE(shownOnce, largest.bytes() + TavrinBased::kTextCacheBound);
 }

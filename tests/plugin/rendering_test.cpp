@@ -39,7 +39,7 @@ std::string Font(const std::string& attributes, const std::string& text)
 TEST(Rendering, EmptyFontDrawsOneBlankAtTwelvePixels)
 {
     const Picture blank = Render("<font></font>");
-    ASSERT_GT(blank.width, 16u);    // the blank's advance plus the 16-pixel margin
+    ASSERT_GT(blank.width, 16u); // the blank's advance plus the 16-pixel margin
     ASSERT_GT(blank.height, 16u);
     EXPECT_TRUE(InkBox(blank).empty());
     EXPECT_TRUE(SamePicture(blank, Render("<font size=\"12\"> </font>")));
@@ -53,8 +53,8 @@ TEST(Rendering, MissingZeroAndWordSizesAllMeanTwelve)
         SCOPED_TRACE(size);
         EXPECT_TRUE(SamePicture(Render(Font(size, "Size")), twelve));
     }
-    EXPECT_TRUE(SamePicture(Render(Font("size=\"18pt\"", "Size")),
-                            Render(Font("size=\"18\"", "Size"))));
+    EXPECT_TRUE(
+        SamePicture(Render(Font("size=\"18pt\"", "Size")), Render(Font("size=\"18\"", "Size"))));
 }
 
 TEST(Rendering, FrameFollowsTheBitmapAndItsBufferIsAligned)
@@ -96,15 +96,13 @@ TEST(Rendering, FullyCoveredPixelsHaveTheRequestedColour)
 {
     const struct {
         const char* color;
-        marquill_test::Pixel expected;  // b, g, r, a as stored
+        marquill_test::Pixel expected; // b, g, r, a as stored
     } kCases[] = {
-        {"#FF0000", {0, 0, 255, 255}},
-        {"#80FF0000", {0, 0, 128, 128}},
-        {"#00FF00", {0, 255, 0, 255}},
-        {"#FFFFFF", {255, 255, 255, 255}},
-        {"FF0000", {0, 0, 255, 255}},     // the "#" is optional
-        {"#FFF", {255, 15, 0, 255}},      // one number: blue 0xFF, green 0x0F
-        {"red", {0, 0, 0, 255}},          // no hexadecimal number: opaque black
+        {"#FF0000", {0, 0, 255, 255}}, {"#80FF0000", {0, 0, 128, 128}},
+        {"#00FF00", {0, 255, 0, 255}}, {"#FFFFFF", {255, 255, 255, 255}},
+        {"FF0000", {0, 0, 255, 255}}, // the "#" is optional
+        {"#FFF", {255, 15, 0, 255}},  // one number: blue 0xFF, green 0x0F
+        {"red", {0, 0, 0, 255}},      // no hexadecimal number: opaque black
     };
     for (const auto& row : kCases) {
         SCOPED_TRACE(row.color);
@@ -172,10 +170,9 @@ TEST(Rendering, StrikeLineCrossesTheAdvanceAtHalfHeight)
     // A one-pixel line at y = floor(height / 2) from the bottom straddles the two rows around
     // that height, from x = 0 to x = width - 16.
     const unsigned fromTop = struck.height - struck.height / 2;
-    const uint64_t added = marquill_test::RowInk(struck, fromTop) +
-                           marquill_test::RowInk(struck, fromTop - 1) -
-                           marquill_test::RowInk(plain, fromTop) -
-                           marquill_test::RowInk(plain, fromTop - 1);
+    const uint64_t added =
+        marquill_test::RowInk(struck, fromTop) + marquill_test::RowInk(struck, fromTop - 1) -
+        marquill_test::RowInk(plain, fromTop) - marquill_test::RowInk(plain, fromTop - 1);
     EXPECT_NEAR(static_cast<double>(added), 255.0 * (struck.width - 16), 255.0 * 2);
     EXPECT_EQ(struck.at(struck.width - 8, fromTop).a, 0);
     EXPECT_GT(struck.at(0, fromTop).a + struck.at(0, fromTop - 1).a, 200);
@@ -184,9 +181,8 @@ TEST(Rendering, StrikeLineCrossesTheAdvanceAtHalfHeight)
 TEST(Rendering, StylesChangeTheInk)
 {
     const auto ink = [](const char* style) {
-        return marquill_test::Ink(Render(Font(std::string("size=\"30\" fontstyle=\"") + style +
-                                                  "\"",
-                                              "Styled")));
+        return marquill_test::Ink(
+            Render(Font(std::string("size=\"30\" fontstyle=\"") + style + "\"", "Styled")));
     };
     const uint64_t plain = ink("");
     EXPECT_GT(ink("bold"), plain);

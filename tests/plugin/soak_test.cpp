@@ -93,8 +93,8 @@ TEST(Soak, TheWholeRoadDoesNotGrow)
         failures += Round(round) ? 0 : 1;
     const long grown = ResidentBytes() - warm;
     EXPECT_EQ(failures, 0);
-    std::printf("%d rounds; resident memory after the warm-up %ld KiB, grown by %ld KiB\n",
-                kRounds, warm / 1024, grown / 1024);
+    std::printf("%d rounds; resident memory after the warm-up %ld KiB, grown by %ld KiB\n", kRounds,
+                warm / 1024, grown / 1024);
     if (!kSanitized) {
         EXPECT_LE(grown, kAllowedGrowth);
     }

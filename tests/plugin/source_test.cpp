@@ -54,7 +54,7 @@ TEST(TextSource, FirstReadDeliversTheRenderersFrameAndSecondReportsEndOfData)
     EXPECT_EQ(first.info.filled, 1u);
     ASSERT_NE(first.info.frame, nullptr);
     EXPECT_EQ(first.info.frame->GetTimeStamp(), 0);
-    EXPECT_EQ(first.info.host1, 0xABABABABu);  // fields of the host's stay as they were
+    EXPECT_EQ(first.info.host1, 0xABABABABu); // fields of the host's stay as they were
     EXPECT_EQ(first.info.hostOwn[0], 0xABABABABu);
     EXPECT_TRUE(source->Eof());
 

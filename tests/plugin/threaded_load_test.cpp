@@ -24,7 +24,7 @@ constexpr int kRounds = 1000;
 
 struct Step {
     std::string markup;
-    int code;  // what the last error holds after it
+    int code; // what the last error holds after it
 };
 
 // Three pictures (the last through fallback fonts) and one refusal, taken by each thread in its

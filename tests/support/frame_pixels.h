@@ -19,7 +19,7 @@ struct Pixel {
 struct Picture {
     unsigned width = 0;
     unsigned height = 0;
-    std::vector<Pixel> pixels;  // top row first
+    std::vector<Pixel> pixels; // top row first
 
     const Pixel& at(unsigned x, unsigned y) const { return pixels[size_t{y} * width + x]; }
 };
@@ -39,7 +39,7 @@ inline Picture ReadPicture(TavrinBased::IRawVideoFrame* frame)
 
 // The smallest box holding every pixel with any non-zero byte; empty when there is none.
 struct Box {
-    unsigned left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+    unsigned left = 0, top = 0, right = 0, bottom = 0; // right and bottom exclusive
     bool empty() const { return right <= left || bottom <= top; }
 };
 
@@ -70,9 +70,8 @@ inline bool SamePicture(const Picture& a, const Picture& b)
 // True when no colour byte is above its pixel's alpha.
 inline bool IsPremultiplied(const Picture& picture)
 {
-    return std::all_of(picture.pixels.begin(), picture.pixels.end(), [](const Pixel& p) {
-        return p.r <= p.a && p.g <= p.a && p.b <= p.a;
-    });
+    return std::all_of(picture.pixels.begin(), picture.pixels.end(),
+                       [](const Pixel& p) { return p.r <= p.a && p.g <= p.a && p.b <= p.a; });
 }
 
 // The summed alpha of all pixels: how much ink there is.

@@ -10,9 +10,9 @@ namespace marquill_test {
 
 struct InkBox {
     bool any = false;
-    uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0;  // inclusive, from the top
-    size_t count = 0;    // the pixels with alpha
-    uint64_t total = 0;  // the sum of their alpha bytes
+    uint32_t left = UINT32_MAX, top = UINT32_MAX, right = 0, bottom = 0; // inclusive, from the top
+    size_t count = 0;                                                    // the pixels with alpha
+    uint64_t total = 0; // the sum of their alpha bytes
 };
 
 // The ink of a `width` x `height` picture whose pixel (x, y) is at `pixelAt(x, y)`; `eachInk` is

@@ -28,9 +28,8 @@ inline bool MakeNestedFolders(const std::string& root, size_t levels, const std:
         folder = next;
         if (folder >= 0 && fileBytes != 0) {
             const int file = ::openat(folder, "f", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            const bool written =
-                file >= 0 && ::write(file, content.data(), content.size()) ==
-                                 static_cast<ssize_t>(content.size());
+            const bool written = file >= 0 && ::write(file, content.data(), content.size()) ==
+                                                  static_cast<ssize_t>(content.size());
             if (file >= 0)
                 ::close(file);
             if (!written) {

@@ -25,7 +25,7 @@ namespace marquill_test {
 struct ReferenceStyle {
     std::string family = "DejaVu Sans";
     unsigned size = 48;
-    unsigned flags = 0;  // TavrinBased::StyleFlag bits
+    unsigned flags = 0; // TavrinBased::StyleFlag bits
 };
 
 enum class ReferenceDrawing { Whole, GlyphByGlyph };
@@ -89,16 +89,16 @@ inline Picture DrawReference(const std::string& text, const ReferenceStyle& styl
                 const auto* item = static_cast<const PangoGlyphItem*>(run->data);
                 PangoFont* runFont = item->item->analysis.font;
                 first = first != nullptr ? first : runFont;
-                cairo_set_scaled_font(cr, pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(runFont)));
+                cairo_set_scaled_font(cr,
+                                      pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(runFont)));
                 for (int i = 0; i < item->glyphs->num_glyphs; ++i) {
                     const PangoGlyphInfo& info = item->glyphs->glyphs[i];
                     if ((info.glyph & PANGO_GLYPH_UNKNOWN_FLAG) == 0 &&
                         info.glyph != PANGO_GLYPH_EMPTY) {
-                        cairo_glyph_t glyph{info.glyph,
-                                            penX + static_cast<double>(x + info.geometry.x_offset) /
-                                                       PANGO_SCALE,
-                                            penY + static_cast<double>(info.geometry.y_offset) /
-                                                       PANGO_SCALE};
+                        cairo_glyph_t glyph{
+                            info.glyph,
+                            penX + static_cast<double>(x + info.geometry.x_offset) / PANGO_SCALE,
+                            penY + static_cast<double>(info.geometry.y_offset) / PANGO_SCALE};
                         cairo_show_glyphs(cr, &glyph, 1);
                     }
                     x += info.geometry.width;

@@ -18,22 +18,20 @@ inline constexpr size_t kSmallStackBytes = 256 * 1024;
 
 // Runs `work` on a new thread with a stack of `stackBytes` and waits for it; false when the
 // thread could not be started.
-inline bool RunOnSmallStack(const std::function<void()>& work,
-                            size_t stackBytes = kSmallStackBytes)
+inline bool RunOnSmallStack(const std::function<void()>& work, size_t stackBytes = kSmallStackBytes)
 {
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0)
         return false;
     pthread_t thread;
-    const bool started =
-        pthread_attr_setstacksize(&attributes, stackBytes) == 0 &&
-        pthread_create(
-            &thread, &attributes,
-            [](void* job) -> void* {
-                (*static_cast<const std::function<void()>*>(job))();
-                return nullptr;
-            },
-            const_cast<std::function<void()>*>(&work)) == 0;
+    const bool started = pthread_attr_setstacksize(&attributes, stackBytes) == 0 &&
+                         pthread_create(
+                             &thread, &attributes,
+                             [](void* job) -> void* {
+                                 (*static_cast<const std::function<void()>*>(job))();
+                                 return nullptr;
+                             },
+                             const_cast<std::function<void()>*>(&work)) == 0;
     pthread_attr_destroy(&attributes);
     if (started)
         pthread_join(thread, nullptr);
@@ -107,7 +105,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    const std::function<void()>* work_ = nullptr;  // the piece handed over, until it has run
+    const std::function<void()>* work_ = nullptr; // the piece handed over, until it has run
     bool stopping_ = false;
     bool started_ = false;
     pthread_t thread_{};

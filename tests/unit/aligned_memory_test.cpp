@@ -62,7 +62,7 @@ TEST(AlignedMalloc, PlacesTheBlockOnTheAlignmentWithItsHeaderBefore)
             const Header header = HeaderOf(block);
             EXPECT_LT(header.pad, alignment);
             EXPECT_EQ(header.size, size);
-            std::memset(block, 0xA5, size);  // the whole size is usable
+            std::memset(block, 0xA5, size); // the whole size is usable
             _aligned_free(block);
         }
     }
@@ -74,7 +74,7 @@ TEST(AlignedMalloc, TakesAlignmentZeroAsOne)
         SCOPED_TRACE(alignment);
         void* block = _aligned_malloc(10, alignment);
         ASSERT_NE(block, nullptr);
-        EXPECT_EQ(HeaderOf(block).pad, 0u);  // the block starts right after the header
+        EXPECT_EQ(HeaderOf(block).pad, 0u); // the block starts right after the header
         EXPECT_EQ(HeaderOf(block).size, 10u);
         _aligned_free(block);
     }
@@ -118,12 +118,10 @@ TEST(AlignedRealloc, CarriesTheSmallerOfTheTwoSizes)
     const struct {
         uint32_t oldSize, newSize, oldAlignment, newAlignment;
     } cases[] = {
-        {16, 4000, 16, 16},   // growing keeps the old bytes
-        {4000, 16, 16, 16},   // shrinking keeps the new size's bytes
-        {100, 100, 0, 128},   // the alignment may change
-        {100, 57, 128, 3},
-        {0, 10, 8, 8},
-        {10, 0, 8, 8},
+        {16, 4000, 16, 16}, // growing keeps the old bytes
+        {4000, 16, 16, 16}, // shrinking keeps the new size's bytes
+        {100, 100, 0, 128}, // the alignment may change
+        {100, 57, 128, 3},  {0, 10, 8, 8}, {10, 0, 8, 8},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.oldSize << " -> " << c.newSize << ", alignment "
@@ -211,7 +209,7 @@ TEST(AlignedResKeeper, ReleaseEmptiesTheKeeper)
     keeper.release();
     EXPECT_EQ(keeper.get(), nullptr);
     EXPECT_EQ(keeper.size(), 0u);
-    keeper.release();  // twice is harmless
+    keeper.release(); // twice is harmless
     EXPECT_EQ(keeper.get(), nullptr);
 }
 
@@ -269,7 +267,7 @@ TEST(AlignedResKeeper, ThrowsNoEnoughMemoryAndHoldsNothingWhenRefused)
     // The old block was released before the attempt; nothing is held now.
     EXPECT_EQ(keeper.get(), nullptr);
     EXPECT_EQ(keeper.size(), 0u);
-    keeper.allocate(8);  // the keeper stays usable
+    keeper.allocate(8); // the keeper stays usable
     EXPECT_NE(keeper.get(), nullptr);
 }
 

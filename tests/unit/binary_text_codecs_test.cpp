@@ -67,15 +67,12 @@ TEST(ZBase64, BreaksTheLineAfterEvery76CharactersOfFullGroups)
 {
     const struct {
         size_t bytes;
-        size_t lines;     // complete lines of 76 characters, each followed by "\r\n"
-        size_t tail;      // characters after the last break
+        size_t lines; // complete lines of 76 characters, each followed by "\r\n"
+        size_t tail;  // characters after the last break
     } cases[] = {
-        {56, 0, 76},      // 18 groups and a padded one: no break after the padded group
-        {57, 1, 0},       // a break also after the last group
-        {58, 1, 4},
-        {114, 2, 0},
-        {115, 2, 4},
-        {1000, 17, 1336 - 17 * 76},
+        {56, 0, 76}, // 18 groups and a padded one: no break after the padded group
+        {57, 1, 0},  // a break also after the last group
+        {58, 1, 4},  {114, 2, 0}, {115, 2, 4}, {1000, 17, 1336 - 17 * 76},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -125,13 +122,17 @@ TEST(ZBase64, DecodesGroupsBreaksPaddingAndForeignCharacters)
         {"TWE=", 4, "Ma"},
         {"TWFu\r\nTWFu", 10, "ManMan"},
         {"\r\n\nTWFu", 7, "Man"},
-        {"TWFuTWFu", 4, "Man"},                    // only `length` characters count
-        {"TQ==TWFu", 8, "M\0\x04\xD6"s},            // the next group starts at the first '='
-        {"TWE=TWFu", 8, "Ma\x01" "5\x85"},
-        {"T!Fu", 4, "\x4C\x01\x6E"},               // '!' is outside the alphabet: 0
-        {"T\xC3" "Fu", 4, "\x4C\x01\x6E"},           // so is a byte from 0x80
+        {"TWFuTWFu", 4, "Man"},          // only `length` characters count
+        {"TQ==TWFu", 8, "M\0\x04\xD6"s}, // the next group starts at the first '='
+        {"TWE=TWFu", 8,
+         "Ma\x01"
+         "5\x85"},
+        {"T!Fu", 4, "\x4C\x01\x6E"}, // '!' is outside the alphabet: 0
+        {"T\xC3"
+         "Fu",
+         4, "\x4C\x01\x6E"}, // so is a byte from 0x80
         {"\xFF\xFF\xFF\xFF", 4, "\0\0\0"s},
-        {"TWFu", 2, "M"},                          // a cut group ends as if padded
+        {"TWFu", 2, "M"}, // a cut group ends as if padded
         {"TWFu", 3, "Ma"},
         {"TWF", 3, "Ma"},
         {"T", 1, "L"},
@@ -152,7 +153,8 @@ TEST(ZBase64, ReadsNothingPastTheGivenLength)
         std::unique_ptr<char[]> exact(new char[size]);
         std::memcpy(exact.get(), text, size);
         int decodedLength = -1;
-        const std::string bytes = ZBase64::Decode(exact.get(), static_cast<int>(size), decodedLength);
+        const std::string bytes =
+            ZBase64::Decode(exact.get(), static_cast<int>(size), decodedLength);
         EXPECT_EQ(decodedLength, static_cast<int>(bytes.size()));
         EXPECT_EQ(bytes, Decode(text, static_cast<int>(size)));
     }
@@ -167,11 +169,8 @@ TEST(BinaryToHexString, WritesUpperCaseDigitsEachFollowedByTheSeparator)
         unsigned int size;
         std::string separator, expected;
     } cases[] = {
-        {2, " ", "01 AB "},
-        {2, "", "01AB"},
-        {4, ", ", "01, AB, 00, FF, "},
-        {0, " ", ""},
-        {2, "-\0x"s, "01-AB-"},             // the separator is read to its first NUL
+        {2, " ", "01 AB "}, {2, "", "01AB"},        {4, ", ", "01, AB, 00, FF, "},
+        {0, " ", ""},       {2, "-\0x"s, "01-AB-"}, // the separator is read to its first NUL
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -197,7 +196,7 @@ TEST(Hex2bin, ReadsPairsOfDigitsAndLowerCasesTheText)
     const struct {
         std::string hex;
         int expected;
-        std::string bytes;      // "unchanged" stays when the text is refused
+        std::string bytes; // "unchanged" stays when the text is refused
         std::string lowered;
     } cases[] = {
         {"0aFF", 2, "\x0A\xFF", "0aff"},
@@ -205,9 +204,9 @@ TEST(Hex2bin, ReadsPairsOfDigitsAndLowerCasesTheText)
         {"", 0, "", ""},
         {"00", 1, "\0"s, "00"},
         {"DEADBEEF", 4, "\xDE\xAD\xBE\xEF", "deadbeef"},
-        {"0a\0zz"s, 1, "\x0A", "0a\0zz"s},     // read to the first NUL
+        {"0a\0zz"s, 1, "\x0A", "0a\0zz"s}, // read to the first NUL
         {"0a\0z"s, 1, "\x0A", "0a\0z"s},
-        {"zz", 1, "\xEF"s, "zz"},          // (16 * 255 + 255) mod 256: wrong, not reported
+        {"zz", 1, "\xEF"s, "zz"}, // (16 * 255 + 255) mod 256: wrong, not reported
         {"g1", 1, "\xF1"s, "g1"},
     };
     for (const auto& c : cases) {
@@ -228,11 +227,9 @@ TEST(HexToBin, JoinsTheBytesOfEachPiece)
         int expected;
         std::string bytes;
     } cases[] = {
-        {"0A 1b ff", " ", 3, "\x0A\x1B\xFF"},
-        {"0a,,ff", ",", 2, "\x0A\xFF"},
-        {"0a,abc,ff", ",", 2, "\x0A\xFF"},         // a piece of odd length adds nothing
-        {"0a1b", "", 2, "\x0A\x1B"},
-        {"", " ", 0, ""},
+        {"0A 1b ff", " ", 3, "\x0A\x1B\xFF"},  {"0a,,ff", ",", 2, "\x0A\xFF"},
+        {"0a,abc,ff", ",", 2, "\x0A\xFF"}, // a piece of odd length adds nothing
+        {"0a1b", "", 2, "\x0A\x1B"},           {"", " ", 0, ""},
         {"0a;ff 10", "; ", 3, "\x0A\xFF\x10"},
     };
     for (const auto& c : cases) {
@@ -246,7 +243,8 @@ TEST(HexToBin, JoinsTheBytesOfEachPiece)
 TEST(HexToBin, ReadsBackWhatBinaryToHexStringWrote)
 {
     std::string bytes = ByteRun(300);
-    const std::string text = BinaryToHexString(bytes.data(), static_cast<unsigned int>(bytes.size()), " ");
+    const std::string text =
+        BinaryToHexString(bytes.data(), static_cast<unsigned int>(bytes.size()), " ");
     std::string decoded;
     EXPECT_EQ(HexToBin(decoded, text.c_str(), " "), 300);
     EXPECT_EQ(decoded, bytes);
@@ -261,7 +259,8 @@ bool IsGuidText(const std::string& text)
     for (size_t i = 0; i < text.size(); ++i) {
         const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
         const char c = text[i];
-        if (dash ? c != '-' : !(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f')))
+        if (dash ? c != '-'
+                 : !(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f')))
             return false;
     }
     return true;

@@ -24,7 +24,7 @@ TEST(BitmapMemory, HandsOutZeroBytesAfterAnyPicture)
         unsigned char* block = memory.ZeroFilled(bytes);
         ASSERT_NE(block, nullptr);
         EXPECT_TRUE(std::all_of(block, block + bytes, [](unsigned char b) { return b == 0; }));
-        std::memset(block, 0xA5, bytes);  // the drawing
+        std::memset(block, 0xA5, bytes); // the drawing
     }
 }
 
@@ -36,7 +36,7 @@ TEST(BitmapMemory, HandsOutZeroBytesAfterBoxedPictures)
     const struct {
         unsigned width, height;
         bool boxed;
-    } kPictures[] = {{64, 32, false}, {16, 8, true}, {64, 32, true}, {10, 10, true},
+    } kPictures[] = {{64, 32, false}, {16, 8, true},  {64, 32, true}, {10, 10, true},
                      {20, 40, false}, {20, 40, true}, {40, 20, true}, {8, 8, false}};
     BitmapMemory memory;
     for (const auto& picture : kPictures) {
@@ -120,7 +120,8 @@ TEST(BitmapMemory, RasteriserDrawsIntoItWhatItDrawsIntoNewMemory)
     for (const auto& line : kLines) {
         SCOPED_TRACE(line.text);
         const color_t colour{200, 100, 50, 180};
-        const TextRaster fresh = RasteriseTextLine(line.flags, line.size, line.text, "DejaVu Sans", colour);
+        const TextRaster fresh =
+            RasteriseTextLine(line.flags, line.size, line.text, "DejaVu Sans", colour);
         const TextRaster reused =
             RasteriseTextLine(line.flags, line.size, line.text, "DejaVu Sans", colour, &memory);
         ASSERT_EQ(fresh.refusal, RasterRefusal::None);
@@ -128,7 +129,8 @@ TEST(BitmapMemory, RasteriserDrawsIntoItWhatItDrawsIntoNewMemory)
         EXPECT_EQ(reused.bitmap, nullptr);
         ASSERT_EQ(reused.width, fresh.width);
         ASSERT_EQ(reused.height, fresh.height);
-        const auto* expected = static_cast<const unsigned char*>(BitmapContextGetData(fresh.bitmap.get()));
+        const auto* expected =
+            static_cast<const unsigned char*>(BitmapContextGetData(fresh.bitmap.get()));
         EXPECT_EQ(std::memcmp(memory.Data(), expected, size_t{fresh.width} * 4 * fresh.height), 0);
     }
 }

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -82,7 +82,7 @@ struct Bytes {
 struct Words {
     int width = 0;
     int height = 0;
-    int stride = 0;  // in words
+    int stride = 0; // in words
     std::vector<uint32_t> data;
 
     Words(int w, int h, int slack) : width(w), height(h), stride(w + slack)
@@ -226,8 +226,8 @@ TEST(AddCoverage, SaturatesAndClipsAsTheOracleDoes)
                     const int64_t gx = int64_t{x} - place.x;
                     const int64_t gy = int64_t{y} - place.y;
                     if (gx >= 0 && gx < glyph.width && gy >= 0 && gy < glyph.height)
-                        expected.At(x, y) = static_cast<uint8_t>(std::min(
-                            255, expected.At(x, y) + glyph.At(int(gx), int(gy))));
+                        expected.At(x, y) = static_cast<uint8_t>(
+                            std::min(255, expected.At(x, y) + glyph.At(int(gx), int(gy))));
                 }
             AddCoverage(mask.Mask(), glyph.Coverage(), place.x, place.y);
             EXPECT_EQ(Differences(mask, expected), "");
@@ -274,8 +274,8 @@ TEST(CompositeSolidOverMask, RoundsEveryProductAsPixman)
     for (int m = 0; m < 256; ++m)
         for (int d = 0; d < 256; ++d) {
             mask.At(d, m) = static_cast<uint8_t>(m);
-            start.At(d, m) = d == 0 ? 0 : uint32_t(d) << 24 | 0xFF0000u | uint32_t(d / 2) << 8 |
-                                              uint32_t(d);
+            start.At(d, m) =
+                d == 0 ? 0 : uint32_t(d) << 24 | 0xFF0000u | uint32_t(d / 2) << 8 | uint32_t(d);
         }
     for (uint32_t alpha = 0; alpha < 256; ++alpha) {
         const uint32_t solid = alpha << 24 | (alpha / 3) << 16 | (alpha / 2) << 8 | alpha;
@@ -359,15 +359,13 @@ TEST(CompositeSolidOverMask, MatchesTheOracleWhereverMaskAndAreaLie)
                     for (int x = std::max(a.left, 0); x < std::min(a.right, 53); ++x) {
                         const int64_t mx = int64_t{x} - place.x;
                         const int64_t my = int64_t{y} - place.y;
-                        const uint32_t m = mx >= 0 && mx < mask.width && my >= 0 &&
-                                                   my < mask.height
+                        const uint32_t m = mx >= 0 && mx < mask.width && my >= 0 && my < mask.height
                                                ? mask.At(int(mx), int(my))
                                                : 0;
                         expected.At(x, y) = OracleOver(OracleIn(solid, m), expected.At(x, y));
                     }
                 Words target = start;
-                CompositeSolidOverMask(target.Target(), mask.Mask(), place.x, place.y, solid,
-                                       a);
+                CompositeSolidOverMask(target.Target(), mask.Mask(), place.x, place.y, solid, a);
                 EXPECT_EQ(Differences(target, expected), "");
             }
 }
@@ -407,9 +405,8 @@ TEST(CompositeColourOver, MatchesTheOracleWhereverTheImageLies)
                         const int64_t ix = int64_t{x} - place.x;
                         const int64_t iy = int64_t{y} - place.y;
                         if (ix >= 0 && ix < image.width && iy >= 0 && iy < image.height)
-                            expected.At(x, y) =
-                                OracleOver(OracleIn(image.At(int(ix), int(iy)), alpha),
-                                           expected.At(x, y));
+                            expected.At(x, y) = OracleOver(
+                                OracleIn(image.At(int(ix), int(iy)), alpha), expected.At(x, y));
                     }
                 Words target = start;
                 CompositeColourOver(target.Target(), image.Colour(), place.x, place.y, alpha);
@@ -468,8 +465,8 @@ TEST(CompositeSolidOverRect, MatchesTheOracleOfAreaCoverage)
             for (int y = 0; y < expected.height; ++y)
                 for (int x = 0; x < expected.width; ++x) {
                     const double coverage = OracleCoverage(x, y, r.x0, r.y0, r.x1, r.y1);
-                    const auto m = static_cast<uint32_t>(
-                        std::clamp(coverage * 255 + 0.5, 0.0, 255.0));
+                    const auto m =
+                        static_cast<uint32_t>(std::clamp(coverage * 255 + 0.5, 0.0, 255.0));
                     expected.At(x, y) = OracleOver(OracleIn(solid, m), expected.At(x, y));
                 }
             Words target = start;
@@ -539,8 +536,8 @@ uint32_t RoundedPremultiplied(const double value[4])
 // pixel at (left, -top) from the origin: for a scale below 1 the area of each source pixel
 // inside the output pixel weighs its value; else the source is sampled bilinearly at the
 // output pixel's centre.
-uint32_t OracleScaled(const Words& source, int sourceLeft, int sourceTop, double scale,
-                      int left, int top, int i, int j)
+uint32_t OracleScaled(const Words& source, int sourceLeft, int sourceTop, double scale, int left,
+                      int top, int i, int j)
 {
     double value[4] = {0, 0, 0, 0};
     const double px = left + i;
@@ -608,8 +605,7 @@ TEST(ScaleColourImage, AveragesAreasBelowOneAndInterpolatesFromOne)
     for (const double scale : scales)
         for (const Placement& origin : origins) {
             SCOPED_TRACE(std::string(origin.what) + ", scale " + std::to_string(scale));
-            const ColourImage image =
-                ScaleColourImage(source.Colour(), origin.x, origin.y, scale);
+            const ColourImage image = ScaleColourImage(source.Colour(), origin.x, origin.y, scale);
             const int left = int(OracleFloor(origin.x * scale));
             const int right = int(OracleCeil((origin.x + source.width) * scale));
             const int top = -int(OracleFloor(-origin.y * scale));
@@ -633,8 +629,8 @@ TEST(ScaleColourImage, AveragesAreasBelowOneAndInterpolatesFromOne)
                                 std::min(Channel(got, c), Channel(expected, c)) >
                             slack) {
                             ++wrong;
-                            ADD_FAILURE() << "pixel (" << i << ", " << j << "): " << std::hex
-                                          << got << ", not " << expected;
+                            ADD_FAILURE() << "pixel (" << i << ", " << j << "): " << std::hex << got
+                                          << ", not " << expected;
                             break;
                         }
                 }

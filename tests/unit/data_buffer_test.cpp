@@ -19,8 +19,14 @@
 #include <vector>
 
 // Huge requests must come back as a failed malloc, not end the sanitized test.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
-extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+extern "C" const char* __tsan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
 
 using namespace ZelkorBased;
 
@@ -157,8 +163,8 @@ TEST(CDataBuffer2, AgreesWithAPlainModelOverRandomOperations)
             const unsigned long expected = std::min<unsigned long>(size, model.size());
             ASSERT_EQ(got, expected) << "operation " << i;
             if (op != 8) {
-                ASSERT_TRUE(std::equal(out.begin(), out.begin() + static_cast<long>(got),
-                                       model.begin()))
+                ASSERT_TRUE(
+                    std::equal(out.begin(), out.begin() + static_cast<long>(got), model.begin()))
                     << "operation " << i;
             }
             model.erase(model.begin(), model.begin() + static_cast<long>(got));

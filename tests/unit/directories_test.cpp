@@ -26,11 +26,11 @@
 
 using namespace ZelkorBased;
 using marquill_test::Exists;
-using marquill_test::RecordedError;
 using marquill_test::LastError;
 using marquill_test::MakeNestedFolders;
 using marquill_test::OpenDescriptorCount;
 using marquill_test::ReadFile;
+using marquill_test::RecordedError;
 using marquill_test::ThrownBy;
 using marquill_test::WriteFile;
 
@@ -218,20 +218,28 @@ TEST_F(Directories, SearchFailuresAreThrownWithTheFolderAndPattern)
         LastError thrown;
     } cases[] = {
         {"null folder", std::nullopt, "*", {10021003, "File path or pattern can't not be null"}},
-        {"null pattern", empty, nullptr,
-         {10021003, "File path or pattern can't not be null"}},
-        {"missing folder", folder / "missing", "*",
+        {"null pattern", empty, nullptr, {10021003, "File path or pattern can't not be null"}},
+        {"missing folder",
+         folder / "missing",
+         "*",
          {10021008, "No file can be found, path = " + folder / "missing/*" + enoent}},
-        {"regular file", plain, "*",
+        {"regular file",
+         plain,
+         "*",
          {10021008, "No file can be found, path = " + plain + "/*: errno: 20 Not a directory"}},
         // The folder was read to its end without a read error.
-        {"no match", folder.path(), "*.wav",
+        {"no match",
+         folder.path(),
+         "*.wav",
          {10021008, "No file can be found, path = " + folder / "*.wav: errno: 0 Success"}},
-        {"only . and ..", empty, "*",
-         {10021005, "No file can be found, path = " + empty + "/*"}},
-        {"through a regular file", plain + "/sub", "*",
+        {"only . and ..", empty, "*", {10021005, "No file can be found, path = " + empty + "/*"}},
+        {"through a regular file",
+         plain + "/sub",
+         "*",
          {10021008, "Can't expand path, path = " + plain + "/sub"}},
-        {"loop of links", folder / "loop", "*",
+        {"loop of links",
+         folder / "loop",
+         "*",
          {10021008, "Can't expand path, path = " + folder / "loop"}},
     };
     for (const auto& c : cases) {
@@ -277,8 +285,8 @@ TEST_F(Directories, OnlyTheFolderTypeCodeIsAFolder)
     const struct {
         unsigned char type;
         bool folder;
-    } cases[] = {{DT_DIR, true},   {DT_BLK, false},  {DT_SOCK, false}, {DT_WHT, false},
-                 {DT_CHR, false},  {DT_FIFO, false}, {DT_REG, false},  {DT_LNK, false}};
+    } cases[] = {{DT_DIR, true},  {DT_BLK, false},  {DT_SOCK, false}, {DT_WHT, false},
+                 {DT_CHR, false}, {DT_FIFO, false}, {DT_REG, false},  {DT_LNK, false}};
     FindOwner search(find_first(folder.path().c_str(), "entry"));
     dirent typed = *search->entry;
     search->entry = &typed;
@@ -309,10 +317,10 @@ TEST_F(Directories, ExistenceOfFoldersAndFiles)
         bool dir;
         bool file;
     } cases[] = {
-        {folder / "sub", true, true},          {folder / "file", false, true},
-        {folder / "link-to-sub", true, true},  {folder / "dangling", false, false},
-        {folder / "missing", false, false},    {folder / "file/inside", false, false},
-        {std::string(), false, false},         {std::nullopt, false, false},
+        {folder / "sub", true, true},         {folder / "file", false, true},
+        {folder / "link-to-sub", true, true}, {folder / "dangling", false, false},
+        {folder / "missing", false, false},   {folder / "file/inside", false, false},
+        {std::string(), false, false},        {std::nullopt, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.value_or("(null)"));
@@ -332,12 +340,9 @@ TEST_F(Directories, MakeDirCreatesEveryMissingLevel)
         std::string path;
         const char* made;
     } cases[] = {
-        {"a/b/c", "a/b/c"},
-        {"a/b/c", "a/b/c"},  // again: nothing to do
-        {"a\\d\\e", "a/d/e"},
-        {"f//g/", "f/g"},
-        {folder / "h/i", "h/i"},
-        {"\\" + folder.path().substr(1) + "\\j", "j"},
+        {"a/b/c", "a/b/c"},      {"a/b/c", "a/b/c"}, // again: nothing to do
+        {"a\\d\\e", "a/d/e"},    {"f//g/", "f/g"},
+        {folder / "h/i", "h/i"}, {"\\" + folder.path().substr(1) + "\\j", "j"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -379,8 +384,8 @@ TEST_F(Directories, MakeDirFailuresNameTheWholePathAndKeepTheLevelsMade)
         const char* kept;
     } cases[] = {
         {"a/b/c/file.txt/d", "a/b/c"},  // a level that is a regular file
-        {folder / "file.txt", nullptr},  // the last level is a regular file
-        {"dangling/d", nullptr},  // a level that is a link to nothing
+        {folder / "file.txt", nullptr}, // the last level is a regular file
+        {"dangling/d", nullptr},        // a level that is a link to nothing
         {tooLong, "x"},
     };
     make_dir("a/b/c");
@@ -464,7 +469,7 @@ TEST_F(Directories, FolderSizeAddsUpTheFilesBelow)
     FileAt("clips/b", 20);
     FolderAt("clips/sub");
     FileAt("clips/sub/c", 30);
-    LinkAt("clips/link-to-a", "a");  // counts its target's size
+    LinkAt("clips/link-to-a", "a"); // counts its target's size
     for (const std::string& path : {folder / "clips", folder / "clips/"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(get_folder_size(path), 70);

@@ -90,15 +90,18 @@ TEST_F(EntryGuard, RecordsAStandardExceptionAtTheGuardsLocation)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string what;  // the text the exception itself carries, recorded unchanged
+        std::string what; // the text the exception itself carries, recorded unchanged
         try {
             c.body();
         } catch (const std::exception& e) {
             what = e.what();
         }
         ASSERT_FALSE(what.empty());
-        const bool result = Guarded([&] { c.body(); return true; });
-        const int guardLine = __LINE__ - 1;
+        const int guardLine = __LINE__ + 1;
+        const bool result = Guarded([&] {
+            c.body();
+            return true;
+        });
         EXPECT_FALSE(result);
         const LastError e = RecordedError();
         EXPECT_EQ(e.code, 10021015);
@@ -123,8 +126,11 @@ TEST_F(EntryGuard, RecordsAnUnknownExceptionForAnyOtherType)
     int object = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        void* result = Guarded([&]() -> void* { c.body(); return &object; });
-        const int guardLine = __LINE__ - 1;
+        const int guardLine = __LINE__ + 1;
+        void* result = Guarded([&]() -> void* {
+            c.body();
+            return &object;
+        });
         EXPECT_EQ(result, nullptr);
         const LastError e = RecordedError();
         EXPECT_EQ(e.code, 10021008);
@@ -177,12 +183,26 @@ TEST_F(EntryGuard, LetsTheCancellationOfItsThreadUnwindThrough)
 TEST_F(EntryGuard, ReturnsTheFailureResultOfEachKind)
 {
     auto fail = [] { ZelkorBased::ThrowZelkor(ErrorCode::General, "Unexpected error"); };
-    EXPECT_FALSE(Guarded([&] { fail(); return true; }));
-    EXPECT_EQ(Guarded([&]() -> const char* { fail(); return "object"; }), nullptr);
-    EXPECT_EQ(Guarded([&] { fail(); return 5u; }), 0u);
+    EXPECT_FALSE(Guarded([&] {
+        fail();
+        return true;
+    }));
+    EXPECT_EQ(Guarded([&]() -> const char* {
+                  fail();
+                  return "object";
+              }),
+              nullptr);
+    EXPECT_EQ(Guarded([&] {
+                  fail();
+                  return 5u;
+              }),
+              0u);
 
     bool finished = false;
-    Guarded([&] { fail(); finished = true; });
+    Guarded([&] {
+        fail();
+        finished = true;
+    });
     EXPECT_FALSE(finished);
     EXPECT_EQ(RecordedError().code, ErrorCode::General);
 }
@@ -271,7 +291,7 @@ TEST(BaseException, CopyOntoItselfChangesNothing)
     e.Copy(&e);
     EXPECT_EQ(e.GetCode(), 10021009);
     EXPECT_STREQ(e.GetMsg(), "ISimpleHTMLRender");
-    EXPECT_EQ(e.GetMsg(), message);  // not even reallocated
+    EXPECT_EQ(e.GetMsg(), message); // not even reallocated
     int line = 0;
     EXPECT_STREQ(e.GetExceptionSource(&line), "source.cpp");
     EXPECT_EQ(line, 4);

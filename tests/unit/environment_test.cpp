@@ -139,8 +139,9 @@ TEST_F(Environment, HomePathIsEmptyWhenHomeIsNotSet)
     Given("HOME", std::nullopt);
     EXPECT_EQ(get_home_path(), "");
     EXPECT_EQ(RecordedError().code, 10021005);
-    EXPECT_EQ(RecordedError().message.rfind("get_environment_variable error, name = HOME: errno: ", 0),
-              0u);
+    EXPECT_EQ(
+        RecordedError().message.rfind("get_environment_variable error, name = HOME: errno: ", 0),
+        0u);
 }
 
 // ---- The library search path ---------------------------------------------------------------
@@ -231,9 +232,8 @@ TEST_F(Environment, AMissingLibraryGivesANullHandle)
 {
     marquill_test::ScratchFolder folder;
     marquill_test::WriteFile(folder / "not-a-library.so", "plain text");
-    for (const std::string& path :
-         {std::string("libmarquill-no-such-library.so"), folder / "missing.so",
-          folder / "not-a-library.so"}) {
+    for (const std::string& path : {std::string("libmarquill-no-such-library.so"),
+                                    folder / "missing.so", folder / "not-a-library.so"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(load_dll(path.c_str()), nullptr);
     }

@@ -34,7 +34,7 @@ TEST_F(ExceptionText, FormatsTheFileNameTheLineAndTheMessage)
         {"renderer.cpp", 7, "Bad font tag", "%s(%d): %s", "renderer.cpp(7): Bad font tag"},
         {"/abs/dir/", 1, "m", "[%s] %d %s", "[] 1 m"},
         {"", -3, "", "%s|%d|%s", "|-3|"},
-        {"a\\b.cpp", 5, "x", "%s:%d %s", "a\\b.cpp:5 x"},    // a backslash is an ordinary byte
+        {"a\\b.cpp", 5, "x", "%s:%d %s", "a\\b.cpp:5 x"}, // a backslash is an ordinary byte
         {"x.cpp", 1, "message", "no conversions", "no conversions"},
     };
     for (const auto& c : cases) {
@@ -42,7 +42,7 @@ TEST_F(ExceptionText, FormatsTheFileNameTheLineAndTheMessage)
         const CBaseException e(10021003, c.message, c.line, c.source);
         EXPECT_EQ(FormatZelkorExp(e, c.format), c.expected);
     }
-    EXPECT_EQ(GetZelkorException()->GetExceptionCode(), 1);   // nothing recorded
+    EXPECT_EQ(GetZelkorException()->GetExceptionCode(), 1); // nothing recorded
 }
 
 TEST_F(ExceptionText, NamesTheFileOfAThrowWhereverTheProgramRuns)
@@ -95,7 +95,7 @@ TEST_F(ExceptionText, RendersTheLastErrorAsOneBlock)
 TEST_F(ExceptionText, RendersNothingOnceTheLastErrorIsCleared)
 {
     GetZelkorException()->SetException(10021008, "Unknown exception", 9, "kept.cpp");
-    GetZelkorException()->Clear();     // the source and line stay recorded
+    GetZelkorException()->Clear(); // the source and line stay recorded
     EXPECT_EQ(GetLastZelkorExpAsText(), "");
 }
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 using namespace ZelkorBased;
-using marquill_test::RecordedError;
 using marquill_test::ReadFile;
+using marquill_test::RecordedError;
 using marquill_test::WriteFile;
 
 namespace {
@@ -303,8 +303,8 @@ TEST_F(Files, SeeksFromEachOrigin)
         int origin;
         int64_t position;
     } steps[] = {
-        {0, SEEK_END, 100}, {10, SEEK_SET, 10}, {5, SEEK_CUR, 15}, {-20, SEEK_END, 80},
-        {-80, SEEK_CUR, 0},
+        {0, SEEK_END, 100},  {10, SEEK_SET, 10}, {5, SEEK_CUR, 15},
+        {-20, SEEK_END, 80}, {-80, SEEK_CUR, 0},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(testing::Message() << s.offset << " from " << s.origin);
@@ -385,8 +385,7 @@ TEST_F(Files, SizeFailuresReturnZeroAndNameTheFile)
 {
     WriteFile(folder / "plain", "x");
     ASSERT_EQ(::symlink("loop", (folder / "loop").c_str()), 0);
-    for (const std::string& name :
-         {folder / "missing", folder / "plain/inside", folder / "loop"}) {
+    for (const std::string& name : {folder / "missing", folder / "plain/inside", folder / "loop"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(get_file_size(name), 0);
         ExpectError(10021008, "get file=" + name + " size failed");

@@ -56,15 +56,15 @@ TEST(ParseFontTag, ReadsColours)
     } kCases[] = {
         {"#80FF0000", {255, 0, 0, 128}},
         {"FF0000", {255, 0, 0, 255}},
-        {"#FFF", {0, 15, 255, 255}},        // one number, not a short form
-        {"#0x00FF00", {0, 255, 0, 0}},      // 8 characters after "#": alpha from bits 24-31
+        {"#FFF", {0, 15, 255, 255}},   // one number, not a short form
+        {"#0x00FF00", {0, 255, 0, 0}}, // 8 characters after "#": alpha from bits 24-31
         {"#00ff00", {0, 255, 0, 255}},
         {"#FF00FF00", {0, 255, 0, 255}},
-        {"red", {0, 0, 0, 255}},            // no hexadecimal number: opaque black
+        {"red", {0, 0, 0, 255}}, // no hexadecimal number: opaque black
         {"", {0, 0, 0, 255}},
         {"#", {0, 0, 0, 255}},
-        {"#123456789ABC", {0x78, 0x9A, 0xBC, 255}},         // the low 32 bits count
-        {"#FFFFFFFFFFFFFFFFFFFFFF", {255, 255, 255, 255}},  // saturates, never overflows
+        {"#123456789ABC", {0x78, 0x9A, 0xBC, 255}},        // the low 32 bits count
+        {"#FFFFFFFFFFFFFFFFFFFFFF", {255, 255, 255, 255}}, // saturates, never overflows
     };
     for (const auto& row : kCases) {
         SCOPED_TRACE(row.value);
@@ -100,9 +100,13 @@ TEST(ParseFontTag, ReadsSizesByTheAtoiRule)
         const char* value;
         unsigned int expected;
     } kCases[] = {
-        {"18pt", 18}, {"0", 0}, {"big", 0}, {"  24", 24}, {"+30", 30},
+        {"18pt", 18},
+        {"0", 0},
+        {"big", 0},
+        {"  24", 24},
+        {"+30", 30},
         {"-5", static_cast<unsigned int>(-5)},
-        {"99999999999", 2147483647u},  // saturates instead of overflowing
+        {"99999999999", 2147483647u}, // saturates instead of overflowing
     };
     for (const auto& row : kCases) {
         SCOPED_TRACE(row.value);
@@ -113,8 +117,7 @@ TEST(ParseFontTag, ReadsSizesByTheAtoiRule)
 
 TEST(ParseFontTag, KeepsTextAndFaceAsWritten)
 {
-    const Parsed parsed =
-        Parse("<font face=\"DejaVu &amp; Co\">  two\nlines &lt;b&gt; </font>");
+    const Parsed parsed = Parse("<font face=\"DejaVu &amp; Co\">  two\nlines &lt;b&gt; </font>");
     EXPECT_EQ(parsed.face, "DejaVu & Co");
     EXPECT_EQ(parsed.text, "  two\nlines <b> ");
 }
@@ -134,10 +137,10 @@ TEST(ParseFontTag, ReadsBytesThatAreNotUtf8AsReplacementCharacters)
     } kCases[] = {
         {"a\xFFz", "a" + kReplacement + "z"},
         {"\xC3", kReplacement},                    // cut short by the end of the text
-        {"\xE4\xB8", kReplacement + kReplacement},  // cut short: each byte on its own
-        {"\xC0\xAF", kReplacement + kReplacement},  // an overlong "/"
-        {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement},  // a surrogate
-        {"\xF0\x9F\x8E\xAC", "\xF0\x9F\x8E\xAC"},  // U+1F3AC, well formed
+        {"\xE4\xB8", kReplacement + kReplacement}, // cut short: each byte on its own
+        {"\xC0\xAF", kReplacement + kReplacement}, // an overlong "/"
+        {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement}, // a surrogate
+        {"\xF0\x9F\x8E\xAC", "\xF0\x9F\x8E\xAC"},                     // U+1F3AC, well formed
     };
     for (const auto& row : kCases) {
         SCOPED_TRACE(row.expected);

@@ -229,26 +229,31 @@ TEST(CopyVideoFrame, RefusedCopyRecordsWhyAndChangesNothing)
          "dimension not match"},
         {"visible height 1 pixel more", argb(80, 20, 0), argb(80, 21, 0), 10021008,
          "dimension not match"},
-        {"destination pitch below the source's row", [] {
+        {"destination pitch below the source's row",
+         [] {
              auto made = std::make_unique<AttachedFrame>(kARGB, 80, 20, 0, 1);
              made->frame->GetBuffer(0).pitch = 256;
              return made;
-         }, argb(80, 20, 0), 10021008, "destination plane too small"},
-        {"destination with fewer rows at the same pitch", [] {
+         },
+         argb(80, 20, 0), 10021008, "destination plane too small"},
+        {"destination with fewer rows at the same pitch",
+         [] {
              auto made = std::make_unique<AttachedFrame>(kARGB, 80, 20, 0, 1);
              made->frame->GetBuffer(0).rows = 19;
              return made;
-         }, argb(80, 20, 0), 10021008, "destination plane too small"},
+         },
+         argb(80, 20, 0), 10021008, "destination plane too small"},
         // 61 x 51 cropped by 1 and 1 shows 60 x 50, but its chroma rows keep 31 bytes (a right
         // crop of 1 pixel removes 1 * 1 / 2 = 0 of them) where the 60 x 50 frame has 30: the
         // luma plane would fit, the chroma planes do not.
-        {"chroma planes too narrow", [] {
-             return std::make_unique<AttachedFrame>(kI420, 60, 50, 0, 1);
-         }, [] {
+        {"chroma planes too narrow",
+         [] { return std::make_unique<AttachedFrame>(kI420, 60, 50, 0, 1); },
+         [] {
              auto made = std::make_unique<AttachedFrame>(kI420, 61, 51, 0, 1);
              made->frame->CropRightAndBottom(1, 1);
              return made;
-         }, 10021008, "destination plane too small"},
+         },
+         10021008, "destination plane too small"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,9 +345,9 @@ Yuv Merge(const Yuv& first, const Yuv& second)
         static_cast<unsigned char>(first.v),  static_cast<unsigned char>(second.y),
         static_cast<unsigned char>(second.u), static_cast<unsigned char>(second.v)};
     unsigned char out[3] = {0, 0, 0};
-    EXPECT_EQ(MergeYUVRedBlue(&in[0], &in[1], &in[2], &in[3], &in[4], &in[5], &out[0], &out[1],
-                              &out[2]),
-              1);
+    EXPECT_EQ(
+        MergeYUVRedBlue(&in[0], &in[1], &in[2], &in[3], &in[4], &in[5], &out[0], &out[1], &out[2]),
+        1);
     return {out[0], out[1], out[2]};
 }
 

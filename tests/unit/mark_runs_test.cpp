@@ -18,9 +18,9 @@ std::string Repeat(const std::string& piece, int times)
     return text;
 }
 
-const std::string kAcute = "\xCC\x81";        // U+0301, a nonspacing mark
-const std::string kEnclosing = "\xE2\x83\x9D";  // U+20DD, an enclosing mark
-const std::string kVowelSign = "\xE0\xA4\xBE";  // U+093E, a spacing mark
+const std::string kAcute = "\xCC\x81";         // U+0301, a nonspacing mark
+const std::string kEnclosing = "\xE2\x83\x9D"; // U+20DD, an enclosing mark
+const std::string kVowelSign = "\xE0\xA4\xBE"; // U+093E, a spacing mark
 const std::string kZwnj = "\xE2\x80\x8C";
 const std::string kZwj = "\xE2\x80\x8D";
 
@@ -40,8 +40,8 @@ TEST(LongestMarkRun, CountsMarksOfEveryKindAcrossJoiners)
         {"enclosing and spacing marks", "a" + Repeat(kEnclosing + kVowelSign, 20), 40},
         {"joiners between marks", "a" + Repeat(kAcute + kZwnj, 31) + Repeat(kZwj + kAcute, 2), 33},
         {"a blank ends a run", "a" + Repeat(kAcute, 20) + " " + Repeat(kAcute, 20), 20},
-        {"a byte that is not UTF-8 ends a run", "a" + Repeat(kAcute, 20) + "\xFF" + Repeat(kAcute, 5),
-         20},
+        {"a byte that is not UTF-8 ends a run",
+         "a" + Repeat(kAcute, 20) + "\xFF" + Repeat(kAcute, 5), 20},
         {"a mark cut short", "a" + Repeat(kAcute, 4) + "\xCC", 4},
     };
     for (const auto& c : cases) {

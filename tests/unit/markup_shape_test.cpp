@@ -53,7 +53,7 @@ int ReaderCodeOnSmallStack(const std::string& markup, std::string* text = nullpt
 struct DepthCase {
     const char* what;
     std::string markup;
-    int depth;  // as TinyXML nests it
+    int depth; // as TinyXML nests it
 };
 
 } // namespace
@@ -82,7 +82,11 @@ TEST(MarkupShape, DepthIsTheNestingTheParserBuilds)
         {"DEL starts an element", Repeat("<\x7F>", 300), 300},
         {"a letter beyond ASCII starts an element", Repeat("<\xC3\xA9>", 300), 300},
         {"an underscore starts an element", Repeat("<_>", 300), 300},
-        {"a byte-order mark before the name", Repeat("<\xEF\xBB\xBF" "a>", 300), 300},
+        {"a byte-order mark before the name",
+         Repeat("<\xEF\xBB\xBF"
+                "a>",
+                300),
+         300},
         {"a duplicate attribute stops the parser", "<a x='1' x='2'>" + Repeat("<b>", 300), 1},
         {"a wrong end tag stops the parser", "<a></b>" + Repeat("<b>", 300), 1},
         {"the parser stops at top-level text", "<a/>text" + Repeat("<b>", 300), 1},
@@ -128,14 +132,13 @@ TEST(ParseFontTag, NestingLimitHoldsOnASmallStack)
     }
 
     std::string text;
-    EXPECT_EQ(ReaderCodeOnSmallStack("<font>" + Repeat("<b>", 255) + "x" +
-                                     Repeat("</b>", 255) + "</font>"),
+    EXPECT_EQ(ReaderCodeOnSmallStack("<font>" + Repeat("<b>", 255) + "x" + Repeat("</b>", 255) +
+                                     "</font>"),
               0);
     EXPECT_EQ(ReaderCodeOnSmallStack("<font><![CDATA[" + Repeat("<i", 300) + "]]></font>", &text),
               0);
     EXPECT_EQ(text, Repeat("<i", 300));
-    EXPECT_EQ(ReaderCodeOnSmallStack("<font>x<!--" + Repeat("<b>", 300) + "--></font>", &text),
-              0);
+    EXPECT_EQ(ReaderCodeOnSmallStack("<font>x<!--" + Repeat("<b>", 300) + "--></font>", &text), 0);
     EXPECT_EQ(text, "x");
 }
 

@@ -6,9 +6,9 @@
 #include "bitmap_context.h"
 #include "bitmap_picture.h"
 #include "paragraph_rasteriser.h"
-#include "text_rasteriser.h"
 #include "paragraph_split.h"
 #include "render_limits.h"
+#include "text_rasteriser.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +35,12 @@ Picture Draw(const std::string& text, unsigned size = 24, unsigned flags = 0,
     return PictureOf(bitmap, width, height);
 }
 
-using Ink = InkBox;  // columns and rows (from the top)
+using Ink = InkBox; // columns and rows (from the top)
 
-Ink InkOf(const Picture& picture) { return InkBoxOf(picture); }
+Ink InkOf(const Picture& picture)
+{
+    return InkBoxOf(picture);
+}
 
 // The height the rules give to `lines` lines of DejaVu Sans at `size` pixels.
 unsigned LinesHeight(unsigned lines, unsigned size)
@@ -58,7 +61,7 @@ TEST(SplitParagraphs, CutsAfterEachSeparatorAndAddsNoEmptyLastParagraph)
     const std::string paragraphSeparator = "\xE2\x80\xA9";
     const struct {
         std::string text;
-        std::vector<std::string> paragraphs;  // each with its separator
+        std::vector<std::string> paragraphs; // each with its separator
     } cases[] = {
         {"", {}},
         {"ab", {"ab"}},
@@ -72,7 +75,10 @@ TEST(SplitParagraphs, CutsAfterEachSeparatorAndAddsNoEmptyLastParagraph)
         {"a" + lineSeparator + "b", {"a" + lineSeparator, "b"}},
         {"a" + paragraphSeparator + "b", {"a" + paragraphSeparator, "b"}},
         {"a\n\rb\r", {"a\n", "\r", "b\r"}},
-        {"\xE2\x80\xAA" "a", {"\xE2\x80\xAA" "a"}},  // U+202A is no separator
+        {"\xE2\x80\xAA"
+         "a",
+         {"\xE2\x80\xAA"
+          "a"}}, // U+202A is no separator
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text));
@@ -107,8 +113,15 @@ TEST(ParagraphRasteriser, HeightIsTheSumOfTheLinesPlusTheMargin)
         std::string text;
         unsigned lines;
     } cases[] = {
-        {"Hello", 1},      {"Hello\n", 1},       {"Hello\r\n", 1}, {"Hello\nWorld", 2},
-        {"Hello\n\nWorld", 3}, {"a\rb\r\nc\xE2\x80\xA9" "d", 4}, {"\n", 1},
+        {"Hello", 1},
+        {"Hello\n", 1},
+        {"Hello\r\n", 1},
+        {"Hello\nWorld", 2},
+        {"Hello\n\nWorld", 3},
+        {"a\rb\r\nc\xE2\x80\xA9"
+         "d",
+         4},
+        {"\n", 1},
     };
     for (unsigned size : {12u, 24u, 40u}) {
         for (const auto& c : cases) {
@@ -140,7 +153,7 @@ TEST(ParagraphRasteriser, LongParagraphBreaksIntoLinesInsideTheMeasuringWidth)
     std::string words;
     for (int i = 0; i < 300; ++i)
         words += "word ";
-    std::string unbroken(400, 'W');  // longer than a line: broken between characters
+    std::string unbroken(400, 'W'); // longer than a line: broken between characters
     for (const std::string& text : {words, unbroken}) {
         const Picture picture = Draw(text, 48);
         ASSERT_TRUE(picture.made);
@@ -169,8 +182,8 @@ TEST(ParagraphRasteriser, DrawsEveryWordAtEverySize)
                 const Picture block = Draw(text, size, 0, face);
                 unsigned width = 0;
                 unsigned height = 0;
-                const OwnedBitmapContext line(CreateBitmapContextAndDrawText2(
-                    0, size, text, face, kBlack, width, height));
+                const OwnedBitmapContext line(
+                    CreateBitmapContextAndDrawText2(0, size, text, face, kBlack, width, height));
                 const Picture reference = PictureOf(line, width, height);
                 ASSERT_TRUE(block.made);
                 ASSERT_TRUE(reference.made);
@@ -213,8 +226,8 @@ TEST(ParagraphRasteriser, FaceIsFoundByItsExactFullNameElseTimesNewRoman)
     // fontconfig takes for the same (case and blanks aside) and family names fall back.
     const Picture serif = Draw("Face", 32, 0, "DejaVu Serif");
     ASSERT_NE(serif.bytes, fallback.bytes);
-    for (const char* missing :
-         {"No Such Face", "dejavu serif", "DejaVuSerif", "DejaVu Serif ", "DejaVu Serif,Book", ""}) {
+    for (const char* missing : {"No Such Face", "dejavu serif", "DejaVuSerif", "DejaVu Serif ",
+                                "DejaVu Serif,Book", ""}) {
         SCOPED_TRACE(missing);
         const Picture picture = Draw("Face", 32, 0, missing);
         EXPECT_EQ(picture.bytes, fallback.bytes);
@@ -245,8 +258,7 @@ TEST(ParagraphRasteriser, BlockBeyondTheLimitsGivesNullAndTheClampedSize)
         lines += "x\n";
     unsigned width = 0;
     unsigned height = 0;
-    EXPECT_EQ(CreateBitmapContextAndDrawText(0, 200, lines, kFace, kBlack, width, height),
-              nullptr);
+    EXPECT_EQ(CreateBitmapContextAndDrawText(0, 200, lines, kFace, kBlack, width, height), nullptr);
     EXPECT_EQ(height, 32767u);
     EXPECT_GT(width, 16u);
     EXPECT_EQ(CreateBitmapContextAndDrawText(0, 100000, "x", kFace, kBlack, width, height),
@@ -257,8 +269,10 @@ TEST(ParagraphRasteriser, BlockBeyondTheLimitsGivesNullAndTheClampedSize)
 
 TEST(ParagraphRasteriser, NulAndBrokenUtf8DrawAsReplacementCharacters)
 {
-    const Picture replaced = Draw("a\xEF\xBF\xBD" "b");
-    for (const std::string& text : {std::string("a\0b", 3), std::string("a\xFF" "b")}) {
+    const Picture replaced = Draw("a\xEF\xBF\xBD"
+                                  "b");
+    for (const std::string& text : {std::string("a\0b", 3), std::string("a\xFF"
+                                                                        "b")}) {
         SCOPED_TRACE(testing::PrintToString(text));
         const Picture picture = Draw(text);
         ASSERT_TRUE(picture.made);
@@ -297,12 +311,14 @@ Placed DrawPlaced(const PaddedCase& c, unsigned size, unsigned padding)
 TEST(ParagraphRasteriser, NoInkIsCutAtAnyEdgeAndUncutPicturesKeepTheirRulesSize)
 {
     const PaddedCase cases[] = {
-        {"DejaVu Serif", StyleItalic, "\xC3\x85\xC3\x89\xC3\x8E"},          // ÅÉÎ
+        {"DejaVu Serif", StyleItalic, "\xC3\x85\xC3\x89\xC3\x8E"}, // ÅÉÎ
         {"DejaVu Serif", StyleItalic, "fjord gjpqy\nWAVE\xC3\x85"},
         {"DejaVu Serif Italic", 0, "gjpqy"},
-        {"DejaVu Sans", 0, "\xF0\x9F\x8E\xAC\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"},  // 🎬👍🏽
-        {"DejaVu Sans", 0, "g\xCC\xB0\xCC\xA4"},                              // g̰̤
-        {"DejaVu Sans", 0, "\xCC\x8A\xCC\x8A\xCC\x8A" "A\nb\xCC\xB0\xCC\xA4\xCC\xB0"},
+        {"DejaVu Sans", 0, "\xF0\x9F\x8E\xAC\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"}, // 🎬👍🏽
+        {"DejaVu Sans", 0, "g\xCC\xB0\xCC\xA4"},                                // g̰̤
+        {"DejaVu Sans", 0,
+         "\xCC\x8A\xCC\x8A\xCC\x8A"
+         "A\nb\xCC\xB0\xCC\xA4\xCC\xB0"},
         {"DejaVu Sans", StyleUnderline | StyleStrikeline, "Hello\nWorld"},
         {"DejaVu Sans Bold", StyleItalic, "Two lines\nof text"},
         {"DejaVu Sans", StyleItalic, "H\nHH"},
@@ -339,8 +355,7 @@ TEST(ParagraphRasteriser, NoInkIsCutAtAnyEdgeAndUncutPicturesKeepTheirRulesSize)
             for (unsigned row = 0; row < tight.picture.height; ++row) {
                 for (unsigned x = 0; x < tight.picture.width * 4; ++x) {
                     const size_t inTight = size_t{row} * tight.picture.width * 4 + x;
-                    const size_t inRoomy =
-                        (size_t{row + pad} * roomy.picture.width + pad) * 4 + x;
+                    const size_t inRoomy = (size_t{row + pad} * roomy.picture.width + pad) * 4 + x;
                     mismatched += tight.picture.bytes[inTight] != roomy.picture.bytes[inRoomy];
                 }
             }

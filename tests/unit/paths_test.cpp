@@ -33,7 +33,7 @@ TEST(ExtractFileExt, TakesTheTextFromTheLastDotAfterTheLastSeparator)
         {"name.", "."},
         {".profile", ".profile"},
         {"dir.old/movie", ""},
-        {"dir.old\\movie", ""},          // a backslash separates too
+        {"dir.old\\movie", ""}, // a backslash separates too
         {"dir/a.b\\c", ""},
         {"dir\\a.b/c.d", ".d"},
         {"/abs/path/file.txt", ".txt"},
@@ -51,15 +51,11 @@ TEST(ChangeFileExt, ReplacesOrAppendsTheExtension)
     const struct {
         std::string name, ext, expected;
     } cases[] = {
-        {"clips/a.txt", ".bak", "clips/a.bak"},
-        {"clips/a", ".bak", "clips/a.bak"},
-        {"dir.old/a", ".x", "dir.old/a.x"},
-        {"dir.old\\a", ".x", "dir.old\\a.x"},
-        {"clips/a.txt", "", "clips/a"},
-        {".profile", ".x", ".x"},
-        {"a.tar.gz", ".zip", "a.tar.zip"},
-        {"", ".x", ".x"},
-        {"a.txt\0.old"s, ".bak", "a.bak"},  // the name is read to its first NUL
+        {"clips/a.txt", ".bak", "clips/a.bak"}, {"clips/a", ".bak", "clips/a.bak"},
+        {"dir.old/a", ".x", "dir.old/a.x"},     {"dir.old\\a", ".x", "dir.old\\a.x"},
+        {"clips/a.txt", "", "clips/a"},         {".profile", ".x", ".x"},
+        {"a.tar.gz", ".zip", "a.tar.zip"},      {"", ".x", ".x"},
+        {"a.txt\0.old"s, ".bak", "a.bak"}, // the name is read to its first NUL
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + " -> " + c.ext);
@@ -73,13 +69,9 @@ TEST(IncludePathBackslash, EndsThePathInOneSlash)
         const char* path;
         std::string expected;
     } cases[] = {
-        {"", "/"},
-        {"usr", "usr/"},
-        {"usr/", "usr/"},
-        {"usr\\", "usr/"},
-        {"usr//", "usr//"},      // only the last character is looked at
-        {"a\\\\", "a\\/"},
-        {"/", "/"},
+        {"", "/"},         {"usr", "usr/"},    {"usr/", "usr/"},
+        {"usr\\", "usr/"}, {"usr//", "usr//"}, // only the last character is looked at
+        {"a\\\\", "a\\/"}, {"/", "/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -95,14 +87,10 @@ TEST(PathConnect, JoinsInPlaceWithOrWithoutATrailingSlash)
         bool trailing;
         std::string expected;
     } cases[] = {
-        {"/tmp", "x", false, "/tmp/x"},
-        {"/tmp", "x", true, "/tmp/x/"},
-        {"", "x", false, "/x"},
-        {"/tmp/", "x", false, "/tmp/x"},
-        {"C:\\", "x", false, "C:/x"},
-        {"/tmp", "x/", true, "/tmp/x/"},
-        {"/tmp", "x\\", true, "/tmp/x/"},
-        {"/tmp", "", false, "/tmp/"},
+        {"/tmp", "x", false, "/tmp/x"},   {"/tmp", "x", true, "/tmp/x/"},
+        {"", "x", false, "/x"},           {"/tmp/", "x", false, "/tmp/x"},
+        {"C:\\", "x", false, "C:/x"},     {"/tmp", "x/", true, "/tmp/x/"},
+        {"/tmp", "x\\", true, "/tmp/x/"}, {"/tmp", "", false, "/tmp/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path + " + " + c.name);
@@ -152,7 +140,7 @@ TEST_F(ResolvedPaths, ExpandPathResolvesExistingPaths)
         std::string path, expected;
     } cases[] = {
         {"folder", root + "/folder"},
-        {"folder/", root + "/folder/"},          // a trailing '/' survives
+        {"folder/", root + "/folder/"}, // a trailing '/' survives
         {"./folder/../folder/file.txt", root + "/folder/file.txt"},
         {"folder-link/file.txt", root + "/folder/file.txt"},
         {"folder-link/", root + "/folder/"},
@@ -171,13 +159,13 @@ TEST_F(ResolvedPaths, ExpandPathEndsAMissingPathAtItsFirstMissingComponent)
     const struct {
         std::string path, expected;
     } cases[] = {
-        {"new.txt", root + "/new.txt"},                    // a missing file
-        {"missing/new.txt", root + "/missing"},            // a missing folder
+        {"new.txt", root + "/new.txt"},         // a missing file
+        {"missing/new.txt", root + "/missing"}, // a missing folder
         {"missing/deeper/new.txt", root + "/missing"},
-        {"folder/missing/", root + "/folder/missing/"},     // the trailing '/' is kept
+        {"folder/missing/", root + "/folder/missing/"}, // the trailing '/' is kept
         {"folder-link/new.txt", root + "/folder/new.txt"},
         {"folder/../new.txt", root + "/new.txt"},
-        {"dangling", root + "/nowhere"},                   // through the link to its target
+        {"dangling", root + "/nowhere"}, // through the link to its target
         {root + "/new.txt", root + "/new.txt"},
     };
     for (const auto& c : cases) {
@@ -189,7 +177,7 @@ TEST_F(ResolvedPaths, ExpandPathEndsAMissingPathAtItsFirstMissingComponent)
 // Paths realpath refuses for another reason than a missing component. Tests run as root, which
 // passes permission checks, so these stand for a folder that may not be searched.
 const char* const unresolvable[] = {
-    "loop-a",                  // a loop of symbolic links
+    "loop-a", // a loop of symbolic links
     "loop-a/new.txt",
     "folder/file.txt/new.txt", // a file used as a folder
 };
@@ -224,10 +212,10 @@ TEST_F(ResolvedPaths, ExtractFilePathGivesTheFolderWithItsSlash)
     } cases[] = {
         {"", "/"},
         {"new.txt", root + "/"},
-        {"folder/", root + "/folder/"},     // its last '/' is the trailing one
+        {"folder/", root + "/folder/"}, // its last '/' is the trailing one
         {"folder", root + "/"},
         {"folder/file.txt", root + "/folder/"},
-        {"file-link", root + "/folder/"},   // the link's target
+        {"file-link", root + "/folder/"}, // the link's target
         {"missing/new.txt", root + "/"},
         {"/", "/"},
     };
@@ -246,7 +234,7 @@ TEST_F(ResolvedPaths, ExtractFileNameGivesTheLastComponentAndLeavesTheLastError)
         {"new.txt", "new.txt"},
         {"folder/", ""},
         {"folder", "folder"},
-        {"file-link", "file.txt"},          // the link's target
+        {"file-link", "file.txt"}, // the link's target
         {"folder-link", "folder"},
         {"missing/new.txt", "missing"},
     };

@@ -43,31 +43,31 @@ TEST(PlainFontTag, TakesOnlyWhatTinyXmlReadsTheSameWay)
         {"<font size=\"12\">a b</font>", true},
         {"<font  size='12'  >  lead and trail  </font>", true},
         {"<font>line\nbreak</font>", true},
-        {"<font>a &amp; b</font>", false},             // entity
-        {"<font>a<b>bold</b></font>", false},         // child element
-        {"<font><!-- c -->x</font>", false},          // comment
-        {"<font>   </font>", false},                   // white space alone: TinyXML drops it
-        {"<font></font>", false},                      // no text
-        {"<font>x</font>\n", false},                   // bytes after the end tag
-        {" <font>x</font>", false},                    // bytes before the start tag
-        {"<FONT>x</FONT>", false},                     // another element
+        {"<font>a &amp; b</font>", false},    // entity
+        {"<font>a<b>bold</b></font>", false}, // child element
+        {"<font><!-- c -->x</font>", false},  // comment
+        {"<font>   </font>", false},          // white space alone: TinyXML drops it
+        {"<font></font>", false},             // no text
+        {"<font>x</font>\n", false},          // bytes after the end tag
+        {" <font>x</font>", false},           // bytes before the start tag
+        {"<FONT>x</FONT>", false},            // another element
         {"<fontx>x</font>", false},
-        {"<font size=12>x</font>", false},             // unquoted value
-        {"<font size = \"12\">x</font>", false},       // blanks around '='
-        {"<font size=\"1\" size=\"2\">x</font>", false},  // repeated attribute
+        {"<font size=12>x</font>", false},               // unquoted value
+        {"<font size = \"12\">x</font>", false},         // blanks around '='
+        {"<font size=\"1\" size=\"2\">x</font>", false}, // repeated attribute
         {"<font a=\"1\" a=\"2\">x</font>", false},
         {"<font face=\"a&amp;b\">x</font>", false},
         {"<font face=\"a<b\">x</font>", false},
-        {"<font face=\"x\"size=\"2\">x</font>", false},   // no blank between attributes
-        {"<font\tsize=\"2\">x</font>", false},             // a tab between attributes
-        {"<font>a\rb</font>", false},                      // CR
-        {"<font>\xEF\xBB\xBFx</font>", false},             // byte-order mark in the text
+        {"<font face=\"x\"size=\"2\">x</font>", false}, // no blank between attributes
+        {"<font\tsize=\"2\">x</font>", false},          // a tab between attributes
+        {"<font>a\rb</font>", false},                   // CR
+        {"<font>\xEF\xBB\xBFx</font>", false},          // byte-order mark in the text
         {"<font>x</font></font>", false},
         {"<font/>", false},
         {"<font>x</fon>", false},
-        {std::string("<font>a\0b</font>", 16), false},    // NUL
+        {std::string("<font>a\0b</font>", 16), false}, // NUL
         {"<font face='say \"hi\"'>x</font>", true},
-        {"<font data-x=\"1\">x</font>", false},            // name outside letters and digits
+        {"<font data-x=\"1\">x</font>", false}, // name outside letters and digits
     };
     for (const auto& row : kCases) {
         SCOPED_TRACE(row.markup);

@@ -127,13 +127,13 @@ TEST(CZelkorBasedProcess, ReportsTheChildsExitCode)
         {"true", 0},
         {"false", 1},
         {R"(sh -c "exit 3")", 3},
-        {R"(sh -c "exit 300")", 300 & 0xFF},            // the low 8 bits of the exit value
-        {R"(sh -c "exit $#" zero "" two)", 2},          // an empty argument is passed on
-        {"no-such-program-of-marquill", 254},           // the program cannot be started
+        {R"(sh -c "exit 300")", 300 & 0xFF},   // the low 8 bits of the exit value
+        {R"(sh -c "exit $#" zero "" two)", 2}, // an empty argument is passed on
+        {"no-such-program-of-marquill", 254},  // the program cannot be started
         {"/no/such/folder/true", 254},
-        {"", 254},                                      // no arguments
+        {"", 254}, // no arguments
         {"   ", 254},
-        {R"(sh -c "kill -9 $$")", 0xFFFFFFFFu},         // ended by a signal
+        {R"(sh -c "kill -9 $$")", 0xFFFFFFFFu}, // ended by a signal
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.commandLine);
@@ -159,8 +159,7 @@ TEST(CZelkorBasedProcess, RunsAScriptWithoutAnInterpreterLineThroughTheShell)
         std::string commandLine;
         unsigned int exitCode;
     } cases[] = {
-        {script + " 40", 41},
-        {"plain-script 40 x", 42}, // found on the PATH
+        {script + " 40", 41}, {"plain-script 40 x", 42}, // found on the PATH
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.commandLine);
@@ -183,8 +182,7 @@ TEST(CZelkorBasedProcess, AChildKeepsTheDescriptorsOpenedWithoutCloseOnExec)
     } cases[] = {
         {"open", [&] { return ::open((folder / "a").c_str(), O_RDWR | O_CREAT, 0600); }, true},
         {"open with O_CLOEXEC",
-         [&] { return ::open((folder / "b").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); },
-         false},
+         [&] { return ::open((folder / "b").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); }, false},
         {"file_create", [&] { return file_create(folder / "c"); }, true},
     };
     for (const auto& c : cases) {
@@ -288,8 +286,7 @@ TEST(CZelkorBasedProcess, ALateTerminateKeepsTheStatusOfAChildThatEndedByItself)
          [](CZelkorBasedProcess& p) {
              const int pid = p.GetProcesspId();
              // Up to 30 s: a loaded machine may take long to run the child at all.
-             for (int i = 0; i < 300000 && ProcessState(pid) != 'Z' && ProcessState(pid) != 0;
-                  ++i)
+             for (int i = 0; i < 300000 && ProcessState(pid) != 'Z' && ProcessState(pid) != 0; ++i)
                  std::this_thread::sleep_for(std::chrono::microseconds(100));
          }},
     };

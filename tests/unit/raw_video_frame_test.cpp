@@ -180,7 +180,10 @@ TEST(RawVideoFrame, PlanarFormatHasOneRecordPerPlane)
         unsigned format, width, height;
         std::vector<Record> planes;
     } cases[] = {
-        {"I420 61x33", kI420, 61, 33,
+        {"I420 61x33",
+         kI420,
+         61,
+         33,
          {{61, 33, 1 + 1 * 65536}, {31, 17, 1 + 2 * 65536}, {31, 17, 1 + 2 * 65536}}},
         {"NV12 4x4", TavrinPixelFormatNV12, 4, 4, {{4, 4, 1 + 1 * 65536}, {4, 2, 1 + 1 * 65536}}},
     };
@@ -297,7 +300,7 @@ TEST(RawVideoFrame, CropIsAcceptedOnlyInsideTheUncroppedSize)
     const struct {
         unsigned right, bottom;
         bool accepted;
-        unsigned width, height;  // GetDimension afterwards
+        unsigned width, height; // GetDimension afterwards
     } cases[] = {
         {0, 0, true, 80, 20},   {79, 19, true, 1, 1},  {80, 0, false, 80, 20},
         {0, 20, false, 80, 20}, {10, 5, true, 70, 15}, {200, 200, false, 80, 20},
@@ -510,11 +513,16 @@ TEST(RawVideoFrame, GetInterfaceMatchesWholeNamesExactly)
         const char* name;
         void* expected;
     } cases[] = {
-        {kInterfaceRawVideo, asRaw},          {kInterfaceMVC, asMVC},
-        {"rawvideointerfacemvc", nullptr},    {"RAWVIDEOINTERFACERAWVIDEO", nullptr},
-        {"RawVideoInterfaceMVC ", nullptr},   {"RawVideoInterface", nullptr},
-        {kInterfaceSubsetFrame, nullptr},    {"isubsetrawframe", nullptr},
-        {"", nullptr},                        {nullptr, nullptr},
+        {kInterfaceRawVideo, asRaw},
+        {kInterfaceMVC, asMVC},
+        {"rawvideointerfacemvc", nullptr},
+        {"RAWVIDEOINTERFACERAWVIDEO", nullptr},
+        {"RawVideoInterfaceMVC ", nullptr},
+        {"RawVideoInterface", nullptr},
+        {kInterfaceSubsetFrame, nullptr},
+        {"isubsetrawframe", nullptr},
+        {"", nullptr},
+        {nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name != nullptr ? c.name : "(null)");
@@ -760,7 +768,7 @@ TEST(RawVideoFrameClone, PlaneWithAPitchButNoMemoryIsZeroInTheClone)
         // A clone of the same size full of other bytes goes first, so that its freed block, if
         // handed out again as it was, shows through.
         CRawVideoFrame filled(false, c.format, 80, 20, true);
-        std::vector<unsigned char> memory(320 * 20, 0xAB);  // the largest plane: 320 x 20
+        std::vector<unsigned char> memory(320 * 20, 0xAB); // the largest plane: 320 x 20
         for (unsigned i = 0; i < c.pitches.size(); ++i) {
             filled.GetBuffer(i).data = memory.data();
             filled.GetBuffer(i).pitch = c.pitches[i];

@@ -29,8 +29,8 @@ struct InkComparison {
     int widthDifference = 0;
     int heightDifference = 0;
     uint64_t pixels = 0;
-    uint64_t beyondOneStep = 0;  // pixels whose alpha differs by more than one
-    double meanDifference = 0;   // of the alpha bytes, over the crop
+    uint64_t beyondOneStep = 0; // pixels whose alpha differs by more than one
+    double meanDifference = 0;  // of the alpha bytes, over the crop
 };
 
 InkComparison CompareInk(const Picture& drawn, const Picture& reference)
@@ -42,8 +42,10 @@ InkComparison CompareInk(const Picture& drawn, const Picture& reference)
         comparison.widthDifference = a.any != b.any ? 1000 : 0;
         return comparison;
     }
-    comparison.widthDifference = static_cast<int>(a.right - a.left) - static_cast<int>(b.right - b.left);
-    comparison.heightDifference = static_cast<int>(a.bottom - a.top) - static_cast<int>(b.bottom - b.top);
+    comparison.widthDifference =
+        static_cast<int>(a.right - a.left) - static_cast<int>(b.right - b.left);
+    comparison.heightDifference =
+        static_cast<int>(a.bottom - a.top) - static_cast<int>(b.bottom - b.top);
     const unsigned width = std::max(a.right - a.left, b.right - b.left) + 1;
     const unsigned height = std::max(a.bottom - a.top, b.bottom - b.top) + 1;
     uint64_t total = 0;
@@ -73,17 +75,17 @@ TEST(ReferenceRender, DejaVuIsTheReferencesPictureWithinAnAlphaStep)
 {
     const char* kTexts[] = {"Hello, World! 12:34:56:07", "gjpqy fj ÅÉÎ", "Marquill \u2014 titles"};
     for (const char* family : {"DejaVu Sans", "DejaVu Serif"}) {
-        for (unsigned flags : {0u, unsigned{StyleItalic}, unsigned{StyleBold},
-                               unsigned{StyleBold | StyleItalic}}) {
+        for (unsigned flags :
+             {0u, unsigned{StyleItalic}, unsigned{StyleBold}, unsigned{StyleBold | StyleItalic}}) {
             for (unsigned underline : {0u, unsigned{StyleUnderline}}) {
                 for (unsigned size : {12u, 48u, 200u}) {
                     for (const char* text : kTexts) {
                         const ReferenceStyle style{family, size, flags | underline};
                         SCOPED_TRACE(Describe(text, style));
-                        const Picture drawn = PictureOf(
-                            RasteriseTextLine(style.flags, size, text, family, kBlack));
-                        const Picture reference = DrawReference(
-                            text, style, ReferenceDrawing::GlyphByGlyph, size + 16);
+                        const Picture drawn =
+                            PictureOf(RasteriseTextLine(style.flags, size, text, family, kBlack));
+                        const Picture reference =
+                            DrawReference(text, style, ReferenceDrawing::GlyphByGlyph, size + 16);
                         const InkComparison ink = CompareInk(drawn, reference);
                         EXPECT_EQ(ink.widthDifference, 0);
                         EXPECT_EQ(ink.heightDifference, 0);
@@ -107,11 +109,15 @@ TEST(ReferenceRender, OtherScriptsKeepTheReferencesSizeAndInk)
         const char* what;
         const char* text;
     } kCases[] = {
-        {"Arabic, joined", "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"},
-        {"Hebrew with points", "\u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd \u05e2\u05d5\u05b9\u05dc\u05b8\u05dd"},
-        {"Devanagari conjuncts", "\u0915\u094d\u0937\u0924\u094d\u0930\u093f\u092f \u0928\u092e\u0938\u094d\u0924\u0947"},
+        {"Arabic, joined",
+         "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"},
+        {"Hebrew with points",
+         "\u05e9\u05c1\u05b8\u05dc\u05d5\u05b9\u05dd \u05e2\u05d5\u05b9\u05dc\u05b8\u05dd"},
+        {"Devanagari conjuncts",
+         "\u0915\u094d\u0937\u0924\u094d\u0930\u093f\u092f \u0928\u092e\u0938\u094d\u0924\u0947"},
         {"CJK", "\u4e2d\u6587\u5b57\u4f53\u6d4b\u8bd5"},
-        {"Latin, CJK and Devanagari", "Title \u4e2d\u6587 \u0928\u092e\u0938\u094d\u0924\u0947 end"},
+        {"Latin, CJK and Devanagari",
+         "Title \u4e2d\u6587 \u0928\u092e\u0938\u094d\u0924\u0947 end"},
         {"stacked marks", "a\u0308\u0301\u0303 e\u0323\u0302"},
         {"mixed directions", "abc \u05e9\u05dc\u05d5\u05dd def"},
         {"tabs", "a\tb\t\tc abcdefgh\td"},

@@ -45,9 +45,9 @@ TEST(StrSplit, SplitsAtEveryDelimiterAndDropsEmptyPieces)
         {"bold italic", " ", {"bold", "italic"}},
         {"a  b,c", " ,", {"a", "b", "c"}},
         {",,,", ",", {}},
-        {"a,b\0,c"s, ",", {"a", "b"}},    // the text ends at its first NUL
-        {"abc", ",\0b"s, {"abc"}},          // so does the delimiter set
-        {"x\xC4y", "\xC4", {"x", "y"}},     // high bytes are ordinary characters
+        {"a,b\0,c"s, ",", {"a", "b"}},  // the text ends at its first NUL
+        {"abc", ",\0b"s, {"abc"}},      // so does the delimiter set
+        {"x\xC4y", "\xC4", {"x", "y"}}, // high bytes are ordinary characters
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << "\" at \"" << c.delimiters << '"');
@@ -107,7 +107,7 @@ TEST(TrimRight, TakesTheTextWholeAndNeverTrimsNul)
     EXPECT_EQ(TrimRight("a\0b  "s, " "), "a\0b"s);
     EXPECT_EQ(TrimRight("ab\0"s, " "), "ab\0"s);
     EXPECT_EQ(TrimRight("ab\0 "s, ""), "ab\0 "s);
-    EXPECT_EQ(TrimRight("abx", " \0x"s), "abx");  // the set ends at its first NUL
+    EXPECT_EQ(TrimRight("abx", " \0x"s), "abx"); // the set ends at its first NUL
 }
 
 // ---- Searching -------------------------------------------------------------------------------
@@ -120,21 +120,17 @@ TEST(StrPos, FindsTheFirstWholeMatchAtOrAfterStart)
         std::string pattern;
         int expected;
     } cases[] = {
-        {"abcabc", 1, "abc", 3},
-        {"abcabc", 0, "abc", 0},
-        {"abcabc", 4, "abc", -1},
-        {"abcabc", 0, "", -1},
-        {"abcabc", 6, "abc", -1},
-        {"abcabc", 100, "abc", -1},
-        {"", 0, "a", -1},
-        {"ab", 0, "abc", -1},
-        {"abcab", 3, "abc", -1},  // a match must lie inside the text
-        {"a\0bc"s, 0, "bc", 2},   // the text is taken whole
+        {"abcabc", 1, "abc", 3},  {"abcabc", 0, "abc", 0},
+        {"abcabc", 4, "abc", -1}, {"abcabc", 0, "", -1},
+        {"abcabc", 6, "abc", -1}, {"abcabc", 100, "abc", -1},
+        {"", 0, "a", -1},         {"ab", 0, "abc", -1},
+        {"abcab", 3, "abc", -1}, // a match must lie inside the text
+        {"a\0bc"s, 0, "bc", 2},  // the text is taken whole
         {"a\0bc"s, 0, "\0b"s, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << '"' << c.text << "\" from " << c.start << " for \""
-                                        << c.pattern << '"');
+        SCOPED_TRACE(testing::Message()
+                     << '"' << c.text << "\" from " << c.start << " for \"" << c.pattern << '"');
         EXPECT_EQ(StrPos(c.text, c.start, c.pattern), c.expected);
     }
 }
@@ -147,21 +143,15 @@ TEST(StrRPos, FindsTheLastWholeMatchAtOrBeforeStart)
         std::string pattern;
         int expected;
     } cases[] = {
-        {"abcabc", 100, "abc", 3},
-        {"abcabc", 5, "abc", 3},
-        {"abcabc", 3, "abc", 3},
-        {"abcabc", 2, "abc", 0},
-        {"abcabc", 0, "abc", 0},
-        {"ab", 100, "abc", -1},
-        {"abcab", 100, "abc", 0},  // at 3 the pattern would run past the end
-        {"", 0, "a", -1},
-        {"abc", 2, "", -1},
-        {"abc", 2, "x", -1},
+        {"abcabc", 100, "abc", 3}, {"abcabc", 5, "abc", 3}, {"abcabc", 3, "abc", 3},
+        {"abcabc", 2, "abc", 0},   {"abcabc", 0, "abc", 0}, {"ab", 100, "abc", -1},
+        {"abcab", 100, "abc", 0}, // at 3 the pattern would run past the end
+        {"", 0, "a", -1},          {"abc", 2, "", -1},      {"abc", 2, "x", -1},
         {"x\0x"s, 100, "x", 2},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << '"' << c.text << "\" from " << c.start << " for \""
-                                        << c.pattern << '"');
+        SCOPED_TRACE(testing::Message()
+                     << '"' << c.text << "\" from " << c.start << " for \"" << c.pattern << '"');
         EXPECT_EQ(StrRPos(c.text, c.start, c.pattern), c.expected);
     }
 }
@@ -175,12 +165,9 @@ TEST(LeftStr, TakesTheFirstBytesUpToANulAmongThem)
         unsigned int count;
         std::string expected;
     } cases[] = {
-        {"abc", 5, "abc"},
-        {"abc", 3, "abc"},
-        {"abc", 0, ""},
-        {"abcdef", 2, "ab"},
-        {"a\0bcd"s, 3, "a"},          // a NUL among the bytes taken ends the result
-        {"a\0b"s, 3, "a\0b"s},        // the whole text is returned as it is
+        {"abc", 5, "abc"},     {"abc", 3, "abc"},   {"abc", 0, ""},
+        {"abcdef", 2, "ab"},   {"a\0bcd"s, 3, "a"}, // a NUL among the bytes taken ends the result
+        {"a\0b"s, 3, "a\0b"s},                      // the whole text is returned as it is
         {"", 0, ""},
     };
     for (const auto& c : cases) {
@@ -196,13 +183,8 @@ TEST(RightStr, TakesTheLastBytesUpToANulAmongThem)
         unsigned int count;
         std::string expected;
     } cases[] = {
-        {"abcdef", 2, "ef"},
-        {"abcdef", 0, ""},
-        {"abc", 3, "abc"},
-        {"abc", 7, "abc"},
-        {"ab\0cde"s, 3, "cde"},
-        {"abc\0de"s, 3, ""},
-        {"abc\0de"s, 4, "c"},
+        {"abcdef", 2, "ef"},    {"abcdef", 0, ""},   {"abc", 3, "abc"},    {"abc", 7, "abc"},
+        {"ab\0cde"s, 3, "cde"}, {"abc\0de"s, 3, ""}, {"abc\0de"s, 4, "c"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << "\", " << c.count);
@@ -217,15 +199,9 @@ TEST(SubStr, TakesCountBytesFromStartReadToTheFirstNul)
         unsigned int start, count;
         std::string expected;
     } cases[] = {
-        {"abcdef", 2, 3, "cde"},
-        {"abcdef", 6, 3, ""},
-        {"abcdef", 100, 3, ""},
-        {"abcdef", 2, UINT32_MAX, "cdef"},
-        {"abcdef", 0, 0, ""},
-        {"abcdef", 4, 10, "ef"},
-        {"ab\0cd"s, 1, 10, "b"},
-        {"ab\0cd"s, 3, 10, "cd"},
-        {"ab\0cd"s, 2, 10, ""},
+        {"abcdef", 2, 3, "cde"},           {"abcdef", 6, 3, ""},     {"abcdef", 100, 3, ""},
+        {"abcdef", 2, UINT32_MAX, "cdef"}, {"abcdef", 0, 0, ""},     {"abcdef", 4, 10, "ef"},
+        {"ab\0cd"s, 1, 10, "b"},           {"ab\0cd"s, 3, 10, "cd"}, {"ab\0cd"s, 2, 10, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << '"' << c.text << "\", " << c.start << ", " << c.count);
@@ -244,12 +220,17 @@ TEST(StrReplace, ReplacesEveryOccurrenceOfTheSourceLeftToRight)
         {"-a", "-", "+", "+a"},
         {"a-", "-", "+", "a+"},
         {"abc", "", "+", "abc"},
-        {"", "-", "+", "", },
+        {
+            "",
+            "-",
+            "+",
+            "",
+        },
         {"a--b", "-", "", "ab"},
-        {"aaa", "a", "aa", "aaaaaa"},     // the replacement is never searched
-        {"aaaa", "aa", "b", "bb"},        // occurrences do not overlap
+        {"aaa", "a", "aa", "aaaaaa"}, // the replacement is never searched
+        {"aaaa", "aa", "b", "bb"},    // occurrences do not overlap
         {"abc", "x", "y", "abc"},
-        {"x\0y-z"s, "-", "+", "x+z"},     // a NUL inside a piece ends the piece
+        {"x\0y-z"s, "-", "+", "x+z"}, // a NUL inside a piece ends the piece
         {"a-b\0c"s, "-", "+", "a+b"},
     };
     for (const auto& c : cases) {
@@ -262,13 +243,9 @@ TEST(StrReplace, ReplacesEveryOccurrenceOfTheSourceLeftToRight)
 TEST(StrReplaceAll, ReplacesOverTheWholeStringAndTerminates)
 {
     const ReplaceCase cases[] = {
-        {"a-b-c", "-", "+", "a+b+c"},
-        {"aaa", "a", "aa", "aaaaaa"},
-        {"aaaa", "aa", "b", "bb"},
-        {"abab", "ab", "", ""},
-        {"abc", "", "x", "abc"},          // an empty search changes nothing
-        {"", "a", "b", ""},
-        {"a\0-b"s, "-", "+", "a\0+b"s},   // NULs are ordinary bytes
+        {"a-b-c", "-", "+", "a+b+c"}, {"aaa", "a", "aa", "aaaaaa"},   {"aaaa", "aa", "b", "bb"},
+        {"abab", "ab", "", ""},       {"abc", "", "x", "abc"}, // an empty search changes nothing
+        {"", "a", "b", ""},           {"a\0-b"s, "-", "+", "a\0+b"s}, // NULs are ordinary bytes
         {"a\0b"s, "\0"s, "+", "a+b"},
     };
     for (const auto& c : cases) {
@@ -311,8 +288,8 @@ TEST(StrReplaceAll, AgreesWithInPlaceReplacementAndWithStrReplace)
             if (search.empty())
                 continue;
             for (const auto& replacement : replacements) {
-                SCOPED_TRACE(testing::Message() << '"' << source << "\": \"" << search
-                                                << "\" -> \"" << replacement << '"');
+                SCOPED_TRACE(testing::Message() << '"' << source << "\": \"" << search << "\" -> \""
+                                                << replacement << '"');
                 const std::string replaced = StrReplaceAll(source, search, replacement);
                 ASSERT_EQ(replaced, ReplaceInPlace(source, search, replacement));
                 ASSERT_EQ(replaced, StrReplace(source, search, replacement));
@@ -330,7 +307,7 @@ TEST(LowerCase, ConvertsAsciiLettersUpToTheFirstNul)
     EXPECT_EQ(text, "AbC\xC4 z1!");
     EXPECT_EQ(LowerCase("AB\0CD"s), "ab\0CD"s);
     EXPECT_EQ(LowerCase(""), "");
-    EXPECT_EQ(LowerCase("@[`{"), "@[`{");  // the neighbours of the letter ranges stay
+    EXPECT_EQ(LowerCase("@[`{"), "@[`{"); // the neighbours of the letter ranges stay
 }
 
 TEST(UpperCase, ConvertsAsciiLettersUpToTheFirstNul)
@@ -380,15 +357,15 @@ TEST(IntToFixStr, PadsOnTheLeftOfEverything)
         {7, 3, '0', false, "007"},
         {255, 4, ' ', true, "  ff"},
         {-1, 0, '0', true, "ffffffff"},
-        {12345, 2, '0', false, "12345"},   // the width is a minimum
-        {-42, 5, '0', false, "00-42"},     // the fill goes before the sign
+        {12345, 2, '0', false, "12345"}, // the width is a minimum
+        {-42, 5, '0', false, "00-42"},   // the fill goes before the sign
         {5, -3, '0', false, "5"},
         {0xABC, 6, '.', true, "...abc"},
         {INT_MIN, 0, '0', true, "80000000"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.value << ", " << c.width << ", '" << c.fill
-                                        << "', " << c.hexadecimal);
+        SCOPED_TRACE(testing::Message()
+                     << c.value << ", " << c.width << ", '" << c.fill << "', " << c.hexadecimal);
         EXPECT_EQ(IntToFixStr(c.value, c.width, c.fill, c.hexadecimal), c.expected);
     }
 }
@@ -399,7 +376,14 @@ TEST(StrToInt, ReadsWhatPercentDReads)
         std::string text;
         int expected;
     } cases[] = {
-        {"42", 42}, {"  -17xyz", -17}, {"+8", 8}, {"abc", 0}, {"", 0}, {"1\0" "2"s, 1},
+        {"42", 42},
+        {"  -17xyz", -17},
+        {"+8", 8},
+        {"abc", 0},
+        {"", 0},
+        {"1\0"
+         "2"s,
+         1},
         {"12 34", 12},
     };
     for (const auto& c : cases) {
@@ -414,8 +398,8 @@ TEST(AsciiToInteger, AcceptsDigitsAloneAndWraps)
         const char* text;
         int expected;
     } cases[] = {
-        {"123", 123}, {"0042", 42}, {"12 ", 0}, {"", 0}, {"12a", 0}, {"-5", 0}, {" 1", 0},
-        {"4294967295", -1},   // 32-bit wrap-around
+        {"123", 123},      {"0042", 42}, {"12 ", 0}, {"", 0},
+        {"12a", 0},        {"-5", 0},    {" 1", 0},  {"4294967295", -1}, // 32-bit wrap-around
         {"4294967297", 1},
     };
     for (const auto& c : cases) {
@@ -430,8 +414,8 @@ TEST(Chr2Hex, KnowsLowerCaseDigitsOnly)
         char character;
         unsigned char expected;
     } cases[] = {
-        {'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 255}, {'F', 255}, {'g', 255},
-        {'\0', 255}, {'/', 255}, {':', 255},
+        {'0', 0},   {'9', 9},   {'a', 10},   {'f', 15},  {'A', 255},
+        {'F', 255}, {'g', 255}, {'\0', 255}, {'/', 255}, {':', 255},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.character));
@@ -607,20 +591,22 @@ TEST(ScaleToAspect, FitsTheAspectAndReportsTheUncoveredStrips)
         // Exactly the ratio: fit by width, empty bars.
         {{0, 0, 160, 90}, 16, 9, {0, 0, 160, 90}, {0, 0, 160, 0}, {0, 90, 160, 90}},
         // 4:3 in 1920x1080: width 1440 centred.
-        {{0, 0, 1920, 1080}, 4, 3, {240, 0, 1680, 1080}, {0, 0, 240, 1080},
-         {1680, 0, 1920, 1080}},
+        {{0, 0, 1920, 1080}, 4, 3, {240, 0, 1680, 1080}, {0, 0, 240, 1080}, {1680, 0, 1920, 1080}},
         // Computed edges are truncated; edges taken from the area keep their fractions.
         {{0.5f, 0, 100.5f, 30}, 1, 1, {35, 0, 65, 30}, {0.5f, 0, 35, 30}, {65, 0, 100.5f, 30}},
         // Truncation is toward zero: -54.5 becomes -54.
         {{-100, 0, 1, 10}, 1, 1, {-54, 0, -44, 10}, {-100, 0, -54, 10}, {-44, 0, 1, 10}},
-        {{10, 0.25f, 20, 100.75f}, 1, 1, {10, 45, 20, 55}, {10, 0.25f, 20, 45},
+        {{10, 0.25f, 20, 100.75f},
+         1,
+         1,
+         {10, 45, 20, 55},
+         {10, 0.25f, 20, 45},
          {10, 55, 20, 100.75f}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         rect_t first{}, second{};
-        EXPECT_EQ(scaleToAspect(c.area, c.aspectWidth, c.aspectHeight, first, second),
-                  c.expected);
+        EXPECT_EQ(scaleToAspect(c.area, c.aspectWidth, c.aspectHeight, first, second), c.expected);
         EXPECT_EQ(first, c.first);
         EXPECT_EQ(second, c.second);
     }

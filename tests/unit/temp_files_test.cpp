@@ -24,8 +24,8 @@
 
 using namespace ZelkorBased;
 using marquill_test::Exists;
-using marquill_test::RecordedError;
 using marquill_test::LastError;
+using marquill_test::RecordedError;
 using marquill_test::ThrownBy;
 using marquill_test::WriteFile;
 
@@ -40,8 +40,7 @@ static_assert(std::has_virtual_destructor_v<CTmpFile>);
 const std::string noFolder;
 
 // Whether `path` is `folder` + "/tmpf" + six letters or digits + `suffix`.
-bool IsTemporaryName(const std::string& path, const std::string& folder,
-                     const std::string& suffix)
+bool IsTemporaryName(const std::string& path, const std::string& folder, const std::string& suffix)
 {
     if (path.compare(0, folder.size() + 1, folder + "/") != 0)
         return false;

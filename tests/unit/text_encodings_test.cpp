@@ -29,7 +29,7 @@ TEST(U8len, JudgesTheLengthByTheLeadByteAlone)
         int expected;
     } cases[] = {
         {"\xC3\xA9", 2, 2},
-        {"\xC3", 1, 2},             // the following bytes are not looked at
+        {"\xC3", 1, 2}, // the following bytes are not looked at
         {"\x80", 1, -1},
         {"\xBF", 1, -1},
         {"\xF8\x80\x80\x80\x80", 5, -1},
@@ -54,15 +54,15 @@ TEST(U8towc, DecodesOneSequenceOverLongFormsAndSurrogatesIncluded)
     const struct {
         const char* text;
         int expected;
-        wchar_t value;      // untouchedWide when nothing may be stored
+        wchar_t value; // untouchedWide when nothing may be stored
     } cases[] = {
         {"\xE2\x82\xAC", 3, 0x20AC},
         {"A", 1, 0x41},
         {"\xC3\xA9x", 2, 0xE9},
-        {"\xC0\x80", 2, 0},              // over-long forms are accepted
+        {"\xC0\x80", 2, 0}, // over-long forms are accepted
         {"\xC1\xBF", 2, 0x7F},
         {"\xE0\x80\xAF", 3, 0x2F},
-        {"\xED\xA0\x80", 3, 0xD800},     // a surrogate
+        {"\xED\xA0\x80", 3, 0xD800}, // a surrogate
         {"\xF4\x90\x80\x80", 4, 0x110000},
         {"\xF7\xBF\xBF\xBF", 4, 0x1FFFFF},
         {"\xC3(", -1, untouchedWide},
@@ -87,7 +87,7 @@ TEST(Wctou8, EncodesByTheLengthTableAndRefusesUnencodableValues)
     const struct {
         wchar_t value;
         int expected;
-        std::string bytes;     // empty when nothing may be written
+        std::string bytes; // empty when nothing may be written
     } cases[] = {
         {0x7F, 1, "\x7F"},
         {0x80, 2, "\xC2\x80"},
@@ -138,14 +138,20 @@ TEST(U8swcslen, CountsSequencesByTheirLeadBytesAndBadBytesAsSix)
         const char* text;
         int expected;
     } cases[] = {
-        {"a\xFF" "b", 8},
+        {"a\xFF"
+         "b",
+         8},
         {"", 0},
         {"abc", 3},
         {"\xC3\xA9t\xC3\xA9", 3},
-        {"\xC3" "ab", 2},                 // the stepped-over byte is not looked at
+        {"\xC3"
+         "ab",
+         2}, // the stepped-over byte is not looked at
         {"\x80\x80", 12},
-        {"a\xE2", 2},                     // a sequence cut by the terminator counts one
-        {"a\xF0" "b", 2},
+        {"a\xE2", 2}, // a sequence cut by the terminator counts one
+        {"a\xF0"
+         "b",
+         2},
         {"\xF0\x9F\x98\x80", 1},
         {"abcdefghijklmnopqrstuvwxyz0123456789", 36},
         {"abcdefghijklmnop\xC3\xA9qrstuvwxyz0123456789\xFF", 43},
@@ -153,7 +159,7 @@ TEST(U8swcslen, CountsSequencesByTheirLeadBytesAndBadBytesAsSix)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(u8swcslen(c.text), c.expected);
-        EXPECT_EQ(u8stowcs(nullptr, c.text, 0), c.expected);   // the counting mode
+        EXPECT_EQ(u8stowcs(nullptr, c.text, 0), c.expected); // the counting mode
     }
 }
 
@@ -185,7 +191,7 @@ TEST(U8stowcs, StoresATerminatorOnlyWhenTheTextEndedWithinMax)
         std::string text;
         unsigned long max;
         int expected;
-        std::wstring stored;    // what the buffer holds from its start, the rest untouched
+        std::wstring stored; // what the buffer holds from its start, the rest untouched
     } cases[] = {
         {"ab", 0, 0, L""},
         {"", 4, 1, std::wstring(1, L'\0')},
@@ -198,7 +204,7 @@ TEST(U8stowcs, StoresATerminatorOnlyWhenTheTextEndedWithinMax)
         {"\xC3\xA9\xE2\x82\xAC", 1, 1, L"\xE9"},
         {ascii40, 40, 40, std::wstring(40, L'x')},
         {ascii40, 41, 41, std::wstring(40, L'x') + L'\0'},
-        {ascii40, 20, 20, std::wstring(20, L'x')},             // cut inside a run of ASCII
+        {ascii40, 20, 20, std::wstring(20, L'x')}, // cut inside a run of ASCII
         {ascii40 + "\xFF", 64, -1, std::wstring(40, L'x')},
     };
     for (const auto& c : cases) {
@@ -217,12 +223,12 @@ TEST(Wcstou8s, StopsBeforeTheFirstCharacterThatDoesNotFit)
         std::wstring text;
         unsigned long max;
         unsigned int expected;
-        std::string written;    // what the buffer holds from its start, the rest untouched
+        std::string written; // what the buffer holds from its start, the rest untouched
     } cases[] = {
         {L"abc", 2, 2, "ab"s + '\0'},
         {L"abc", 3, 3, "abc"s + '\0'},
         {L"", 4, 0, ""},
-        {{0x41, 0x200000}, 7, 7, "A&#x00;"},          // no NUL after the replacement text
+        {{0x41, 0x200000}, 7, 7, "A&#x00;"}, // no NUL after the replacement text
         {{0x41, 0x200000}, 6, 1, "A"s + '\0'},
         {{0x41, 0x200000, 0x42}, 9, 8, "A&#x00;B"s + '\0'},
         {{0xE9}, 1, 0, ""},
@@ -252,11 +258,15 @@ TEST(Utf8ToWide, ConvertsAndStopsAtTheFirstInvalidSequence)
         {"", L""},
         {"ab", L"ab"},
         {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", L"\xE9t\xE9 \x20AC \x1F600"},
-        {"ab\x80" "cd", L"ab"},                  // exactly what came before
+        {"ab\x80"
+         "cd",
+         L"ab"}, // exactly what came before
         {ascii40 + "\xFF" + ascii40, std::wstring(40, L'x')},
-        {"ab\xE2\x82", L"ab"},                   // cut by the terminator
+        {"ab\xE2\x82", L"ab"}, // cut by the terminator
         {"\xFF\xFF", L""},
-        {"a\xC0\x80" "b", L"a"},                 // an over-long NUL ends the text
+        {"a\xC0\x80"
+         "b",
+         L"a"}, // an over-long NUL ends the text
         {"\xED\xA0\x80\xF7\xBF\xBF\xBF", {0xD800, 0x1FFFFF}},
     };
     for (const auto& c : cases) {
@@ -287,8 +297,8 @@ TEST(WideToUtf8, TextsOfEveryValueClassRoundTrip)
 {
     // The first and last value of each length class, surrogates and values past 0x10FFFF,
     // between runs of ASCII so that both the fast and the careful paths are walked.
-    const std::wstring values = {0x1, 0x7F, 0x80, 0x7FF, 0x800, 0xD800, 0xDFFF, 0xFFFF,
-                                 0x10000, 0x10FFFF, 0x110000, 0x1FFFFF};
+    const std::wstring values = {0x1,    0x7F,   0x80,    0x7FF,    0x800,    0xD800,
+                                 0xDFFF, 0xFFFF, 0x10000, 0x10FFFF, 0x110000, 0x1FFFFF};
     std::wstring text;
     for (wchar_t value : values) {
         text.append(17, L'a');
@@ -303,7 +313,10 @@ TEST(WideToUtf8, TextsOfEveryValueClassRoundTrip)
 TEST(Utf8ToLocal, CopiesBothWays)
 {
     EXPECT_EQ(utf8_to_local("\xC3\xA9t\xC3\xA9"), "\xC3\xA9t\xC3\xA9");
-    EXPECT_EQ(local_to_utf8("\xFF" "a"), "\xFF" "a");
+    EXPECT_EQ(local_to_utf8("\xFF"
+                            "a"),
+              "\xFF"
+              "a");
     EXPECT_EQ(utf8_to_local(""), "");
 }
 

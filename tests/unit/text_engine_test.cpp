@@ -33,11 +33,10 @@ void OnFreshThread(const std::function<void()>& body)
     thread.join();
 }
 
-using Rasteriser = BitmapContextRef (*)(unsigned, unsigned, const std::string&,
-                                        const std::string&, color_t, unsigned&, unsigned&);
+using Rasteriser = BitmapContextRef (*)(unsigned, unsigned, const std::string&, const std::string&,
+                                        color_t, unsigned&, unsigned&);
 
-std::vector<uint8_t> Render(unsigned size, const std::string& text,
-                            const std::string& face = kFace,
+std::vector<uint8_t> Render(unsigned size, const std::string& text, const std::string& face = kFace,
                             Rasteriser rasterise = CreateBitmapContextAndDrawText2)
 {
     unsigned width = 0;
@@ -115,4 +114,3 @@ TEST(TextEngine, KeepsARenderThreadWithinTheStatedBound)
         EXPECT_LE(kept, kTextCacheBound);
     });
 }
-

@@ -5,8 +5,8 @@
 
 #include "bitmap_context.h"
 #include "bitmap_picture.h"
-#include "render_limits.h"
 #include "pango_reference.h"
+#include "render_limits.h"
 #include "text_rasteriser.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ Picture Render(unsigned flags, unsigned size, const std::string& text,
 struct Ink {
     bool any = false;
     unsigned left = 0, right = 0, bottom = 0, top = 0;
-    uint64_t total = 0;  // the sum of the alpha bytes
+    uint64_t total = 0; // the sum of the alpha bytes
 };
 
 Ink InkOf(const Picture& picture)
@@ -51,8 +51,12 @@ Ink InkOf(const Picture& picture)
     const InkBox box = InkBoxOf(picture);
     if (!box.any)
         return Ink{false, picture.width, 0, picture.height, 0, 0};
-    return Ink{true, box.left, box.right, picture.RowFromBottom(box.bottom),
-               picture.RowFromBottom(box.top), box.total};
+    return Ink{true,
+               box.left,
+               box.right,
+               picture.RowFromBottom(box.bottom),
+               picture.RowFromBottom(box.top),
+               box.total};
 }
 
 // The rows (from the bottom) and columns where two pictures of the same size differ.
@@ -106,7 +110,7 @@ TEST(CreateARGBBitmapContext, RefusesZeroAndOversizedBitmaps)
         {10, 0},
         {unsigned{kMaxBitmapWidth} + 1, 1},
         {1, unsigned{kMaxBitmapHeight} + 1},
-        {16000, 16000},  // within each side's limit, beyond the byte budget
+        {16000, 16000}, // within each side's limit, beyond the byte budget
         {0xFFFFFFFFu, 0xFFFFFFFFu},
     };
     for (const auto& c : kCases) {
@@ -146,7 +150,7 @@ TEST(CreateBitmapContextAndDrawText2, HeightIsTheFontsVerticalAdvancePlusSixteen
             EXPECT_EQ(Render(0, size, text).height, DejaVuHeight(size));
         }
     }
-    EXPECT_EQ(DejaVuHeight(13), 31u);  // 13 px: a 15-pixel vertical advance
+    EXPECT_EQ(DejaVuHeight(13), 31u); // 13 px: a 15-pixel vertical advance
 }
 
 TEST(CreateBitmapContextAndDrawText2, WidthIsTheSumOfTheAdvancesPlusSixteen)
@@ -219,7 +223,7 @@ TEST(CreateBitmapContextAndDrawText2, FullyCoveredPixelsHoldThePremultipliedColo
 {
     const struct {
         color_t colour;
-        uint8_t blue, green, red, alpha;  // bytes in memory
+        uint8_t blue, green, red, alpha; // bytes in memory
     } kCases[] = {
         {{255, 0, 0, 128}, 0, 0, 128, 128},
         {{10, 200, 30, 255}, 30, 200, 10, 255},
@@ -388,16 +392,16 @@ TEST(CreateBitmapContextAndDrawText2, ResolvesFacesAndStylesLikeThePlatform)
         const char* sameFace;
         unsigned sameFlags;
     } kCases[] = {
-        {"DejaVuSans-Bold", 0, "DejaVu Sans", 8},           // PostScript name
-        {"DejaVu Sans Bold Oblique", 0, "DejaVu Sans", 9},  // full name
-        {"DejaVuSans-BoldOblique", 8, "DejaVu Sans", 8},    // bold alone clears italic
-        {"DejaVuSans-BoldOblique", 1, "DejaVu Sans", 1},    // italic alone clears bold
+        {"DejaVuSans-Bold", 0, "DejaVu Sans", 8},          // PostScript name
+        {"DejaVu Sans Bold Oblique", 0, "DejaVu Sans", 9}, // full name
+        {"DejaVuSans-BoldOblique", 8, "DejaVu Sans", 8},   // bold alone clears italic
+        {"DejaVuSans-BoldOblique", 1, "DejaVu Sans", 1},   // italic alone clears bold
         {"DejaVu Sans Bold", 9, "DejaVu Sans", 9},
         {"DejaVu Serif", 9, "DejaVuSerif-BoldItalic", 0},
-        {"", 0, "DejaVu Sans", 0},                          // the default family
-        {"No Such Font Anywhere", 8, "DejaVu Sans", 8},     // the configured substitute
-        {"DejaVu Sans Light", 8, "DejaVu Sans Light", 0},   // no bold face: plain
-        {"DejaVu Sans Light", 1, "DejaVu Sans Light", 0},   // no oblique face: plain
+        {"", 0, "DejaVu Sans", 0},                        // the default family
+        {"No Such Font Anywhere", 8, "DejaVu Sans", 8},   // the configured substitute
+        {"DejaVu Sans Light", 8, "DejaVu Sans Light", 0}, // no bold face: plain
+        {"DejaVu Sans Light", 1, "DejaVu Sans Light", 0}, // no oblique face: plain
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.face) + " / " + std::to_string(c.flags));
@@ -439,8 +443,8 @@ std::string SynthesisingConfig(const char* testConfig)
 // italic and both draw exactly the plain picture for a family with none of those faces.
 [[noreturn]] void ExitWhetherStylesDrawPlainUnderSynthesis(const char* testConfig)
 {
-    const std::string config = ::testing::TempDir() + "marquill-synthetic-fonts-" +
-                               std::to_string(getpid()) + ".conf";
+    const std::string config =
+        ::testing::TempDir() + "marquill-synthetic-fonts-" + std::to_string(getpid()) + ".conf";
     FILE* file = std::fopen(config.c_str(), "w");
     if (file == nullptr)
         std::exit(2);
@@ -448,7 +452,7 @@ std::string SynthesisingConfig(const char* testConfig)
     std::fclose(file);
     setenv("FONTCONFIG_FILE", config.c_str(), 1);
     const std::string face = "DejaVu Sans Light";
-    const Picture plain = Render(0, 24, "Hello", face);  // fontconfig reads its files here
+    const Picture plain = Render(0, 24, "Hello", face); // fontconfig reads its files here
     std::remove(config.c_str());
     const bool same = plain.made && InkOf(plain).any && Render(8, 24, "Hello", face) == plain &&
                       Render(1, 24, "Hello", face) == plain &&
@@ -467,8 +471,8 @@ TEST(CreateBitmapContextAndDrawText2DeathTest, SynthesisesNoStyleThatNoFaceHas)
     if (testConfig == nullptr)
         GTEST_SKIP() << "FONTCONFIG_FILE names no test configuration";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(ExitWhetherStylesDrawPlainUnderSynthesis(testConfig),
-                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(ExitWhetherStylesDrawPlainUnderSynthesis(testConfig), ::testing::ExitedWithCode(0),
+                "");
 }
 
 // ---- Text.
@@ -513,12 +517,12 @@ TEST(CreateBitmapContextAndDrawText2, DrawsCharactersNoFontHasAsBoxesOfTheirCode
         ASSERT_TRUE(picture->made);
         const Ink ink = InkOf(*picture);
         ASSERT_TRUE(ink.any);
-        EXPECT_GE(ink.bottom, kBaseline);  // standing on the baseline
+        EXPECT_GE(ink.bottom, kBaseline); // standing on the baseline
         EXPECT_LT(ink.right, picture->width - kMargin);
     }
     EXPECT_EQ(e000.width, e001.width);
     EXPECT_NE(e000.bytes, e001.bytes);
-    EXPECT_GT(plane15.width, e000.width);  // six digits where four do
+    EXPECT_GT(plane15.width, e000.width); // six digits where four do
 }
 
 // Under a line drawn from several fonts (Latin, CJK, Devanagari, a colour emoji) the underline
@@ -590,8 +594,8 @@ struct InkCase {
 
 std::string Describe(const InkCase& c)
 {
-    return c.face + " " + std::to_string(c.size) + " px, flags " + std::to_string(c.flags) +
-           ": " + c.text;
+    return c.face + " " + std::to_string(c.size) + " px, flags " + std::to_string(c.flags) + ": " +
+           c.text;
 }
 
 // The line of `c` drawn by the differential tests' reference (bare Pango + cairo, each glyph
@@ -648,12 +652,12 @@ TEST(RasteriseTextLine, KeepsAllTheInkAndGrowsOnlyWhereItWouldBeCut)
     const char* kTexts[] = {
         "Hello",
         "gjpqy",
-        "ÅÉÎ",                     // capitals with marks above
-        "g̰̤",                          // marks below a descender
-        "ǟ́",                    // marks stacked above
-        "fj_",                                    // glyphs that reach past their advance
-        "🎬👍🏽",         // colour emoji, one with a skin tone
-        "ℊ⤀",                           // fallback fonts
+        "ÅÉÎ",          // capitals with marks above
+        "g̰̤",            // marks below a descender
+        "ǟ́",            // marks stacked above
+        "fj_",          // glyphs that reach past their advance
+        "🎬👍🏽", // colour emoji, one with a skin tone
+        "ℊ⤀",           // fallback fonts
     };
     const unsigned kSizes[] = {12, 24, 48, 100, 200, 500};
     const char* kFaces[] = {"DejaVu Sans", "DejaVu Serif", "Liberation Serif"};

@@ -106,7 +106,7 @@ TEST(CZelkorBasedThread, TimedWaitReturnsFalseWhileTheBodyRuns)
 
 TEST(CZelkorBasedThread, RecordsHowTheBodyEndedInTheExitCodeAndTheThreadException)
 {
-    const int throwLine = __LINE__ + 9;
+    const int throwLine = __LINE__ + 10;
     const struct {
         const char* name;
         std::function<unsigned int()> body;
@@ -115,8 +115,9 @@ TEST(CZelkorBasedThread, RecordsHowTheBodyEndedInTheExitCodeAndTheThreadExceptio
         std::string message;
         std::string file; // empty: not checked
     } cases[] = {
-        {"base exception", []() -> unsigned int { ThrowZelkor(ErrorCode::BadPointer, "Bad pointer"); },
-         0xFFFFFFFFu, ErrorCode::BadPointer, "Bad pointer", "tests/unit/thread_test.cpp"},
+        {"base exception",
+         []() -> unsigned int { ThrowZelkor(ErrorCode::BadPointer, "Bad pointer"); }, 0xFFFFFFFFu,
+         ErrorCode::BadPointer, "Bad pointer", "tests/unit/thread_test.cpp"},
         {"standard exception", []() -> unsigned int { throw std::runtime_error("disk on fire"); },
          0xFFFFFFFFu, ErrorCode::StdException, "disk on fire", ""},
         {"other object", []() -> unsigned int { throw 42; }, 0xFFFFFFFFu, ErrorCode::General,

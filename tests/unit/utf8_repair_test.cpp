@@ -21,7 +21,7 @@ const std::string kFFFD = "\xEF\xBF\xBD";
 size_t OracleLength(const std::string& bytes)
 {
     const auto lead = static_cast<uint8_t>(bytes[0]);
-    const size_t length = lead < 0x80        ? 1
+    const size_t length = lead < 0x80       ? 1
                           : lead >> 5 == 6  ? 2
                           : lead >> 4 == 14 ? 3
                           : lead >> 3 == 30 ? 4

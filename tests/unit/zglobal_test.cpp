@@ -57,7 +57,7 @@ TEST_F(LastError, RecordsCopiesAndClears)
     IZelkorException* e = GetZelkorException();
     std::string message = "No file can be found";
     e->SetException(10021005, message.c_str(), 40, "dirs.cpp");
-    message.assign("overwritten");  // the object copied the text
+    message.assign("overwritten"); // the object copied the text
     EXPECT_STREQ(e->GetExceptionMsg(), "No file can be found");
 
     e->SetException(7, nullptr, 8, nullptr);
@@ -72,7 +72,7 @@ TEST_F(LastError, RecordsCopiesAndClears)
     EXPECT_STREQ(e->GetExceptionSource(&line), "render.cpp");
     EXPECT_EQ(line, 99);
 
-    e->Copy(e);  // onto itself: nothing changes
+    e->Copy(e); // onto itself: nothing changes
     EXPECT_STREQ(e->GetExceptionMsg(), "Bad font tag");
 
     e->Clear();
@@ -93,7 +93,7 @@ TEST_F(LastError, ReleaseGivesAFreshObjectNextTime)
     EXPECT_STREQ(fresh->GetExceptionSource(&line), "");
     EXPECT_EQ(line, 0);
     EXPECT_EQ(ReleaseZelkorException(), 0);
-    EXPECT_EQ(ReleaseZelkorException(), 0);  // releasing twice is harmless
+    EXPECT_EQ(ReleaseZelkorException(), 0); // releasing twice is harmless
 }
 
 TEST_F(LastError, EachThreadReadsItsOwnErrorBack)
@@ -110,12 +110,12 @@ TEST_F(LastError, EachThreadReadsItsOwnErrorBack)
             const std::string file = "thread" + std::to_string(t) + ".cpp";
             objects[t] = GetZelkorException();
             objects[t]->SetException(10021000 + t, message.c_str(), 100 + t, file.c_str());
-            bothSet.arrive_and_wait();  // every thread has failed before any reads back
+            bothSet.arrive_and_wait(); // every thread has failed before any reads back
             IZelkorException* e = GetZelkorException();
             codes[t] = e->GetExceptionCode();
             messages[t] = e->GetExceptionMsg();
             files[t] = e->GetExceptionSource(&lines[t]);
-            bothSet.arrive_and_wait();  // all objects are still alive when compared
+            bothSet.arrive_and_wait(); // all objects are still alive when compared
             EXPECT_EQ(e, objects[t]);
             ReleaseZelkorException();
         });
@@ -131,7 +131,7 @@ TEST_F(LastError, EachThreadReadsItsOwnErrorBack)
         for (int u = 0; u < t; ++u)
             EXPECT_NE(objects[t], objects[u]);
     }
-    EXPECT_EQ(GetZelkorException()->GetExceptionCode(), 0);  // this thread saw none of it
+    EXPECT_EQ(GetZelkorException()->GetExceptionCode(), 0); // this thread saw none of it
 }
 
 // Passes only by the verdict of the leak-checking sanitizer build, which reports the objects of
@@ -224,7 +224,10 @@ TEST_F(Logger, WritesTheLineAsPlainUnsignedDecimal)
         unsigned int line;
         const char* location;
     } cases[] = {
-        {0, "f.cpp:0"}, {7, "f.cpp:7"}, {181, "f.cpp:181"}, {4294967295u, "f.cpp:4294967295"},
+        {0, "f.cpp:0"},
+        {7, "f.cpp:7"},
+        {181, "f.cpp:181"},
+        {4294967295u, "f.cpp:4294967295"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -289,8 +292,8 @@ TEST_F(Logger, WritesOneLinePerCallToAFile)
     ASSERT_TRUE(logger_->LogToFile(path));
     ZelkorBased::log_zelkor_msg(LogLevel(4), "importer.cpp", 181, "Unsupported interface");
     ZelkorBased::log_zelkor_msg(LogLevelError, "files.cpp", 12, "code %d", 10021013);
-    logger_->LogToStandardError();  // closes the file
-    EXPECT_TRUE(lines_.empty());    // the sink no longer receives anything
+    logger_->LogToStandardError(); // closes the file
+    EXPECT_TRUE(lines_.empty());   // the sink no longer receives anything
 
     EXPECT_EQ(ReadLines(path), (std::vector<std::string>{
                                    "[warning] importer.cpp:181: Unsupported interface",

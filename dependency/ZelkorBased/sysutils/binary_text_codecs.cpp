@@ -19,7 +19,7 @@ using Byte = unsigned char;
 
 constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char Padding = '=';
-constexpr size_t GroupsPerLine = 19;       // 19 groups of four characters: 76 per line
+constexpr size_t GroupsPerLine = 19; // 19 groups of four characters: 76 per line
 constexpr char LineBreak[] = "\r\n";
 constexpr size_t LineBreakLength = sizeof LineBreak - 1;
 
@@ -147,7 +147,7 @@ std::string ZBase64::Decode(const char* text, int length, int& decodedLength)
         const Byte q = ValueOf(group[1]);
         *out++ = static_cast<Byte>((p << 2) | (q >> 4));
         if (group[2] == Padding) {
-            at += 2;                    // the next group starts at the first '='
+            at += 2; // the next group starts at the first '='
         } else {
             const Byte r = ValueOf(group[2]);
             *out++ = static_cast<Byte>(((q & 15) << 4) | (r >> 2));
@@ -211,7 +211,7 @@ std::string CreateGUIDString(bool braces)
 {
     uuid_t id;
     uuid_generate(id);
-    char text[37];      // 36 characters and a NUL
+    char text[37]; // 36 characters and a NUL
     uuid_unparse(id, text);
     return braces ? "{" + std::string(text) + "}" : std::string(text);
 }

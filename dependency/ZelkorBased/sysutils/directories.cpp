@@ -3,10 +3,10 @@
 #include "entry_guard.h"
 #include "error_codes.h"
 #include "error_messages.h"
+#include "system_error.h"
 #include "sysutils/files.h"
 #include "sysutils/paths.h"
 #include "sysutils/string_utils.h"
-#include "system_error.h"
 #include "zelkor_exception.h"
 #include "zglobal.h"
 
@@ -310,7 +310,7 @@ void DeleteBelow(TreeWalk& walk)
             if (!isFolder)
                 file_delete_at(walk.folder(), walk.path(), name);
             else if (!walk.Descend(name))
-                ::unlinkat(walk.folder(), name, AT_REMOVEDIR);  // goes only when empty
+                ::unlinkat(walk.folder(), name, AT_REMOVEDIR); // goes only when empty
         } else if (walk.AtRoot()) {
             return;
         } else {

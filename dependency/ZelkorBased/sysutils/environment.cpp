@@ -3,8 +3,8 @@
 #include "entry_guard.h"
 #include "error_codes.h"
 #include "error_messages.h"
-#include "sysutils/string_utils.h"
 #include "system_error.h"
+#include "sysutils/string_utils.h"
 #include "zelkor_exception.h"
 #include "zglobal.h"
 
@@ -101,7 +101,8 @@ void dll_set_load_path(const std::string& folder)
     const std::vector<std::string> entries = StrSplit(current, ":");
     if (std::find(entries.begin(), entries.end(), folder) != entries.end())
         return;
-    set_environment_variable(libraryPathVariable, current.empty() ? folder : current + ":" + folder);
+    set_environment_variable(libraryPathVariable,
+                             current.empty() ? folder : current + ":" + folder);
 }
 
 void* load_dll(const char* path)

@@ -4,8 +4,8 @@
 #include "error_codes.h"
 #include "error_messages.h"
 #include "owned.h"
-#include "sysutils/string_utils.h"
 #include "system_error.h"
+#include "sysutils/string_utils.h"
 #include "zelkor_exception.h"
 #include "zglobal.h"
 

@@ -4,7 +4,10 @@
 namespace ZelkorBased {
 
 // Degrees to radians: degrees * pi / 180.
-constexpr double DegToRad(double degrees) { return degrees * 0.017453292519943295; }
+constexpr double DegToRad(double degrees)
+{
+    return degrees * 0.017453292519943295;
+}
 
 // ---- Rectangles --------------------------------------------------------------------------------
 

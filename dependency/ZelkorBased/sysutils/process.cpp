@@ -22,7 +22,7 @@ namespace ZelkorBased {
 namespace {
 
 inline constexpr int kStartPending = -1;
-inline constexpr int kNoChild = -2;          // the run ended before a child could be made
+inline constexpr int kNoChild = -2;           // the run ended before a child could be made
 inline constexpr int kNotStartedStatus = 254; // no arguments, or the program did not start
 inline constexpr int kNoMemoryStatus = 255;
 // The shell that runs a file the system refuses to execute, as execvp does.
@@ -200,8 +200,7 @@ private:
 
 } // namespace
 
-CZelkorBasedProcess::CZelkorBasedProcess(const std::string& commandLine)
-    : commandLine_(commandLine)
+CZelkorBasedProcess::CZelkorBasedProcess(const std::string& commandLine) : commandLine_(commandLine)
 {
 }
 
@@ -295,8 +294,8 @@ void CZelkorBasedProcess::ReapChild(int child)
     for (;;) {
         // Looks without reaping, so the id stays the child's while signals may still be sent.
         siginfo_t info{};
-        const int looked = waitid(P_PID, static_cast<id_t>(child), &info,
-                                  WEXITED | WNOHANG | WNOWAIT);
+        const int looked =
+            waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
         if (looked == 0 && info.si_pid == 0) {
             ZelkorBased_Sleep(kPollStepMs);
             pthread_testcancel();

@@ -81,7 +81,7 @@ private:
     std::atomic<bool> killed_{false}; // the last child was ended by SIGKILL
     std::string commandLine_;
 
-    pthread_t launcherToJoin_{};  // owner only
+    pthread_t launcherToJoin_{}; // owner only
     bool launcherJoinable_ = false;
     // Orders signals to the child against its reaping: a signal is sent only while the child
     // exists or is a zombie, never to an id the system may have handed on.

@@ -218,8 +218,7 @@ std::string StrReplaceAll(const std::string& source, const std::string& search,
     // tail once per occurrence.
     std::string result;
     size_t from = 0;
-    for (size_t at = source.find(search); at != std::string::npos;
-         at = source.find(search, from)) {
+    for (size_t at = source.find(search); at != std::string::npos; at = source.find(search, from)) {
         result.append(source, from, at - from).append(replacement);
         from = at + search.size();
     }
@@ -230,16 +229,14 @@ std::string StrReplaceAll(const std::string& source, const std::string& search,
 
 std::string LowerCase(const std::string& text)
 {
-    return ConvertUntilNul(text, [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    });
+    return ConvertUntilNul(
+        text, [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
 }
 
 std::string UpperCase(const std::string& text)
 {
-    return ConvertUntilNul(text, [](char c) {
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    });
+    return ConvertUntilNul(
+        text, [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
 }
 
 int strCaseInsensitiveCompare(const char* a, const char* b)
@@ -319,8 +316,7 @@ std::string vformat(std::string format, va_list args)
 
 // ---- Name/value pairs and wildcards ------------------------------------------------------------
 
-bool GetNameValue(std::string text, std::string separator, std::string& name,
-                  std::string& value)
+bool GetNameValue(std::string text, std::string separator, std::string& name, std::string& value)
 {
     const size_t at = text.find(separator);
     if (at == std::string::npos || at == 0)
@@ -339,8 +335,8 @@ bool StrMatch(const char* text, const char* pattern)
     // Characters are matched one by one; at a mismatch the last star seen takes one more text
     // character and matching starts again after it. An earlier star never needs to take more,
     // so the time stays within text length x pattern length, whatever the pattern holds.
-    const char* afterStar = nullptr;  // the pattern just after the last star
-    const char* starText = nullptr;   // where the text stood when the star took its last one
+    const char* afterStar = nullptr; // the pattern just after the last star
+    const char* starText = nullptr;  // where the text stood when the star took its last one
     while (*text != '\0') {
         if (*pattern == '*') {
             afterStar = ++pattern;

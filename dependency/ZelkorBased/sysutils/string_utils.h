@@ -114,8 +114,7 @@ std::string vformat(std::string format, va_list args);
 // Splits `text` at the first occurrence of `separator`: the part before goes to `name`, the
 // part after (possibly empty) to `value`. False, with both left untouched, when the separator
 // is absent or stands at position 0 (an empty separator always does). Nothing is trimmed.
-bool GetNameValue(std::string text, std::string separator, std::string& name,
-                  std::string& value);
+bool GetNameValue(std::string text, std::string separator, std::string& name, std::string& value);
 
 // Whether the whole of `text` matches the whole of `pattern`: '*' stands for any run of
 // characters (also none), '?' for exactly one, and other characters match without regard to

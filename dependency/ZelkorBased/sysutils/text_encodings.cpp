@@ -83,7 +83,11 @@ int DecodeSequence(const Byte* p, uint32_t& value)
 // maxEncodable as unsigned numbers).
 int EncodedLength(uint32_t value)
 {
-    return value < 0x80 ? 1 : value < 0x800 ? 2 : value < 0x10000 ? 3 : value <= maxEncodable ? 4 : 0;
+    return value < 0x80            ? 1
+           : value < 0x800         ? 2
+           : value < 0x10000       ? 3
+           : value <= maxEncodable ? 4
+                                   : 0;
 }
 
 // Writes the `length` bytes of the encodable `value` at `out`.
@@ -162,7 +166,7 @@ size_t CountUtf8Bytes(const wchar_t* text, size_t size)
 enum class DecodeEnd { Terminated, Cut, Invalid };
 
 struct Decoded {
-    size_t stored;      // wide characters stored, a terminator not counted
+    size_t stored; // wide characters stored, a terminator not counted
     DecodeEnd end;
 };
 

@@ -9,7 +9,6 @@
 
 #include <cxxabi.h>
 
-
 namespace ZelkorBased {
 
 namespace {

@@ -13,9 +13,21 @@ constexpr uint32_t MakeLong(unsigned short low, unsigned short high)
 {
     return high * 65536u + low;
 }
-constexpr uint16_t HiWord(unsigned int value) { return static_cast<uint16_t>(value >> 16); }
-constexpr uint16_t LoWord(unsigned int value) { return static_cast<uint16_t>(value & 0xFFFFu); }
-constexpr uint8_t HiByte(unsigned short value) { return static_cast<uint8_t>(value >> 8); }
-constexpr uint8_t LowByte(unsigned short value) { return static_cast<uint8_t>(value & 0xFFu); }
+constexpr uint16_t HiWord(unsigned int value)
+{
+    return static_cast<uint16_t>(value >> 16);
+}
+constexpr uint16_t LoWord(unsigned int value)
+{
+    return static_cast<uint16_t>(value & 0xFFFFu);
+}
+constexpr uint8_t HiByte(unsigned short value)
+{
+    return static_cast<uint8_t>(value >> 8);
+}
+constexpr uint8_t LowByte(unsigned short value)
+{
+    return static_cast<uint8_t>(value & 0xFFu);
+}
 
 } // namespace ZelkorBased

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "commands/errors.h"
-#include "titles/markup_template.h"
 #include "commands/numbers.h"
+#include "titles/markup_template.h"
 
 namespace marquill_host {
 namespace {
@@ -160,10 +160,10 @@ struct AllowedOptions {
             return {{"--output", "--seek", "--plugin"}, {}};
         // The options of the commands that draw a file's titles.
         const std::vector<std::string> titles = {
-            "--cues",    "--srt",           "--vtt",    "--size",         "--duration",
-            "--template", "--position",     "--margin", "--outline",      "--outline-color",
-            "--shadow",  "--shadow-color",  "--box",    "--charset",      "--like",
-            "--plugin"};
+            "--cues",     "--srt",           "--vtt",      "--size",
+            "--duration", "--template",      "--position", "--margin",
+            "--outline",  "--outline-color", "--shadow",   "--shadow-color",
+            "--box",      "--charset",       "--like",     "--plugin"};
         std::vector<std::string> values = titles;
         if (command == "stream") {
             values.push_back("--fps");
@@ -265,8 +265,9 @@ RenderOptions ReadRender(const Arguments& arguments)
 // The one input file of a stream and its format.
 void ReadTitleInput(const Arguments& arguments, TitleOptions& options)
 {
-    const std::pair<const char*, InputKind> kinds[] = {
-        {"--srt", InputKind::kSubRip}, {"--vtt", InputKind::kWebVtt}, {"--cues", InputKind::kCueFile}};
+    const std::pair<const char*, InputKind> kinds[] = {{"--srt", InputKind::kSubRip},
+                                                       {"--vtt", InputKind::kWebVtt},
+                                                       {"--cues", InputKind::kCueFile}};
     int given = 0;
     for (const auto& [name, kind] : kinds) {
         if (const auto file = arguments.Take(name)) {

@@ -41,6 +41,9 @@ InterruptWatch::~InterruptWatch()
     sigaction(SIGTERM, &previousTerminate, nullptr);
 }
 
-bool InterruptWatch::Interrupted() const { return interrupted != 0; }
+bool InterruptWatch::Interrupted() const
+{
+    return interrupted != 0;
+}
 
 } // namespace marquill_host

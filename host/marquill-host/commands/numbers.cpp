@@ -72,8 +72,9 @@ std::optional<uint32_t> ParseDuration(std::string_view text)
     const size_t last = text.rfind(':');
     const size_t before = last == 0 ? std::string_view::npos : text.rfind(':', last - 1);
     const std::string_view seconds = text.substr(last + 1);
-    const std::string_view minutes =
-        before == std::string_view::npos ? text.substr(0, last) : text.substr(before + 1, last - before - 1);
+    const std::string_view minutes = before == std::string_view::npos
+                                         ? text.substr(0, last)
+                                         : text.substr(before + 1, last - before - 1);
     const std::string_view hours = before == std::string_view::npos ? "0" : text.substr(0, before);
     const auto h = ParseUnsigned(hours, 1193);
     const auto m = minutes.size() == 2 ? ParseUnsigned(minutes, 59) : std::nullopt;
@@ -106,9 +107,9 @@ std::optional<FrameRate> ParseFrameRate(std::string_view text, uint32_t max)
         const std::string_view whole = text.substr(0, dot);
         const std::string_view fraction = dot == std::string_view::npos ? "" : text.substr(dot + 1);
         const auto units = ParseUnsigned(whole, max);
-        const auto parts = fraction.empty() ? std::optional<uint32_t>(0)
-                                            : fraction.size() <= 6 ? ParseUnsigned(fraction)
-                                                                   : std::nullopt;
+        const auto parts = fraction.empty()       ? std::optional<uint32_t>(0)
+                           : fraction.size() <= 6 ? ParseUnsigned(fraction)
+                                                  : std::nullopt;
         if (!units || !parts || (dot != std::string_view::npos && fraction.empty()))
             return std::nullopt;
         for (size_t i = 0; i < fraction.size(); ++i)

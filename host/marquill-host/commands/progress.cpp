@@ -28,14 +28,15 @@ std::string FormatProgress(uint64_t written, uint64_t total, double elapsedSecon
 {
     const uint64_t percent = total == 0 ? 100 : written * 100 / total;
     char text[160];
-    int length = std::snprintf(text, sizeof text, "frame %" PRIu64 " of %" PRIu64 " (%" PRIu64
-                               " %%)", written, total, percent);
+    int length =
+        std::snprintf(text, sizeof text, "frame %" PRIu64 " of %" PRIu64 " (%" PRIu64 " %%)",
+                      written, total, percent);
     if (written > 0 && elapsedSeconds > 0.0) {
         const double rate = static_cast<double>(written) / elapsedSeconds;
-        const uint64_t left = written >= total
-                                  ? 0
-                                  : static_cast<uint64_t>(static_cast<double>(total - written) /
-                                                              rate + 0.5);
+        const uint64_t left =
+            written >= total
+                ? 0
+                : static_cast<uint64_t>(static_cast<double>(total - written) / rate + 0.5);
         std::snprintf(text + length, sizeof text - static_cast<size_t>(length),
                       ", %.1f fps, %s left", rate, FormatDuration(left).c_str());
     } else {
@@ -77,6 +78,9 @@ void ProgressLine::Draw(const std::string& text)
     shownLength_ = line.size();
 }
 
-bool ProgressLine::WantedFor(bool quiet) { return !quiet && isatty(STDERR_FILENO) == 1; }
+bool ProgressLine::WantedFor(bool quiet)
+{
+    return !quiet && isatty(STDERR_FILENO) == 1;
+}
 
 } // namespace marquill_host

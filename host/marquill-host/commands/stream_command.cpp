@@ -10,11 +10,11 @@
 #include "commands/progress.h"
 #include "commands/title_setup.h"
 #include "commands/video_probe.h"
-#include "titles/module_painter.h"
 #include "output/frame_timing.h"
 #include "output/raw_writer.h"
 #include "titles/canvas.h"
 #include "titles/cue_sweep.h"
+#include "titles/module_painter.h"
 
 namespace marquill_host {
 namespace {
@@ -24,8 +24,9 @@ uint32_t StreamDuration(const StreamOptions& options, const std::vector<TitleCue
     if (options.durationMilliseconds)
         return *options.durationMilliseconds;
     if (cues.empty())
-        std::fprintf(stderr, "marquill-host: %s holds no cue to show; give --duration S for a "
-                             "stream of that length\n",
+        std::fprintf(stderr,
+                     "marquill-host: %s holds no cue to show; give --duration S for a "
+                     "stream of that length\n",
                      options.titles.inputFile.c_str());
     return LastEnd(cues);
 }

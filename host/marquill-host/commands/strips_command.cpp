@@ -14,10 +14,10 @@
 #include "commands/interruption.h"
 #include "commands/title_setup.h"
 #include "commands/video_probe.h"
-#include "titles/module_painter.h"
 #include "output/png_file.h"
 #include "output/strip_list.h"
 #include "titles/cue_sweep.h"
+#include "titles/module_painter.h"
 
 namespace marquill_host {
 namespace {
@@ -126,7 +126,8 @@ int RunStrips(const StripsOptions& asked)
             }
             if (!drawn.empty())
                 picture.Fill(drawn.left - strip.left, drawn.top - strip.top,
-                             drawn.right - strip.left, drawn.bottom - strip.top, Colour{0, 0, 0, 0});
+                             drawn.right - strip.left, drawn.bottom - strip.top,
+                             Colour{0, 0, 0, 0});
             screen->ComposeInto(picture, strip.left, strip.top);
             drawn = area;
             const std::string name = StripList::PictureName(++pictures);

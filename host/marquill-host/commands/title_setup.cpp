@@ -27,12 +27,13 @@ std::unique_ptr<TitleSetup> SetUpTitles(const TitleOptions& options)
     return setup;
 }
 
-std::unique_ptr<TitleScreen> MakeScreen(TitleSetup& setup, MarkupPainter& painter,
-                                        bool measureOnly)
+std::unique_ptr<TitleScreen> MakeScreen(TitleSetup& setup, MarkupPainter& painter, bool measureOnly)
 {
     DrawingRules rules = setup.rules;
     rules.measureOnly = measureOnly;
-    const auto draw = [rules, &painter](const TitleCue& cue) { return DrawCue(cue, painter, rules); };
+    const auto draw = [rules, &painter](const TitleCue& cue) {
+        return DrawCue(cue, painter, rules);
+    };
     const auto report = [&setup](size_t cue, const std::string& why) {
         if (!setup.reported.insert(cue).second)
             return;

@@ -20,10 +20,10 @@ namespace marquill_host {
 struct TitleSetup {
     std::vector<TitleCue> cues;
     FrameLayout frame;
-    MarkupTemplate markup;  // with the frame's text size when it names none
-    DrawingRules rules;     // its markup is `markup`: a TitleSetup is not copied
-    std::string fileName;   // for reports
-    std::set<size_t> reported;  // the cues reported as not drawn, each reported once
+    MarkupTemplate markup;     // with the frame's text size when it names none
+    DrawingRules rules;        // its markup is `markup`: a TitleSetup is not copied
+    std::string fileName;      // for reports
+    std::set<size_t> reported; // the cues reported as not drawn, each reported once
 };
 
 // Reads the input of `options` (see LoadTitles) and works out the frame, the template, the look

@@ -19,7 +19,7 @@ namespace {
 // The output of `arguments` run as a program found on PATH, and its exit status; errno of the
 // start when it could not start.
 struct Finished {
-    int started = 0;  // 0, or errno
+    int started = 0; // 0, or errno
     int status = -1;
     std::string out;
 };
@@ -100,16 +100,16 @@ VideoFacts ReadProbeOutput(std::string_view text)
 VideoFacts ProbeVideo(const std::string& path)
 {
     const std::string operation = "reading the size and rate of " + path;
-    const Finished probe = RunCapturing(
-        {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-         "stream=width,height,r_frame_rate,avg_frame_rate:format=duration", "-of",
-         "default=noprint_wrappers=1", path});
+    const Finished probe =
+        RunCapturing({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                      "stream=width,height,r_frame_rate,avg_frame_rate:format=duration", "-of",
+                      "default=noprint_wrappers=1", path});
     if (probe.started == ENOENT)
         throw HostError(operation, "--like needs ffprobe, which is not installed (it comes with "
                                    "ffmpeg: apt-get install ffmpeg)");
     if (probe.started != 0)
-        throw HostError(operation, std::string("ffprobe did not start: ") +
-                                       std::strerror(probe.started));
+        throw HostError(operation,
+                        std::string("ffprobe did not start: ") + std::strerror(probe.started));
     if (probe.status != 0)
         throw HostError(operation, "ffprobe failed (exit " + std::to_string(probe.status) + ")");
     const VideoFacts facts = ReadProbeOutput(probe.out);

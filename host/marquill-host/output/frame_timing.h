@@ -14,7 +14,7 @@ struct FrameRate {
 
     FrameRate() = default;
     // A whole number of frames a second.
-    FrameRate(uint32_t perSecond) : numerator(perSecond) {}  // NOLINT: a rate of whole frames
+    FrameRate(uint32_t perSecond) : numerator(perSecond) {} // NOLINT: a rate of whole frames
     FrameRate(uint32_t num, uint32_t den) : numerator(num), denominator(den) {}
     bool operator==(const FrameRate&) const = default;
 };

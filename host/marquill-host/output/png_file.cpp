@@ -3,10 +3,10 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -27,7 +27,7 @@ struct PngJob {
     png_infop info = nullptr;
     std::FILE* file = nullptr;
     const Image* picture = nullptr;
-    uint8_t* row = nullptr;  // width * 4 bytes
+    uint8_t* row = nullptr; // width * 4 bytes
     char message[256] = "libpng failed";
 };
 
@@ -62,9 +62,8 @@ bool WriteRows(PngJob& job)
         return false;
     const Image& picture = *job.picture;
     png_init_io(job.png, job.file);
-    png_set_IHDR(job.png, job.info, picture.width(), picture.height(), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(job.png, job.info, picture.width(), picture.height(), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // No filter and run-length matching: a strip is mostly rows and runs of transparency and
     // flat colour, which this packs well at a fraction of deflate's usual cost.
     png_set_compression_level(job.png, 1);

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace marquill_host {
@@ -14,7 +14,7 @@ struct Cue {
     uint32_t start = 0;
     uint32_t end = 0;
     std::string markup;
-    size_t line = 0;  // the line of the cue file, from 1
+    size_t line = 0; // the line of the cue file, from 1
 };
 
 // Reads the cues of `content` (UTF-8, with or without a byte order mark; LF, CR LF or CR line

@@ -70,7 +70,10 @@ std::optional<uint32_t> ParseClockTime(std::string_view text, const ClockFormat&
     return static_cast<uint32_t>(total);
 }
 
-bool IsTimingLine(std::string_view line) { return line.find(kArrow) != std::string_view::npos; }
+bool IsTimingLine(std::string_view line)
+{
+    return line.find(kArrow) != std::string_view::npos;
+}
 
 bool IsGoodTimingLine(std::string_view line, const ClockFormat& format)
 {
@@ -129,7 +132,8 @@ std::pair<uint64_t, size_t> CollectDigits(std::string_view text, size_t& at)
     uint64_t value = 0;
     const size_t first = at;
     for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-        value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(text[at] - '0'), UINT64_MAX / 100);
+        value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(text[at] - '0'),
+                                   UINT64_MAX / 100);
     return {value, at - first};
 }
 
@@ -182,8 +186,8 @@ std::optional<WebVttTiming> ParseWebVttTiming(std::string_view line, std::string
     const auto badTime = [&](const char* which, size_t from) {
         std::string_view text = line.substr(from);
         text = text.substr(0, std::min(text.size(), text.find_first_of(" \t\f")));
-        why = std::string("bad ") + which + " time '" + std::string(text) +
-              "' (expected " + kWebVttClock.pattern + ")";
+        why = std::string("bad ") + which + " time '" + std::string(text) + "' (expected " +
+              kWebVttClock.pattern + ")";
         if (text.find(',') != std::string_view::npos)
             why += "; this format takes a dot before the milliseconds";
         return std::nullopt;

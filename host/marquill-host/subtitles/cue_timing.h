@@ -11,9 +11,9 @@ namespace marquill_host {
 
 // How one format writes a clock time.
 struct ClockFormat {
-    std::string_view fractionSeparators;  // the characters allowed before the milliseconds
-    bool hoursRequired;                   // false: "MM:SS.mmm" is allowed too
-    const char* pattern;                  // the form, for messages: "HH:MM:SS,mmm"
+    std::string_view fractionSeparators; // the characters allowed before the milliseconds
+    bool hoursRequired;                  // false: "MM:SS.mmm" is allowed too
+    const char* pattern;                 // the form, for messages: "HH:MM:SS,mmm"
 };
 
 inline constexpr ClockFormat kSubRipClock{",.", true, "HH:MM:SS,mmm"};

@@ -9,7 +9,7 @@
 namespace marquill_host {
 
 struct NamedReference {
-    std::string_view name;  // without the leading "&"
+    std::string_view name; // without the leading "&"
     std::string_view text;
 };
 

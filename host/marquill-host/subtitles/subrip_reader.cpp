@@ -91,6 +91,9 @@ private:
 
 } // namespace
 
-SubtitleFile ReadSubRip(std::string_view content) { return SubRipReader(content).Read(); }
+SubtitleFile ReadSubRip(std::string_view content)
+{
+    return SubRipReader(content).Read();
+}
 
 } // namespace marquill_host

@@ -14,15 +14,15 @@ namespace marquill_host {
 // left out, as the parser ignores them). Percentages are of the video's width or height.
 struct CueSettings {
     enum class Side { kStart, kCenter, kEnd };
-    std::optional<double> linePercent;   // line:N%
-    std::optional<int64_t> lineNumber;   // line:N, counted from the top (from 0) or, negative,
-                                         // from the bottom (-1 the last line)
-    Side lineAlign = Side::kStart;       // line:...,start|center|end
-    std::optional<double> position;      // position:N%
-    std::optional<Side> positionAlign;   // position:...,line-left|center|line-right
-    std::optional<double> size;          // size:N%
-    Side align = Side::kCenter;          // align:start|left (kStart), center, end|right (kEnd)
-    bool any = false;                    // a setting that places the cue was read
+    std::optional<double> linePercent; // line:N%
+    std::optional<int64_t> lineNumber; // line:N, counted from the top (from 0) or, negative,
+                                       // from the bottom (-1 the last line)
+    Side lineAlign = Side::kStart;     // line:...,start|center|end
+    std::optional<double> position;    // position:N%
+    std::optional<Side> positionAlign; // position:...,line-left|center|line-right
+    std::optional<double> size;        // size:N%
+    Side align = Side::kCenter;        // align:start|left (kStart), center, end|right (kEnd)
+    bool any = false;                  // a setting that places the cue was read
     bool operator==(const CueSettings&) const = default;
 };
 
@@ -34,7 +34,7 @@ struct SubtitleCue {
     uint32_t end = 0;
     std::vector<std::string> lines;
     size_t line = 0;
-    CueSettings settings;  // WebVTT's
+    CueSettings settings; // WebVTT's
 };
 
 // Something a reader found wrong at `line` of the file (from 1). `what` says what it was and
@@ -45,7 +45,7 @@ struct SubtitleProblem {
 };
 
 struct SubtitleFile {
-    std::vector<SubtitleCue> cues;  // in file order
+    std::vector<SubtitleCue> cues; // in file order
     std::vector<SubtitleProblem> problems;
 
     // Records a problem found on the line of index `at` (from 0).

@@ -11,7 +11,10 @@
 namespace marquill_host {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\f';
+}
 
 std::string Lowered(std::string_view text)
 {
@@ -56,7 +59,7 @@ std::optional<std::pair<std::string, size_t>> ReadReference(std::string_view tex
         const size_t first = at;
         for (; at < text.size(); ++at) {
             const char c = text[at];
-            const int digit = c >= '0' && c <= '9'                      ? c - '0'
+            const int digit = c >= '0' && c <= '9' ? c - '0'
                               : hex && std::isxdigit(static_cast<unsigned char>(c)) != 0
                                   ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
                                   : -1;
@@ -87,8 +90,7 @@ std::optional<std::string_view> AttributeValue(std::string_view tag, std::string
 {
     constexpr std::string_view kBlanks = " \t";
     const std::string lowered = Lowered(tag);
-    for (size_t at = lowered.find(name); at != std::string::npos;
-         at = lowered.find(name, at + 1)) {
+    for (size_t at = lowered.find(name); at != std::string::npos; at = lowered.find(name, at + 1)) {
         if (at == 0 || kBlanks.find(lowered[at - 1]) == std::string_view::npos)
             continue;
         size_t cursor = lowered.find_first_not_of(kBlanks, at + name.size());
@@ -100,13 +102,12 @@ std::optional<std::string_view> AttributeValue(std::string_view tag, std::string
         const char quote = tag[cursor];
         if (quote == '"' || quote == '\'') {
             const size_t close = tag.find(quote, cursor + 1);
-            return tag.substr(cursor + 1, close == std::string_view::npos
-                                              ? std::string_view::npos
-                                              : close - cursor - 1);
+            return tag.substr(cursor + 1, close == std::string_view::npos ? std::string_view::npos
+                                                                          : close - cursor - 1);
         }
         const size_t end = tag.find_first_of(kBlanks, cursor);
-        return tag.substr(cursor, end == std::string_view::npos ? std::string_view::npos
-                                                                 : end - cursor);
+        return tag.substr(cursor,
+                          end == std::string_view::npos ? std::string_view::npos : end - cursor);
     }
     return std::nullopt;
 }
@@ -283,14 +284,14 @@ private:
     }
 
     TagDialect dialect_;
-    int bold_ = 0, italic_ = 0, underline_ = 0, strike_ = 0;  // open tags, carried over lines
-    std::vector<std::string> colors_;                          // open font colours, innermost last
+    int bold_ = 0, italic_ = 0, underline_ = 0, strike_ = 0; // open tags, carried over lines
+    std::vector<std::string> colors_;                        // open font colours, innermost last
     CueText text_;
-    std::vector<StyledRun> runs_;  // of the line being read
+    std::vector<StyledRun> runs_; // of the line being read
     bool sawVisible_ = false;
     std::optional<TextStyle> pendingBlank_;
-    size_t nextClose_ = 0;  // the first '>' at or after the last tag looked at, or npos
-    size_t nextBrace_ = 0;  // the same for '}'
+    size_t nextClose_ = 0; // the first '>' at or after the last tag looked at, or npos
+    size_t nextBrace_ = 0; // the same for '}'
     size_t budget_ = kMaxCueTextBytes;
 };
 
@@ -338,13 +339,11 @@ std::string EncodeUtf8(uint32_t code)
 std::string ReadColorValue(std::string_view value)
 {
     static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-        {"black", "#000000"},  {"silver", "#C0C0C0"}, {"gray", "#808080"},
-        {"grey", "#808080"},   {"white", "#FFFFFF"},  {"maroon", "#800000"},
-        {"red", "#FF0000"},    {"purple", "#800080"}, {"fuchsia", "#FF00FF"},
-        {"magenta", "#FF00FF"}, {"green", "#008000"}, {"lime", "#00FF00"},
-        {"olive", "#808000"},  {"yellow", "#FFFF00"}, {"navy", "#000080"},
-        {"blue", "#0000FF"},   {"teal", "#008080"},   {"aqua", "#00FFFF"},
-        {"cyan", "#00FFFF"},
+        {"black", "#000000"},   {"silver", "#C0C0C0"},  {"gray", "#808080"},  {"grey", "#808080"},
+        {"white", "#FFFFFF"},   {"maroon", "#800000"},  {"red", "#FF0000"},   {"purple", "#800080"},
+        {"fuchsia", "#FF00FF"}, {"magenta", "#FF00FF"}, {"green", "#008000"}, {"lime", "#00FF00"},
+        {"olive", "#808000"},   {"yellow", "#FFFF00"},  {"navy", "#000080"},  {"blue", "#0000FF"},
+        {"teal", "#008080"},    {"aqua", "#00FFFF"},    {"cyan", "#00FFFF"},
     };
     const std::string lowered = Lowered(value);
     for (const auto& [name, hex] : kNames) {
@@ -357,8 +356,9 @@ std::string ReadColorValue(std::string_view value)
     if (!IsHexDigits(digits))
         return {};
     std::string upper(digits);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    });
     if (upper.size() == 3)
         return std::string("#") + upper[0] + upper[0] + upper[1] + upper[1] + upper[2] + upper[2];
     if (upper.size() == 6 || upper.size() == 8)

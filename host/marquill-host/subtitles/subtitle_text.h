@@ -31,7 +31,7 @@ struct TextStyle {
 };
 
 struct StyledRun {
-    std::string text;  // plain UTF-8 text, no markup
+    std::string text; // plain UTF-8 text, no markup
     TextStyle style;
     bool operator==(const StyledRun&) const = default;
 };
@@ -49,11 +49,11 @@ struct StyledLine {
 inline constexpr size_t kMaxCueTextBytes = 2048;
 
 struct CueText {
-    std::vector<StyledLine> lines;  // lines left empty are dropped
+    std::vector<StyledLine> lines; // lines left empty are dropped
     // SubRip's {\an1} ... {\an9} (or the older {\a1} ... {\a11}) as the numeric keypad's
     // 1 ... 9: 1 bottom left, 5 centre, 9 top right. The first one in the cue counts.
     std::optional<int> alignment;
-    bool cut = false;  // the text passed kMaxCueTextBytes; the rest is left out
+    bool cut = false; // the text passed kMaxCueTextBytes; the rest is left out
 };
 
 // The lines of one cue with their tags taken out. A tag may open on one line and close on a

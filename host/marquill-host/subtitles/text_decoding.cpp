@@ -22,7 +22,7 @@ size_t SequenceAt(std::string_view text, size_t at)
     if (lead < 0x80)
         return 1;
     size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+    unsigned char low = 0x80, high = 0xBF; // the allowed range of the second byte
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
@@ -168,8 +168,8 @@ DecodedText DecodeSubtitleText(std::string_view bytes, const std::string& charse
             strays += length == 0;
             at += std::max<size_t>(length, 1);
         }
-        const std::string where = "not valid UTF-8 (first on line " +
-                                  std::to_string(LineOfOffset(bytes, *bad)) + ")";
+        const std::string where =
+            "not valid UTF-8 (first on line " + std::to_string(LineOfOffset(bytes, *bad)) + ")";
         if (strays > sequences) {
             std::optional<size_t> unused;
             decoded.text = Convert(bytes, "CP1252", unused);

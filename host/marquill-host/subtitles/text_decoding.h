@@ -14,8 +14,8 @@
 namespace marquill_host {
 
 struct DecodedText {
-    std::string text;     // UTF-8
-    std::string warning;  // empty, or what was done and on which line, for the user
+    std::string text;    // UTF-8
+    std::string warning; // empty, or what was done and on which line, for the user
 };
 
 // Decodes `bytes`. `charset` is an iconv name ("CP1252", "ISO-8859-15", "UTF-16LE", ...), or

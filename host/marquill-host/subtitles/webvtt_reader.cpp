@@ -12,7 +12,10 @@ namespace {
 
 constexpr std::string_view kArrow = "-->";
 
-bool HoldsArrow(std::string_view line) { return line.find(kArrow) != std::string_view::npos; }
+bool HoldsArrow(std::string_view line)
+{
+    return line.find(kArrow) != std::string_view::npos;
+}
 
 // True when `line` is `word` alone or `word` followed by a blank and more.
 bool StartsWithWord(std::string_view line, std::string_view word)
@@ -106,7 +109,8 @@ private:
         if (cue)
             file_.cues.push_back(std::move(*cue));
         else if (!seenArrow && !badTiming && !StartsWithWord(lines_[first], "NOTE") &&
-                 !StartsWithWord(lines_[first], "STYLE") && !StartsWithWord(lines_[first], "REGION"))
+                 !StartsWithWord(lines_[first], "STYLE") &&
+                 !StartsWithWord(lines_[first], "REGION"))
             Report(first, "expected a cue (an identifier or START --> END); skipped up to the "
                           "next blank line");
         return at;
@@ -216,6 +220,9 @@ CueSettings ReadCueSettings(std::string_view settings)
     return read;
 }
 
-SubtitleFile ReadWebVtt(std::string_view content) { return WebVttReader(content).Read(); }
+SubtitleFile ReadWebVtt(std::string_view content)
+{
+    return WebVttReader(content).Read();
+}
 
 } // namespace marquill_host

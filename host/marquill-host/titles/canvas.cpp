@@ -29,10 +29,10 @@ void Canvas::Draw(const FrameView& picture, Origin origin)
                     clampTo(origin.top + picture.height, height_)};
     if (area.empty())
         return;
-    drawn_ = drawn_.empty() ? area
-                            : Area{std::min(drawn_.left, area.left), std::min(drawn_.top, area.top),
-                                   std::max(drawn_.right, area.right),
-                                   std::max(drawn_.bottom, area.bottom)};
+    drawn_ = drawn_.empty()
+                 ? area
+                 : Area{std::min(drawn_.left, area.left), std::min(drawn_.top, area.top),
+                        std::max(drawn_.right, area.right), std::max(drawn_.bottom, area.bottom)};
 
     const size_t rowBytes = size_t{width_} * 4;
     for (uint32_t y = area.top; y < area.bottom; ++y) {

@@ -10,9 +10,12 @@ namespace {
 int64_t LineStart(Align align, uint32_t width, uint32_t advance)
 {
     switch (align) {
-    case Align::kStart: return 0;
-    case Align::kEnd: return int64_t{width} - advance;
-    case Align::kCenter: break;
+    case Align::kStart:
+        return 0;
+    case Align::kEnd:
+        return int64_t{width} - advance;
+    case Align::kCenter:
+        break;
     }
     return HalfDown(int64_t{width} - advance);
 }
@@ -36,10 +39,11 @@ CueBlock DrawCue(const TitleCue& cue, MarkupPainter& painter, const DrawingRules
         lines.push_back(std::move(line));
     } else {
         LineLayout layout(painter, *rules.markup);
-        const uint32_t width = cue.placement.roomWidth
-                                   ? static_cast<uint32_t>(std::max<int64_t>(
-                                         1, std::llround(*cue.placement.roomWidth * rules.frameWidth)))
-                                   : rules.wrapWidth;
+        const uint32_t width =
+            cue.placement.roomWidth
+                ? static_cast<uint32_t>(std::max<int64_t>(
+                      1, std::llround(*cue.placement.roomWidth * rules.frameWidth)))
+                : rules.wrapWidth;
         for (const StyledLine& line : cue.lines) {
             for (LinePicture& picture : layout.Draw(line, width))
                 lines.push_back(std::move(picture));
@@ -85,8 +89,8 @@ CueBlock StackLines(const std::vector<LinePicture>& lines, Align align, const Ti
         CompositeOver(text, lines[i].image, left, corners[i].top);
         // The boxes of the lines meet: each reaches down to where the next line starts.
         const int64_t textStart = left + lines[i].textLeft;
-        const int64_t bottom = i + 1 < lines.size() ? corners[i + 1].top
-                                                    : corners[i].top + lines[i].image.height();
+        const int64_t bottom =
+            i + 1 < lines.size() ? corners[i + 1].top : corners[i].top + lines[i].image.height();
         boxes.push_back({textStart, corners[i].top, textStart + lines[i].advance, bottom});
     }
     block.image = Dressed(text, boxes, look, bleed);

@@ -19,14 +19,14 @@
 namespace marquill_host {
 
 struct CueBlock {
-    Image image;              // premultiplied, the look included; empty when only measured
-    uint32_t width = 0;       // the picture's size, drawn or not
+    Image image;        // premultiplied, the look included; empty when only measured
+    uint32_t width = 0; // the picture's size, drawn or not
     uint32_t height = 0;
-    int64_t boxLeft = 0;      // the corner of the box the block is placed by, inside `image`
+    int64_t boxLeft = 0; // the corner of the box the block is placed by, inside `image`
     int64_t boxTop = 0;
-    uint32_t boxWidth = 0;    // the widest line's text
-    uint32_t boxHeight = 0;   // from the first picture's top to the last one's bottom
-    uint32_t lineHeight = 0;  // of the first line
+    uint32_t boxWidth = 0;   // the widest line's text
+    uint32_t boxHeight = 0;  // from the first picture's top to the last one's bottom
+    uint32_t lineHeight = 0; // of the first line
 };
 
 // How cues are drawn: the template subtitle text is filled into, the look, and the widest a
@@ -34,9 +34,9 @@ struct CueBlock {
 struct DrawingRules {
     const MarkupTemplate* markup = nullptr;
     TitleLook look;
-    uint32_t wrapWidth = UINT32_MAX;  // for cues without a room of their own
-    uint32_t frameWidth = 0;          // for those with one
-    bool measureOnly = false;         // lay the block out without drawing its picture
+    uint32_t wrapWidth = UINT32_MAX; // for cues without a room of their own
+    uint32_t frameWidth = 0;         // for those with one
+    bool measureOnly = false;        // lay the block out without drawing its picture
 };
 
 // Draws `cue`: a cue file's markup as it is written, or each of a subtitle cue's lines filled

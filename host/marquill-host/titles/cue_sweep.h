@@ -39,8 +39,8 @@ private:
     using EndAndIndex = std::pair<uint64_t, size_t>;
 
     std::vector<Span> spans_;
-    std::vector<size_t> byBegin_;  // the indices of the spans that can show, by begin
-    size_t next_ = 0;              // the first of byBegin_ not yet shown
+    std::vector<size_t> byBegin_; // the indices of the spans that can show, by begin
+    size_t next_ = 0;             // the first of byBegin_ not yet shown
     std::set<size_t> shown_;
     std::priority_queue<EndAndIndex, std::vector<EndAndIndex>, std::greater<>> ends_;
 };

@@ -13,7 +13,10 @@ uint8_t MultiplyBytes(unsigned x, unsigned y)
     return static_cast<uint8_t>((product + (product >> 8)) >> 8);
 }
 
-int64_t Clamped(int64_t value, uint32_t side) { return std::clamp<int64_t>(value, 0, side); }
+int64_t Clamped(int64_t value, uint32_t side)
+{
+    return std::clamp<int64_t>(value, 0, side);
+}
 
 } // namespace
 
@@ -106,6 +109,9 @@ const uint8_t* UnpremultiplyTable()
     return table.data();
 }
 
-uint8_t Unpremultiply(uint8_t c, uint8_t a) { return UnpremultiplyTable()[size_t{a} * 256 + c]; }
+uint8_t Unpremultiply(uint8_t c, uint8_t a)
+{
+    return UnpremultiplyTable()[size_t{a} * 256 + c];
+}
 
 } // namespace marquill_host

@@ -9,8 +9,8 @@
 namespace marquill_host {
 
 struct WordWidth {
-    double width = 0;        // the word's own width
-    double spaceBefore = 0;  // the space between it and the word before (unused for the first)
+    double width = 0;       // the word's own width
+    double spaceBefore = 0; // the space between it and the word before (unused for the first)
 };
 
 // The index of the first word of each line when `words` are broken into lines no wider than

@@ -19,7 +19,8 @@ constexpr const char* kPrefix = "H";
 RunMetrics PictureRule(const Image& picture)
 {
     RunMetrics metrics;
-    metrics.advance = picture.width() > kPictureRightMargin ? picture.width() - kPictureRightMargin : 0;
+    metrics.advance =
+        picture.width() > kPictureRightMargin ? picture.width() - kPictureRightMargin : 0;
     metrics.baseline = picture.height() - kBaselineAboveBottom;
     return metrics;
 }
@@ -64,7 +65,7 @@ StyledRun Prefixed(StyledRun run)
 // A run's words and the spaces between them, each piece of a word in the style it is written in.
 struct Word {
     std::vector<StyledRun> pieces;
-    StyledRun spaceBefore;  // empty text for the first word
+    StyledRun spaceBefore; // empty text for the first word
 };
 
 std::vector<Word> SplitWords(const StyledLine& line)
@@ -93,15 +94,17 @@ std::vector<Word> SplitWords(const StyledLine& line)
 // variation selector, which belong to the character before them.
 bool MayCutBefore(std::string_view text, size_t at)
 {
-    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const auto byte = [&](size_t i) {
+        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
+    };
     if ((byte(at) & 0xC0) == 0x80)
         return false;
     if ((byte(at) == 0xCC) || (byte(at) == 0xCD && byte(at + 1) < 0xB0))
-        return false;  // U+0300 ... U+036F
+        return false; // U+0300 ... U+036F
     if (byte(at) == 0xE2 && byte(at + 1) == 0x80 && byte(at + 2) == 0x8D)
-        return false;  // U+200D
+        return false; // U+200D
     if (byte(at) == 0xEF && byte(at + 1) == 0xB8 && byte(at + 2) >= 0x80 && byte(at + 2) <= 0x8F)
-        return false;  // U+FE00 ... U+FE0F
+        return false; // U+FE00 ... U+FE0F
     return true;
 }
 
@@ -187,7 +190,8 @@ double LineLayout::Advance(const StyledRun& run)
     if (found != advances_.end())
         return found->second;
     const Image picture = painter_.Paint(markup_.Fill(run));
-    const double advance = picture.width() > kPictureRightMargin ? picture.width() - kPictureRightMargin : 0;
+    const double advance =
+        picture.width() > kPictureRightMargin ? picture.width() - kPictureRightMargin : 0;
     return advances_.emplace(key, advance).first->second;
 }
 

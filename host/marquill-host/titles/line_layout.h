@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "subtitles/subtitle_text.h"
-#include "titles/markup_painter.h"
 #include "titles/image.h"
+#include "titles/markup_painter.h"
 #include "titles/markup_template.h"
 
 namespace marquill_host {
@@ -43,8 +43,8 @@ RunMetrics MeasureRun(const Image& run, const Image& prefixed, double prefixAdva
 // One drawn line and where its text lies in it.
 struct LinePicture {
     Image image;
-    int64_t textLeft = 0;  // the pen's start, from the picture's left edge
-    uint32_t advance = 0;  // the text's width
+    int64_t textLeft = 0; // the pen's start, from the picture's left edge
+    uint32_t advance = 0; // the text's width
 };
 
 class LineLayout {
@@ -68,7 +68,7 @@ private:
 
     MarkupPainter& painter_;
     const MarkupTemplate& markup_;
-    std::map<std::pair<std::string, std::string>, double> advances_;  // by markup style and text
+    std::map<std::pair<std::string, std::string>, double> advances_; // by markup style and text
 };
 
 } // namespace marquill_host

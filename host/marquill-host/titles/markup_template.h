@@ -42,15 +42,15 @@ public:
 private:
     struct Attribute {
         std::string name;
-        std::string value;  // as written, between the quotes
+        std::string value; // as written, between the quotes
         char quote;
     };
 
     std::string FontTag(const TextStyle& style) const;
 
-    std::string beforeTag_;          // up to the font tag
+    std::string beforeTag_; // up to the font tag
     std::vector<Attribute> attributes_;
-    std::vector<std::string> parts_;  // after the tag, split at each "{text}"
+    std::vector<std::string> parts_; // after the tag, split at each "{text}"
 };
 
 } // namespace marquill_host

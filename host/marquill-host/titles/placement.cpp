@@ -4,7 +4,10 @@
 
 namespace marquill_host {
 
-int64_t HalfDown(int64_t value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
+int64_t HalfDown(int64_t value)
+{
+    return value >= 0 ? value / 2 : -((-value + 1) / 2);
+}
 
 uint32_t DefaultMargin(uint32_t side)
 {
@@ -14,9 +17,12 @@ uint32_t DefaultMargin(uint32_t side)
 int64_t BlockLeft(const FrameLayout& frame, Align horizontal, uint32_t width)
 {
     switch (horizontal) {
-    case Align::kStart: return frame.sideMargin;
-    case Align::kEnd: return int64_t{frame.width} - frame.sideMargin - width;
-    case Align::kCenter: break;
+    case Align::kStart:
+        return frame.sideMargin;
+    case Align::kEnd:
+        return int64_t{frame.width} - frame.sideMargin - width;
+    case Align::kCenter:
+        break;
     }
     return HalfDown(int64_t{frame.width} - width);
 }
@@ -28,9 +34,12 @@ int64_t BlockLeft(const FrameLayout& frame, const CuePlacement& placement, uint3
     const int64_t left = std::llround(*placement.roomLeft * frame.width);
     const int64_t room = std::llround(*placement.roomWidth * frame.width);
     switch (placement.horizontal) {
-    case Align::kStart: return left;
-    case Align::kEnd: return left + room - width;
-    case Align::kCenter: break;
+    case Align::kStart:
+        return left;
+    case Align::kEnd:
+        return left + room - width;
+    case Align::kCenter:
+        break;
     }
     return left + HalfDown(room - width);
 }
@@ -46,9 +55,12 @@ int64_t PlacedTop(const FrameLayout& frame, const CuePlacement& placement, uint3
     }
     const int64_t at = std::llround(placement.height.value_or(1.0) * frame.height);
     switch (placement.side) {
-    case Align::kStart: return at;
-    case Align::kEnd: return at - height;
-    case Align::kCenter: break;
+    case Align::kStart:
+        return at;
+    case Align::kEnd:
+        return at - height;
+    case Align::kCenter:
+        break;
     }
     return at - HalfDown(height);
 }
@@ -71,8 +83,12 @@ std::vector<int64_t> StackTops(const FrameLayout& frame, Align vertical,
             edge += height;
         }
         return tops;
-    case Align::kEnd: edge = int64_t{frame.height} - frame.verticalMargin; break;
-    case Align::kCenter: edge = HalfDown(int64_t{frame.height} - total) + total; break;
+    case Align::kEnd:
+        edge = int64_t{frame.height} - frame.verticalMargin;
+        break;
+    case Align::kCenter:
+        edge = HalfDown(int64_t{frame.height} - total) + total;
+        break;
     }
     for (const uint32_t height : heights) {
         edge -= height;

@@ -44,8 +44,8 @@ struct CuePlacement {
 struct FrameLayout {
     uint32_t width = 0;
     uint32_t height = 0;
-    uint32_t sideMargin = 0;      // columns at the left and the right
-    uint32_t verticalMargin = 0;  // rows at the top and the bottom
+    uint32_t sideMargin = 0;     // columns at the left and the right
+    uint32_t verticalMargin = 0; // rows at the top and the bottom
 };
 
 // The top-left corner of a block on the frame; negative or past the frame when the block does

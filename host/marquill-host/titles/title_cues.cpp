@@ -51,14 +51,17 @@ std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings)
     if (!settings.any)
         return std::nullopt;
     const auto align = [](Side side) {
-        return side == Side::kStart ? Align::kStart : side == Side::kEnd ? Align::kEnd : Align::kCenter;
+        return side == Side::kStart ? Align::kStart
+               : side == Side::kEnd ? Align::kEnd
+                                    : Align::kCenter;
     };
     CuePlacement placement;
     placement.horizontal = align(settings.align);
     if (settings.position || settings.size) {
         // The cue box of WebVTT's rendering rules, in percent of the frame's width.
-        const double position = settings.position.value_or(
-            settings.align == Side::kStart ? 0 : settings.align == Side::kEnd ? 100 : 50);
+        const double position = settings.position.value_or(settings.align == Side::kStart ? 0
+                                                           : settings.align == Side::kEnd ? 100
+                                                                                          : 50);
         const Side anchor = settings.positionAlign.value_or(settings.align);
         const double widest = anchor == Side::kStart ? 100 - position
                               : anchor == Side::kEnd ? position
@@ -112,10 +115,9 @@ TitleList TitlesFromSubtitles(SubtitleFile file, TagDialect dialect)
         if (!lastToEnd || cue.end > titles.cues[*lastToEnd].end)
             lastToEnd = titles.cues.size() - 1;
     }
-    std::stable_sort(titles.problems.begin(), titles.problems.end(),
-                     [](const SubtitleProblem& a, const SubtitleProblem& b) {
-                         return a.line < b.line;
-                     });
+    std::stable_sort(
+        titles.problems.begin(), titles.problems.end(),
+        [](const SubtitleProblem& a, const SubtitleProblem& b) { return a.line < b.line; });
     return titles;
 }
 

@@ -17,21 +17,21 @@
 namespace marquill_host {
 
 struct TitleCue {
-    uint32_t start = 0;  // shown from start up to, but not including, end (milliseconds)
+    uint32_t start = 0; // shown from start up to, but not including, end (milliseconds)
     uint32_t end = 0;
-    std::vector<StyledLine> lines;  // a subtitle cue's text, the top line first
-    std::string markup;             // a cue file's markup, drawn as written (`lines` empty)
-    size_t line = 0;                // the file line the cue is reported by, from 1
-    CuePlacement placement;         // where its block goes
-    bool placed = false;            // the file asked for the placement ({\an}); --position
-                                    // does not move it
+    std::vector<StyledLine> lines; // a subtitle cue's text, the top line first
+    std::string markup;            // a cue file's markup, drawn as written (`lines` empty)
+    size_t line = 0;               // the file line the cue is reported by, from 1
+    CuePlacement placement;        // where its block goes
+    bool placed = false;           // the file asked for the placement ({\an}); --position
+                                   // does not move it
 };
 
 // One markup per cue of a cue file.
 std::vector<TitleCue> TitlesFromCueFile(const std::vector<Cue>& cues);
 
 struct TitleList {
-    std::vector<TitleCue> cues;  // in file order
+    std::vector<TitleCue> cues; // in file order
     std::vector<SubtitleProblem> problems;
 };
 

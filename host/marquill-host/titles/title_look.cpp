@@ -64,7 +64,8 @@ std::vector<uint8_t> DiscMax(RowMaxima& maxima, const std::vector<uint8_t>& plan
             static_cast<uint32_t>(std::floor(std::sqrt(reach * reach - double(dy) * dy)));
         const std::vector<uint8_t>& rows = maxima.For(half);
         const uint32_t first = static_cast<uint32_t>(std::max(0, -dy));
-        const uint32_t last = static_cast<uint32_t>(std::min<int64_t>(height, int64_t{height} - dy));
+        const uint32_t last =
+            static_cast<uint32_t>(std::min<int64_t>(height, int64_t{height} - dy));
         for (uint32_t y = first; y < last; ++y) {
             uint8_t* out = &grown[size_t{y} * width];
             const uint8_t* in = &rows[size_t(int64_t{y} + dy) * width];
@@ -89,15 +90,16 @@ std::vector<uint8_t> GrownCoverage(const std::vector<uint8_t>& plane, uint32_t w
     if (fraction >= 4) {
         const std::vector<uint8_t> wider = DiscMax(maxima, plane, width, height, whole + 1);
         for (size_t i = 0; i < grown.size(); ++i)
-            grown[i] = static_cast<uint8_t>(grown[i] + ((wider[i] - grown[i]) * fraction + 128) / 256);
+            grown[i] =
+                static_cast<uint8_t>(grown[i] + ((wider[i] - grown[i]) * fraction + 128) / 256);
     }
     return grown;
 }
 
 // Lays `colour` over `base` where `coverage` (a plane of base's size) says, shifted by
 // (dx, dy): premultiplied "over" of the colour at alpha coverage x colour alpha.
-void CompositeCoverage(Image& base, const std::vector<uint8_t>& coverage, Colour colour,
-                       int32_t dx, int32_t dy)
+void CompositeCoverage(Image& base, const std::vector<uint8_t>& coverage, Colour colour, int32_t dx,
+                       int32_t dy)
 {
     const uint32_t width = base.width(), height = base.height();
     const auto multiply = [](unsigned x, unsigned y) {
@@ -122,9 +124,12 @@ void CompositeCoverage(Image& base, const std::vector<uint8_t>& coverage, Colour
             const unsigned alpha = multiply(colour.alpha, cover);
             const unsigned keep = 255 - alpha;
             uint8_t* pixel = out + size_t{x} * 4;
-            pixel[0] = static_cast<uint8_t>(std::min(255u, multiply(blue, cover) + multiply(pixel[0], keep)));
-            pixel[1] = static_cast<uint8_t>(std::min(255u, multiply(green, cover) + multiply(pixel[1], keep)));
-            pixel[2] = static_cast<uint8_t>(std::min(255u, multiply(red, cover) + multiply(pixel[2], keep)));
+            pixel[0] = static_cast<uint8_t>(
+                std::min(255u, multiply(blue, cover) + multiply(pixel[0], keep)));
+            pixel[1] = static_cast<uint8_t>(
+                std::min(255u, multiply(green, cover) + multiply(pixel[1], keep)));
+            pixel[2] = static_cast<uint8_t>(
+                std::min(255u, multiply(red, cover) + multiply(pixel[2], keep)));
             pixel[3] = static_cast<uint8_t>(std::min(255u, alpha + multiply(pixel[3], keep)));
         }
     }
@@ -205,8 +210,8 @@ TitleLook LookFor(uint32_t frameHeight, const LookOptions& options)
 uint32_t LookBleed(const TitleLook& look)
 {
     const double outline = std::max(0.0, look.outline);
-    const uint32_t shadow = static_cast<uint32_t>(std::max(std::abs(look.shadowX),
-                                                           std::abs(look.shadowY)));
+    const uint32_t shadow =
+        static_cast<uint32_t>(std::max(std::abs(look.shadowX), std::abs(look.shadowY)));
     const uint32_t box = look.box ? look.boxPadding : 0;
     return std::max(static_cast<uint32_t>(std::ceil(outline)) + 1 + shadow, box);
 }
@@ -231,7 +236,8 @@ Image Dressed(const Image& text, const std::vector<TextBox>& lines, const TitleL
     const bool outlined = look.outline > 0.0;
     const std::vector<uint8_t> coverage = AlphaPlane(framed);
     const std::vector<uint8_t> shape =
-        outlined ? GrownCoverage(coverage, framed.width(), framed.height(), look.outline) : coverage;
+        outlined ? GrownCoverage(coverage, framed.width(), framed.height(), look.outline)
+                 : coverage;
     if (look.shadowX != 0 || look.shadowY != 0)
         CompositeCoverage(dressed, shape, look.shadowColour, look.shadowX, look.shadowY);
     if (outlined)

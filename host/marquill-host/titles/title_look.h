@@ -13,13 +13,13 @@
 namespace marquill_host {
 
 struct TitleLook {
-    double outline = 0.0;  // the outline's width in pixels beyond the glyphs' edges; 0: none
+    double outline = 0.0; // the outline's width in pixels beyond the glyphs' edges; 0: none
     Colour outlineColour{0, 0, 0, 255};
-    int32_t shadowX = 0;  // the shadow's offset in pixels, right and down; 0 and 0: none
+    int32_t shadowX = 0; // the shadow's offset in pixels, right and down; 0 and 0: none
     int32_t shadowY = 0;
     Colour shadowColour{0, 0, 0, 160};
-    std::optional<Colour> box;  // the colour of a box behind each line; none: no box
-    uint32_t boxPadding = 0;    // pixels of box left and right of each line's text
+    std::optional<Colour> box; // the colour of a box behind each line; none: no box
+    uint32_t boxPadding = 0;   // pixels of box left and right of each line's text
 
     bool operator==(const TitleLook&) const = default;
 };
@@ -28,7 +28,7 @@ struct TitleLook {
 struct LookOptions {
     std::optional<double> outline;
     std::optional<Colour> outlineColour;
-    std::optional<int32_t> shadow;  // the offset, right and down alike
+    std::optional<int32_t> shadow; // the offset, right and down alike
     std::optional<Colour> shadowColour;
     std::optional<Colour> box;
 };

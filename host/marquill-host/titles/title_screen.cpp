@@ -27,7 +27,8 @@ int64_t TitleScreen::PlaceKey(size_t cue) const
     const CuePlacement& placement = cues_[cue].placement;
     if (placement.Placed())
         return 16 + static_cast<int64_t>(cue);
-    return static_cast<int64_t>(placement.vertical) * 3 + static_cast<int64_t>(placement.horizontal);
+    return static_cast<int64_t>(placement.vertical) * 3 +
+           static_cast<int64_t>(placement.horizontal);
 }
 
 void TitleScreen::Update(const std::vector<size_t>& added, const std::vector<size_t>& removed)

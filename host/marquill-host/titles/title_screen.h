@@ -58,7 +58,7 @@ public:
 private:
     struct Placed {
         size_t cue;
-        Origin corner;  // of the block's picture on the frame
+        Origin corner; // of the block's picture on the frame
     };
 
     // A key for the stack a cue belongs to: one per place, and one of its own for a cue with a
@@ -74,9 +74,9 @@ private:
     FrameLayout frame_;
     Drawer draw_;
     Reporter report_;
-    std::map<int64_t, std::set<size_t>> stacks_;    // the shown cues of each place, file order
-    std::unordered_map<size_t, CueBlock> blocks_;   // the blocks at hand, by cue
-    std::vector<Placed> placed_;                    // the blocks that reach into the frame
+    std::map<int64_t, std::set<size_t>> stacks_;  // the shown cues of each place, file order
+    std::unordered_map<size_t, CueBlock> blocks_; // the blocks at hand, by cue
+    std::vector<Placed> placed_;                  // the blocks that reach into the frame
     ScreenArea area_;
 };
 
