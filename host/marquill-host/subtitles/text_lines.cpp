@@ -161,6 +161,9 @@ void MappedText::Release(size_t offset)
     constexpr size_t kStep = size_t{4} << 20;
     const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     const size_t upTo = std::min(offset, size_) / page * page;
+    // A walk that starts again from the top reads its pages in again.
+    if (upTo < released_)
+        released_ = 0;
     if (data_ == nullptr || upTo < released_ + kStep)
         return;
     ::madvise(data_ + released_, upTo - released_, MADV_DONTNEED);
