@@ -103,9 +103,11 @@ void LineCursor::Release(size_t at)
     }
     if (!release_)
         return;
-    const char* const kept = window_.empty() ? rest_.data() : window_.front().data();
-    if (kept != nullptr)
-        release_(static_cast<size_t>(kept - content_.data()));
+    // The first byte still looked at: of the first line kept, or of what is not split yet.
+    const char* const kept = !window_.empty() ? window_.front().data()
+                             : !rest_.empty() ? rest_.data()
+                                              : content_.data() + content_.size();
+    release_(static_cast<size_t>(kept - content_.data()));
 }
 
 MappedText::MappedText(const std::string& path, const std::string& what)

@@ -50,14 +50,16 @@ std::string TakeText(const char*& at)
     return text;
 }
 
-template <typename T> void PutRaw(std::string& out, T value)
+template <typename T>
+void PutRaw(std::string& out, T value)
 {
     char bytes[sizeof value];
     std::memcpy(bytes, &value, sizeof value);
     out.append(bytes, sizeof value);
 }
 
-template <typename T> T TakeRaw(const char*& at)
+template <typename T>
+T TakeRaw(const char*& at)
 {
     T value;
     std::memcpy(&value, at, sizeof value);
@@ -70,10 +72,9 @@ void PutPlacement(std::string& out, const CuePlacement& placement, bool placed)
     out += static_cast<char>((placed ? 1 : 0) | static_cast<int>(placement.vertical) << 1 |
                              static_cast<int>(placement.horizontal) << 3 |
                              static_cast<int>(placement.side) << 5);
-    out += static_cast<char>((placement.roomLeft ? kRoomLeft : 0) |
-                             (placement.roomWidth ? kRoomWidth : 0) |
-                             (placement.height ? kHeight : 0) |
-                             (placement.lineNumber ? kLineNumber : 0));
+    out += static_cast<char>(
+        (placement.roomLeft ? kRoomLeft : 0) | (placement.roomWidth ? kRoomWidth : 0) |
+        (placement.height ? kHeight : 0) | (placement.lineNumber ? kLineNumber : 0));
     if (placement.roomLeft)
         PutRaw(out, *placement.roomLeft);
     if (placement.roomWidth)
