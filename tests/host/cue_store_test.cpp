@@ -33,8 +33,13 @@ TEST(CueStore, GivesEveryCueBackAsItWasAdded)
     numbered.lineNumber = -3;
     const std::vector<TitleCue> cues = {
         {0, 1000, {{{{"plain", {}}}}}, {}, 2, {}, false},
-        {UINT32_MAX - 1, UINT32_MAX, {{{{"a ", {}}, {"b", loud}}}, {{{"second", {}}}}}, {},
-         size_t{1} << 40, room, true},
+        {UINT32_MAX - 1,
+         UINT32_MAX,
+         {{{{"a ", {}}, {"b", loud}}}, {{{"second", {}}}}},
+         {},
+         size_t{1} << 40,
+         room,
+         true},
         {5, 6, {}, "<font>markup</font>", 300, numbered, true},
         // Bigger than a block of the store.
         {7, 8, {}, std::string((size_t{1} << 20) + 5, 'x'), 301, {}, false},
