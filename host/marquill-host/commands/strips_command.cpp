@@ -24,27 +24,24 @@ namespace {
 
 // Every moment at which what is shown may change: 0, each cue's start and end, and the end of
 // the list; sorted, each once.
-std::vector<uint64_t> ChangeMoments(const std::vector<TitleCue>& cues, uint64_t end)
+std::vector<uint64_t> ChangeMoments(const CueStore& cues, uint64_t end)
 {
     std::vector<uint64_t> moments = {0, end};
-    for (const TitleCue& cue : cues) {
-        if (cue.start < end)
-            moments.push_back(cue.start);
-        if (cue.end < end)
-            moments.push_back(cue.end);
+    for (size_t i = 0; i < cues.size(); ++i) {
+        if (cues.start(i) < end)
+            moments.push_back(cues.start(i));
+        if (cues.end(i) < end)
+            moments.push_back(cues.end(i));
     }
     std::sort(moments.begin(), moments.end());
     moments.erase(std::unique(moments.begin(), moments.end()), moments.end());
     return moments;
 }
 
-std::vector<Span> TimeSpans(const std::vector<TitleCue>& cues)
+// Each cue's span in milliseconds, worked out whenever the sweep asks.
+std::function<Span(size_t)> TimeSpans(const CueStore& cues)
 {
-    std::vector<Span> spans;
-    spans.reserve(cues.size());
-    for (const TitleCue& cue : cues)
-        spans.push_back({cue.start, cue.end});
-    return spans;
+    return [&cues](size_t cue) { return Span{cues.start(cue), cues.end(cue)}; };
 }
 
 // The strip every picture has: the frame's full height from the highest title down to the bottom
@@ -65,7 +62,7 @@ ScreenArea TitledArea(TitleSetup& setup, MarkupPainter& painter,
                       const std::vector<uint64_t>& moments)
 {
     const std::unique_ptr<TitleScreen> screen = MakeScreen(setup, painter, true);
-    CueSweep sweep(TimeSpans(setup.cues));
+    CueSweep sweep(setup.cues.size(), TimeSpans(setup.cues));
     std::vector<size_t> added, removed;
     ScreenArea area;
     for (const uint64_t moment : moments) {
@@ -104,7 +101,7 @@ int RunStrips(const StripsOptions& asked)
         StripPngWriters writers(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
         writers.Write(Image(width, height), options.folder + "/" + StripList::BlankName());
         const std::unique_ptr<TitleScreen> screen = MakeScreen(*setup, painter);
-        CueSweep sweep(TimeSpans(setup->cues));
+        CueSweep sweep(setup->cues.size(), TimeSpans(setup->cues));
         StripList list(options.folder);
         std::vector<size_t> added, removed;
         uint64_t pictures = 0;

@@ -43,22 +43,22 @@ std::optional<double> ReadPercentage(std::string_view text)
 
 class WebVttReader {
 public:
-    explicit WebVttReader(std::string_view content) : lines_(SplitLines(content)) {}
+    WebVttReader(LineCursor& lines, const SubtitleSink& sink) : lines_(lines), sink_(sink) {}
 
-    SubtitleFile Read()
+    void Read()
     {
-        if (lines_.empty() || !StartsWithWord(lines_[0], "WEBVTT")) {
+        if (!lines_.Has(0) || !StartsWithWord(lines_[0], "WEBVTT")) {
             Report(0, "not a WebVTT file: the first line must be WEBVTT");
-            return std::move(file_);
+            return;
         }
         size_t at = SkipHeader();
-        while (at < lines_.size()) {
+        while (lines_.Has(at)) {
+            lines_.Release(at);
             if (lines_[at].empty())
                 ++at;
             else
                 at = ReadBlock(at);
         }
-        return std::move(file_);
     }
 
 private:
@@ -67,7 +67,8 @@ private:
     size_t SkipHeader()
     {
         size_t at = 1;
-        for (; at < lines_.size() && !lines_[at].empty(); ++at) {
+        for (; lines_.Has(at) && !lines_[at].empty(); ++at) {
+            lines_.Release(at);
             if (HoldsArrow(lines_[at])) {
                 Report(at, "no blank line after the WEBVTT header; read as a cue");
                 break;
@@ -81,10 +82,15 @@ private:
     size_t ReadBlock(size_t at)
     {
         const size_t first = at;
+        // Whether the block, if it carries no cue, is one WebVTT skips without a word.
+        const bool known = StartsWithWord(lines_[first], "NOTE") ||
+                           StartsWithWord(lines_[first], "STYLE") ||
+                           StartsWithWord(lines_[first], "REGION");
         std::optional<SubtitleCue> cue;
         bool seenArrow = false;
         bool badTiming = false;
-        for (; at < lines_.size() && !lines_[at].empty(); ++at) {
+        for (; lines_.Has(at) && !lines_[at].empty(); ++at) {
+            lines_.Release(at);
             const size_t count = at - first + 1;
             if (HoldsArrow(lines_[at])) {
                 if (count == 1 || (count == 2 && !seenArrow)) {
@@ -95,22 +101,19 @@ private:
                 }
                 if (cue)
                     Report(at, "no blank line before this cue; read as a new cue");
-                return End(first, at, cue, seenArrow, badTiming);
+                return End(first, at, cue, seenArrow || badTiming || known);
             }
             if (cue)
                 cue->lines.emplace_back(lines_[at]);
         }
-        return End(first, at, cue, seenArrow, badTiming);
+        return End(first, at, cue, seenArrow || badTiming || known);
     }
 
-    size_t End(size_t first, size_t at, std::optional<SubtitleCue>& cue, bool seenArrow,
-               bool badTiming)
+    size_t End(size_t first, size_t at, std::optional<SubtitleCue>& cue, bool accounted)
     {
         if (cue)
-            file_.cues.push_back(std::move(*cue));
-        else if (!seenArrow && !badTiming && !StartsWithWord(lines_[first], "NOTE") &&
-                 !StartsWithWord(lines_[first], "STYLE") &&
-                 !StartsWithWord(lines_[first], "REGION"))
+            sink_.cue(std::move(*cue));
+        else if (!accounted)
             Report(first, "expected a cue (an identifier or START --> END); skipped up to the "
                           "next blank line");
         return at;
@@ -128,10 +131,10 @@ private:
         return cue;
     }
 
-    void Report(size_t at, std::string what) { file_.Report(at, std::move(what)); }
+    void Report(size_t at, std::string what) { sink_.problem({at + 1, std::move(what)}); }
 
-    std::vector<std::string_view> lines_;
-    SubtitleFile file_;
+    LineCursor& lines_;
+    const SubtitleSink& sink_;
 };
 
 } // namespace
@@ -222,7 +225,15 @@ CueSettings ReadCueSettings(std::string_view settings)
 
 SubtitleFile ReadWebVtt(std::string_view content)
 {
-    return WebVttReader(content).Read();
+    SubtitleFile file;
+    LineCursor lines(content);
+    ReadWebVtt(lines, file.Gatherer());
+    return file;
+}
+
+void ReadWebVtt(LineCursor& lines, const SubtitleSink& sink)
+{
+    WebVttReader(lines, sink).Read();
 }
 
 } // namespace marquill_host

@@ -16,15 +16,22 @@ ScreenArea ScreenArea::United(const ScreenArea& other) const
             std::max(bottom, other.bottom)};
 }
 
-TitleScreen::TitleScreen(const std::vector<TitleCue>& cues, const FrameLayout& frame, Drawer draw,
+TitleScreen::TitleScreen(const CueStore& cues, const FrameLayout& frame, Drawer draw,
                          Reporter report)
     : cues_(cues), frame_(frame), draw_(std::move(draw)), report_(std::move(report))
 {
 }
 
+TitleScreen::TitleScreen(const std::vector<TitleCue>& cues, const FrameLayout& frame, Drawer draw,
+                         Reporter report)
+    : owned_(CueStore(cues)), cues_(*owned_), frame_(frame), draw_(std::move(draw)),
+      report_(std::move(report))
+{
+}
+
 int64_t TitleScreen::PlaceKey(size_t cue) const
 {
-    const CuePlacement& placement = cues_[cue].placement;
+    const CuePlacement placement = cues_.Placement(cue);
     if (placement.Placed())
         return 16 + static_cast<int64_t>(cue);
     return static_cast<int64_t>(placement.vertical) * 3 +
@@ -97,7 +104,7 @@ void TitleScreen::Lay()
 
 void TitleScreen::LayStack(int64_t key, const std::set<size_t>& members)
 {
-    const CuePlacement& placement = cues_[*members.begin()].placement;
+    const CuePlacement placement = cues_.Placement(*members.begin());
     // The cues of the stack that reach into the frame, the earliest first: the stack grows away
     // from its edge, and once it has passed the frame's far side the rest cannot be seen.
     std::vector<size_t> shown;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "titles/cue_drawing.h"
+#include "titles/cue_store.h"
 #include "titles/placement.h"
 #include "titles/title_cues.h"
 
@@ -38,7 +39,9 @@ public:
     // left out.
     using Reporter = std::function<void(size_t, const std::string&)>;
 
-    // `cues` must outlive the screen.
+    // `cues` must outlive the screen; a cue is unpacked from it when it is drawn.
+    TitleScreen(const CueStore& cues, const FrameLayout& frame, Drawer draw, Reporter report);
+    // A screen of its own copy of `cues`.
     TitleScreen(const std::vector<TitleCue>& cues, const FrameLayout& frame, Drawer draw,
                 Reporter report);
 
@@ -70,7 +73,8 @@ private:
     void Lay();
     void LayStack(int64_t key, const std::set<size_t>& members);
 
-    const std::vector<TitleCue>& cues_;
+    std::optional<CueStore> owned_;
+    const CueStore& cues_;
     FrameLayout frame_;
     Drawer draw_;
     Reporter report_;
