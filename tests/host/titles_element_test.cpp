@@ -135,8 +135,8 @@ protected:
                 gst_buffer_get_video_overlay_composition_meta(buffer)) {
             frame.rectangles = gst_video_overlay_composition_n_rectangles(meta->overlay);
             gst_video_overlay_rectangle_get_render_rectangle(
-                gst_video_overlay_composition_get_rectangle(meta->overlay, 0), &frame.x,
-                &frame.y, &frame.width, &frame.height);
+                gst_video_overlay_composition_get_rectangle(meta->overlay, 0), &frame.x, &frame.y,
+                &frame.width, &frame.height);
         }
         GstVideoInfo info;
         EXPECT_TRUE(gst_video_info_from_caps(&info, gst_sample_get_caps(sample)));
