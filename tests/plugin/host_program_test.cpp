@@ -1107,10 +1107,10 @@ TEST_F(HostProgram, CtrlCEndsTheStreamAfterAWholeFrameWithStatus130)
 
 TEST_F(HostProgram, InterruptedStripsListEveryPictureDrawnUntilThenWithStatus130)
 {
-    // 20,000 cues of 10 ms, each a picture of its own: far more than are drawn before the
+    // 5,000 cues of 10 ms, each a picture of its own: far more than are drawn before the
     // signal, which comes once the tenth picture is in the folder.
     std::string cues;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 5000; ++i)
         cues += std::to_string(i * 10) + " " + std::to_string(i * 10 + 10) +
                 " <font face=\"DejaVu Sans\" size=\"20\" color=\"#FFFFFF\">Cue " +
                 std::to_string(i) + "</font>\n";
@@ -1135,11 +1135,16 @@ TEST_F(HostProgram, InterruptedStripsListEveryPictureDrawnUntilThenWithStatus130
             _exit(127);
         }
         ASSERT_GT(child, 0);
+        // The tenth picture is drawn after the first walk over every cue, which a sanitizer
+        // build takes long over: wait for it as long as the program runs.
         std::error_code unused;
-        for (int wait = 0; wait < 3000 && !fs::exists(folder / "000010.png", unused); ++wait)
-            usleep(10000);
-        kill(child, signal);
         int status = 0;
+        pid_t ended = 0;
+        while (!fs::exists(folder / "000010.png", unused) &&
+               (ended = waitpid(child, &status, WNOHANG)) == 0)
+            usleep(10000);
+        ASSERT_EQ(ended, 0) << "ended with " << StatusOf(status) << " before the signal";
+        kill(child, signal);
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
         EXPECT_EQ(StatusOf(status), 130);
@@ -1165,7 +1170,7 @@ TEST_F(HostProgram, InterruptedStripsListEveryPictureDrawnUntilThenWithStatus130
             }
         }
         ASSERT_GE(files.size(), 11u);
-        EXPECT_LT(files.size(), 20001u) << "stopped before the end";
+        EXPECT_LT(files.size(), 5001u) << "stopped before the end";
         EXPECT_EQ(files.back(), "blank.png");
         // One picture of 10 ms per cue drawn, then the blank strip's 40 ms.
         EXPECT_EQ(milliseconds, (files.size() - 1) * 10 + 40);
