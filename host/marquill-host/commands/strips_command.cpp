@@ -108,11 +108,16 @@ int RunStrips(const StripsOptions& asked)
         // One strip picture for every moment, cleared where the moment before drew.
         Image picture(width, height);
         ScreenArea drawn;
-        // Ctrl-C stops before the list is written: no list is better than a short one.
+        // Ctrl-C stops drawing at the moment it comes to; the list is still written, for what
+        // was drawn until then, so that the folder holds a valid list of every finished picture,
+        // shorter than asked, and the run ends with 130.
         const InterruptWatch interrupt;
+        uint64_t stopped = end;
         for (size_t i = 0; i + 1 < moments.size(); ++i) {
-            if (interrupt.Interrupted())
-                return kExitInterrupted;
+            if (interrupt.Interrupted()) {
+                stopped = moments[i];
+                break;
+            }
             sweep.MoveTo(moments[i], added, removed);
             screen->Update(added, removed);
             const uint64_t shown = moments[i + 1] - moments[i];
@@ -137,7 +142,15 @@ int RunStrips(const StripsOptions& asked)
         list.Write();
         std::printf("%s/%s: %llu pictures of %ux%u, at the bottom centre\n", options.folder.c_str(),
                     kStripListName, static_cast<unsigned long long>(pictures), width, height);
-        return 0;
+        if (stopped == end)
+            return 0;
+        std::fprintf(stderr,
+                     "marquill-host: interrupted: the list ends at %llu.%03llu s of %llu.%03llu\n",
+                     static_cast<unsigned long long>(stopped / 1000),
+                     static_cast<unsigned long long>(stopped % 1000),
+                     static_cast<unsigned long long>(end / 1000),
+                     static_cast<unsigned long long>(end % 1000));
+        return kExitInterrupted;
     });
 }
 
