@@ -1,13 +1,20 @@
-// Feeds arbitrary bytes to the font-tag reader. The oracle: the measured shape of the markup is
-// exactly the shape of the document TinyXML builds from it (the deepest element nesting, which
-// is how deep the parser recursed, and the most attributes on one element), so the nesting
-// limit is a true bound; and the reader itself, on a thread with a small stack, answers with
-// values or its exception, never a crash. One such thread reads every input in turn: starting
-// a thread costs more than reading a short input.
+// Feeds arbitrary bytes to the font-tag reader. The oracle: the shape the reader measures before
+// parsing (the deepest element nesting, which is how deep TinyXML's parser recurses, and the most
+// attributes on one element) is exactly the shape of the document TinyXML builds from the same
+// bytes wherever the reader hands them to TinyXML, so the nesting limit is a true bound on its
+// recursion; and the reader itself, on a thread with a small stack, answers with values or its
+// exception, never a crash. One such thread reads every input in turn: starting a thread costs
+// more than reading a short input.
+//
+// TinyXML's document is built only for the shapes the reader parses and the first ones it
+// refuses (one level or one attribute past a limit), which proves the refusal at the limit: a
+// deeper markup is refused before it is parsed, so its document would prove nothing about the
+// reader, and TinyXML builds it in time that grows with the square of its depth.
 
 #include "built_shape.h"
 #include "font_tag.h"
 #include "markup_shape.h"
+#include "render_limits.h"
 #include "small_stack.h"
 #include "sysutils/utf8_repair.h"
 #include "zelkor_exception.h"
@@ -19,20 +26,64 @@
 #include <cstdint>
 #include <string>
 
+namespace {
+
+using TavrinBased::kMaxElementAttributes;
+using TavrinBased::kMaxMarkupDepth;
+using TavrinBased::MarkupShape;
+
+bool SameShape(const MarkupShape& a, const MarkupShape& b)
+{
+    return a.depth == b.depth && a.attributes == b.attributes;
+}
+
+bool WithinTheLimits(const MarkupShape& shape, int depthLimit, size_t attributeLimit)
+{
+    return shape.depth <= depthLimit && shape.attributes <= attributeLimit;
+}
+
+// Whether TinyXML builds from `markup` a document of exactly `shape`.
+bool ParsedAs(const char* markup, const MarkupShape& shape)
+{
+    // The reader keeps white space; the parse below must read the bytes as the reader does.
+    TiXmlBase::SetCondenseWhiteSpace(false);
+    TiXmlDocument document;
+    document.Parse(markup, nullptr, TIXML_ENCODING_UTF8);
+    return SameShape(marquill_test::BuiltShape(document), shape);
+}
+
+// Whether the reader's measurement of `markup` is true: a shape within the reader's limits,
+// which the reader hands to TinyXML, is the shape TinyXML builds; a measurement stopped one past
+// a limit, which the reader refuses, stopped where TinyXML does pass that limit.
+bool MeasuredAsParsed(const char* markup)
+{
+    const MarkupShape measured =
+        TavrinBased::MeasureMarkup(markup, kMaxMarkupDepth, kMaxElementAttributes);
+    if (WithinTheLimits(measured, kMaxMarkupDepth, kMaxElementAttributes))
+        return ParsedAs(markup, measured);
+
+    // One level and one attribute further: the first shapes refused are compared with TinyXML.
+    const MarkupShape further =
+        TavrinBased::MeasureMarkup(markup, kMaxMarkupDepth + 1, kMaxElementAttributes + 1);
+    const bool stoppedAtALimit =
+        (measured.depth == kMaxMarkupDepth + 1 && measured.attributes <= kMaxElementAttributes) ||
+        (measured.attributes == kMaxElementAttributes + 1 && measured.depth <= kMaxMarkupDepth);
+    if (!stoppedAtALimit || further.depth < measured.depth ||
+        further.attributes < measured.attributes)
+        return false;
+    if (WithinTheLimits(further, kMaxMarkupDepth + 1, kMaxElementAttributes + 1))
+        return ParsedAs(markup, further);
+    return true;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string markup(reinterpret_cast<const char*>(data), size);
 
-    // The reader keeps white space; the parse below must read the bytes as the reader does.
-    TiXmlBase::SetCondenseWhiteSpace(false);
     std::string repaired;
-    const char* wellFormed = ZelkorBased::RepairUtf8(markup, repaired).c_str();
-    const TavrinBased::MarkupShape measured =
-        TavrinBased::MeasureMarkup(wellFormed, INT_MAX, SIZE_MAX);
-    TiXmlDocument document;
-    document.Parse(wellFormed, nullptr, TIXML_ENCODING_UTF8);
-    const TavrinBased::MarkupShape built = marquill_test::BuiltShape(document);
-    if (built.depth != measured.depth || built.attributes != measured.attributes)
+    if (!MeasuredAsParsed(ZelkorBased::RepairUtf8(markup, repaired).c_str()))
         __builtin_trap();
 
     static marquill_test::SmallStackThread reader;

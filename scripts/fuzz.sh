@@ -9,7 +9,8 @@
 # (MARQUILL_FUZZ_DIR, default /tmp/marquill-fuzz): <target>/corpus, <target>/log,
 # <target>/crash-… (or timeout-…, oom-…). A leak is found when the target ends, so no one input
 # is named: the log's allocation stacks name the code, and the inputs run are in
-# <target>/corpus. MARQUILL_FUZZ_JOBS targets run at once (2).
+# <target>/corpus (a target whose stacks are unwound fast has its inputs run again with full
+# stacks, into <target>/leak-log). MARQUILL_FUZZ_JOBS targets run at once (2).
 # Usage: scripts/fuzz.sh [SECONDS [TARGET...]]   (default: 20 seconds each)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,9 +23,11 @@ jobs=${MARQUILL_FUZZ_JOBS:-2}
 
 cmake --preset fuzz >/dev/null
 list=build/fuzz/fuzz/fuzz_targets.txt
-declare -A paths=()
-while read -r name path; do
+declare -A paths=() unwinds=() flags=()
+while read -r name path unwind options; do
     paths[$name]=$path
+    unwinds[$name]=$unwind
+    flags[$name]=$options
 done <"$list"
 if (($# > 0)); then
     targets=("$@")
@@ -44,8 +47,11 @@ cmake --build --preset fuzz >/dev/null
 # not follow. The allocation stacks are unwound fully: fontconfig, FreeType and glibc are built
 # without frame pointers, and the one suppression that can apply here (the sanitizer runtime's
 # own blocks of a thread being started, tests/lsan.supp) matches a frame that the fast
-# unwinder would miss.
-export ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0
+# unwinder would miss. A target that fuzz/CMakeLists.txt declares FAST_UNWIND, whose cost is
+# mostly unwinding, is fuzzed with the fast unwinder, and when it reports a leak the inputs it
+# ran (its new inputs and its seeds) are run once more with full stacks, into leak-log.
+full_unwind=detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0
+export ASAN_OPTIONS=$full_unwind
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$source/tests/lsan.supp
 export FONTCONFIG_FILE=$source/tests/fonts/fonts.conf
@@ -62,13 +68,22 @@ fi
 
 # run_target NAME: fuzzes NAME for $seconds in $work/NAME; its status is libFuzzer's.
 run_target() {
-    local name=$1 dir=$work/$1 seeds=$source/fuzz/corpus/${1%_fuzzer}
+    local name=$1 dir=$work/$1 seeds=$source/fuzz/corpus/${1%_fuzzer} status=0
     rm -rf "$dir"
     mkdir -p "$dir/corpus"
-    local corpora=("$dir/corpus")
+    local corpora=("$dir/corpus") options
     [[ -d $seeds ]] && corpora+=("$seeds")
-    "${paths[$name]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -detect_leaks=0 \
-        -print_final_stats=1 -artifact_prefix="$dir/" "${corpora[@]}" >"$dir/log" 2>&1
+    read -r -a options <<<"${flags[$name]}"
+    local unwind=$full_unwind
+    [[ ${unwinds[$name]} == fast ]] && unwind=${full_unwind/fast_unwind_on_malloc=0/fast_unwind_on_malloc=1}
+    ASAN_OPTIONS=$unwind "${paths[$name]}" -max_total_time="$seconds" -timeout=10 \
+        -rss_limit_mb=2048 -detect_leaks=0 "${options[@]}" -print_final_stats=1 \
+        -artifact_prefix="$dir/" "${corpora[@]}" >"$dir/log" 2>&1 || status=$?
+    if ((status != 0)) && [[ $unwind != "$full_unwind" ]] && grep -q 'LeakSanitizer' "$dir/log"; then
+        "${paths[$name]}" -runs=0 -detect_leaks=0 "${options[@]}" "${corpora[@]}" \
+            >"$dir/leak-log" 2>&1 || true
+    fi
+    return "$status"
 }
 
 # report NAME STATUS: one line, and the end of the log for a failure.
@@ -81,6 +96,10 @@ report() {
     fi
     printf '  %-28s FAILED  (status %d; log %s)\n' "$name" "$status" "$log"
     tail -n 40 "$log" | sed 's/^/    /'
+    if [[ -f $work/$name/leak-log ]]; then
+        echo "    the inputs run again with full stacks ($work/$name/leak-log):"
+        grep -A 30 -m 3 'leak of' "$work/$name/leak-log" | sed 's/^/    /'
+    fi
     return 1
 }
 

@@ -4,6 +4,7 @@
 #include "built_shape.h"
 #include "font_tag.h"
 #include "markup_shape.h"
+#include "render_limits.h"
 #include "small_stack.h"
 #include "zelkor_exception.h"
 
@@ -110,6 +111,81 @@ TEST(MarkupShape, StopsAtTheLimits)
     many += ">x</font>";
     EXPECT_EQ(MeasureMarkup(many.c_str(), 256, 64).attributes, 65u);
     EXPECT_EQ(MeasureMarkup("<a x='1' y='2'/><b z='3'/>", 256, 64).attributes, 2u);
+}
+
+// The fuzz target compares the measurement with TinyXML's document only up to one step past the
+// reader's limits; these shapes sit on either side of them.
+TEST(MarkupShape, IsTheParsedShapeAtTheReadersLimits)
+{
+    std::string attributes64 = "<font";
+    for (size_t i = 0; i < kMaxElementAttributes; ++i)
+        attributes64 += " a" + std::to_string(i) + "='1'";
+    const struct {
+        const char* what;
+        std::string markup;
+        MarkupShape shape; // as TinyXML builds it
+        bool refused;
+    } cases[] = {
+        {"256 levels", "<font>" + Repeat("<b>", 255) + "x", {256, 0}, false},
+        {"257 levels", "<font>" + Repeat("<b>", 256) + "x", {257, 0}, true},
+        {"256 levels closed, then a sibling of 257",
+         "<font>" + Repeat("<b>", 255) + Repeat("</b>", 255) + Repeat("<i>", 256) + "</font>",
+         {257, 0},
+         true},
+        {"257 levels of which one is in a comment",
+         "<font>" + Repeat("<b>", 254) + "<!--<b>-->" + "<i>x",
+         {256, 0},
+         false},
+        {"64 attributes", attributes64 + ">x</font>", {1, 64}, false},
+        {"65 attributes", attributes64 + " last='1'>x</font>", {1, 65}, true},
+        {"65 attributes at depth 256",
+         Repeat("<b>", 255) + attributes64 + " last='1'>",
+         {256, 65},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MarkupShape parsed = ParsedShape(c.markup);
+        EXPECT_EQ(parsed.depth, c.shape.depth);
+        EXPECT_EQ(parsed.attributes, c.shape.attributes);
+        const MarkupShape further =
+            MeasureMarkup(c.markup.c_str(), kMaxMarkupDepth + 1, kMaxElementAttributes + 1);
+        EXPECT_EQ(further.depth, c.shape.depth);
+        EXPECT_EQ(further.attributes, c.shape.attributes);
+        const MarkupShape measured =
+            MeasureMarkup(c.markup.c_str(), kMaxMarkupDepth, kMaxElementAttributes);
+        EXPECT_EQ(measured.depth > kMaxMarkupDepth || measured.attributes > kMaxElementAttributes,
+                  c.refused);
+        const int code = ReaderCodeOnSmallStack(c.markup);
+        EXPECT_EQ(code, c.refused ? (c.shape.depth > kMaxMarkupDepth ? 10021017 : 10021010) : 0);
+    }
+}
+
+TEST(MarkupShape, StopsWhereALimitIsFirstPassed)
+{
+    // The figures are those reached where the walk stopped: the element that passes the depth
+    // limit has no attribute read, the one that passes the attribute limit no child.
+    const struct {
+        const char* what;
+        const char* markup;
+        int depthLimit;
+        size_t attributeLimit;
+        MarkupShape shape;
+    } cases[] = {
+        {"at the third level", "<a x='1'><b><c y='1' z='2' w='3'><d>", 2, SIZE_MAX, {3, 1}},
+        {"at the second attribute", "<a><b x='1' y='2' z='3'><c><d>", INT_MAX, 1, {2, 2}},
+        {"at the first level", "<a x='1' y='2'><b>", 0, SIZE_MAX, {1, 0}},
+        {"at the first attribute", "<a><b><c x='1'><d>", INT_MAX, 0, {3, 1}},
+        {"depth first of both", "<a><b><c x='1' y='2'>", 2, 1, {3, 0}},
+        {"attributes first of both", "<a x='1' y='2'><b><c>", 2, 1, {1, 2}},
+        {"within both limits", "<a x='1'><b y='1' z='2'/></a>", 2, 2, {2, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MarkupShape shape = MeasureMarkup(c.markup, c.depthLimit, c.attributeLimit);
+        EXPECT_EQ(shape.depth, c.shape.depth);
+        EXPECT_EQ(shape.attributes, c.shape.attributes);
+    }
 }
 
 TEST(ParseFontTag, NestingLimitHoldsOnASmallStack)
