@@ -2,9 +2,12 @@
 // parsing (the deepest element nesting, which is how deep TinyXML's parser recurses, and the most
 // attributes on one element) is exactly the shape of the document TinyXML builds from the same
 // bytes wherever the reader hands them to TinyXML, so the nesting limit is a true bound on its
-// recursion; and the reader itself, on a thread with a small stack, answers with values or its
-// exception, never a crash. One such thread reads every input in turn: starting a thread costs
-// more than reading a short input.
+// recursion; and the reader itself answers with values or its exception, never a crash, a
+// markup that nests kSmallStackDepth levels or more on a thread with a small stack. One such
+// thread reads every such input in turn: starting a thread costs more than reading a short
+// input. A shallower markup is read where the fuzzer runs: the reader's stack grows only with
+// the nesting (TinyXML recurses once per element level; nothing else recurses), and handing an
+// input to the other thread and back costs more than reading it.
 //
 // TinyXML's document is built only for the shapes the reader parses and the first ones it
 // refuses (one level or one attribute past a limit), which proves the refusal at the limit: a
@@ -32,6 +35,9 @@ using TavrinBased::kMaxElementAttributes;
 using TavrinBased::kMaxMarkupDepth;
 using TavrinBased::MarkupShape;
 
+// The nesting from which an input is read on the small stack.
+constexpr int kSmallStackDepth = 16;
+
 bool SameShape(const MarkupShape& a, const MarkupShape& b)
 {
     return a.depth == b.depth && a.attributes == b.attributes;
@@ -52,13 +58,11 @@ bool ParsedAs(const char* markup, const MarkupShape& shape)
     return SameShape(marquill_test::BuiltShape(document), shape);
 }
 
-// Whether the reader's measurement of `markup` is true: a shape within the reader's limits,
-// which the reader hands to TinyXML, is the shape TinyXML builds; a measurement stopped one past
-// a limit, which the reader refuses, stopped where TinyXML does pass that limit.
-bool MeasuredAsParsed(const char* markup)
+// Whether the reader's measurement `measured` of `markup` is true: a shape within the reader's
+// limits, which the reader hands to TinyXML, is the shape TinyXML builds; a measurement stopped
+// one past a limit, which the reader refuses, stopped where TinyXML does pass that limit.
+bool MeasuredAsParsed(const char* markup, const MarkupShape& measured)
 {
-    const MarkupShape measured =
-        TavrinBased::MeasureMarkup(markup, kMaxMarkupDepth, kMaxElementAttributes);
     if (WithinTheLimits(measured, kMaxMarkupDepth, kMaxElementAttributes))
         return ParsedAs(markup, measured);
 
@@ -83,11 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string markup(reinterpret_cast<const char*>(data), size);
 
     std::string repaired;
-    if (!MeasuredAsParsed(ZelkorBased::RepairUtf8(markup, repaired).c_str()))
+    const char* wellFormed = ZelkorBased::RepairUtf8(markup, repaired).c_str();
+    const MarkupShape measured =
+        TavrinBased::MeasureMarkup(wellFormed, kMaxMarkupDepth, kMaxElementAttributes);
+    if (!MeasuredAsParsed(wellFormed, measured))
         __builtin_trap();
 
-    static marquill_test::SmallStackThread reader;
-    const bool ran = reader.Run([&] {
+    const auto read = [&] {
         std::string face;
         std::string text;
         TavrinBased::color_t color{};
@@ -97,8 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         } catch (CBaseException&) {
             // Rejected markup is an answer too.
         }
-    });
-    if (!ran)
+    };
+    if (measured.depth < kSmallStackDepth) {
+        read();
+        return 0;
+    }
+    static marquill_test::SmallStackThread reader;
+    if (!reader.Run(read))
         __builtin_trap(); // no thread: the reader would go untested
     return 0;
 }
