@@ -71,7 +71,7 @@ void BareList(benchmark::State& state, const char* family)
 
 void Settings(benchmark::State& state, const char* family)
 {
-    const FontList list(ResolveFontFace(family));
+    FontList list(ResolveFontFace(family));
     unsigned size = 8;
     for (auto _ : state) {
         const unsigned pixelSize = NextSize(size);
