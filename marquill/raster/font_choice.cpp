@@ -1,7 +1,10 @@
 #include "font_choice.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <string_view>
+#include <unordered_map>
 
 namespace TavrinBased {
 
@@ -146,6 +149,46 @@ bool HasRealFace(const FaceRequest& face, bool bold, bool italic)
     return isBold == bold && isItalic == italic;
 }
 
+// ---- Fallback lists.
+
+// The request as fontconfig completed `query` (QueryOf): its first family, and its traits as
+// the configuration's rules left them.
+FaceRequest CompletedRequest(const FcPattern* query)
+{
+    FaceRequest face;
+    FcChar8* family = nullptr;
+    if (FcPatternGetString(query, FC_FAMILY, 0, &family) == FcResultMatch)
+        face.families = reinterpret_cast<const char*>(family);
+    face.weight = IntegerOf(query, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    face.slant = IntegerOf(query, FC_SLANT, FC_SLANT_ROMAN);
+    face.width = IntegerOf(query, FC_WIDTH, FC_WIDTH_NORMAL);
+    return face;
+}
+
+// Font `position` of `config`'s fonts, the system's then the application's; null past them
+// and for a negative position.
+FcPattern* FontAt(FcConfig* config, int position)
+{
+    if (position < 0)
+        return nullptr;
+    for (FcSetName set : {FcSetSystem, FcSetApplication}) {
+        const FcFontSet* fonts = FcConfigGetFonts(config, set);
+        const int count = fonts != nullptr ? fonts->nfont : 0;
+        if (position < count)
+            return fonts->fonts[position];
+        position -= count;
+    }
+    return nullptr;
+}
+
+bool IsFont(const FcPattern* font, const std::string& file, int index)
+{
+    FcChar8* path = nullptr;
+    return IntegerOf(font, FC_INDEX, 0) == index &&
+           FcPatternGetString(font, FC_FILE, 0, &path) == FcResultMatch &&
+           file == reinterpret_cast<const char*>(path);
+}
+
 } // namespace
 
 std::string FaceRequest::Key() const
@@ -211,16 +254,53 @@ FaceRequest ResolveFullNameFace(const std::string& fullName, const std::string& 
     return Family(fallbackFullName);
 }
 
+Coverage::Coverage(const FcCharSet* charset)
+{
+    static_assert(FC_CHARSET_MAP_SIZE == kWordsPerPage);
+    if (charset == nullptr)
+        return;
+    FcChar32 bits[FC_CHARSET_MAP_SIZE];
+    FcChar32 next = 0;
+    for (FcChar32 page = FcCharSetFirstPage(charset, bits, &next); page != FC_CHARSET_DONE;
+         page = FcCharSetNextPage(charset, bits, &next)) {
+        pages_.push_back(page >> 8);
+        std::array<uint32_t, kWordsPerPage>& copy = bits_.emplace_back();
+        std::copy(std::begin(bits), std::end(bits), copy.begin());
+    }
+    pages_.shrink_to_fit();
+    bits_.shrink_to_fit();
+}
+
+bool Coverage::Has(char32_t character) const
+{
+    const uint32_t page = static_cast<uint32_t>(character) >> 8;
+    const auto found = std::lower_bound(pages_.begin(), pages_.end(), page);
+    if (found == pages_.end() || *found != page)
+        return false;
+    // Bit (c & 31) of word (c & 255) / 32 of the page, as fontconfig lays a page out.
+    const uint32_t word =
+        bits_[static_cast<size_t>(found - pages_.begin())][(character & 0xFF) >> 5];
+    return (word >> (character & 0x1F) & 1) != 0;
+}
+
+size_t Coverage::Bytes() const
+{
+    return pages_.capacity() * sizeof(uint32_t) + bits_.capacity() * sizeof(bits_[0]);
+}
+
 FontList::FontList(const FaceRequest& face)
 {
     LoadConfiguration();
-    query_ = QueryOf(face);
-    if (!query_)
+    const FcConfigPtr config(FcConfigReference(nullptr));
+    const FcPatternPtr query = QueryOf(face);
+    if (!config || !query)
         return;
+    completed_ = CompletedRequest(query.get());
     FcResult result = FcResultNoMatch;
-    sorted_.reset(FcFontSort(nullptr, query_.get(), FcTrue, nullptr, &result));
-    for (int i = 0; sorted_ && i < sorted_->nfont; ++i) {
-        FcPattern* font = sorted_->fonts[i];
+    const FcFontSetPtr sorted(FcFontSort(config.get(), query.get(), FcTrue, nullptr, &result));
+    std::unordered_map<const FcPattern*, size_t> listed; // font -> its place in the list
+    for (int i = 0; sorted && i < sorted->nfont; ++i) {
+        const FcPattern* font = sorted->fonts[i];
         FcChar8* file = nullptr;
         FcCharSet* charset = nullptr;
         if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
@@ -229,31 +309,53 @@ FontList::FontList(const FaceRequest& face)
         FontCandidate candidate;
         candidate.file = reinterpret_cast<const char*>(file);
         candidate.index = IntegerOf(font, FC_INDEX, 0);
-        candidate.charset = charset;
         candidate.colour = BoolOf(font, FC_COLOR, false);
-        candidate.pattern = font;
+        listed.emplace(font, fonts_.size());
         fonts_.push_back(std::move(candidate));
     }
+    // The sorted list holds the configuration's own patterns; where each is among them, so
+    // that it is found again at once.
+    foundAt_.assign(fonts_.size(), -1);
+    for (int position = 0; !listed.empty(); ++position) {
+        const FcPattern* font = FontAt(config.get(), position);
+        if (font == nullptr)
+            break;
+        if (const auto found = listed.find(font); found != listed.end()) {
+            foundAt_[found->second] = position;
+            listed.erase(found);
+        }
+    }
+    coverage_.resize(fonts_.size());
 }
 
-RenderSettings FontList::SettingsFor(size_t i, unsigned pixelSize) const
+bool FontList::Covers(size_t i, char32_t character)
+{
+    if (i >= fonts_.size())
+        return false;
+    if (!coverage_[i]) {
+        const FcConfigPtr config(FcConfigReference(nullptr));
+        FcPattern* font = config ? Find(config.get(), i) : nullptr;
+        FcCharSet* charset = nullptr;
+        if (font == nullptr || FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch)
+            charset = nullptr;
+        coverage_[i] = std::make_unique<Coverage>(charset);
+    }
+    return coverage_[i]->Has(character);
+}
+
+RenderSettings FontList::SettingsFor(size_t i, unsigned pixelSize)
 {
     RenderSettings settings;
     if (i >= fonts_.size())
         return settings;
     // The query again with the size and the engine's rendering defaults; the configuration's
     // rules for the font (FcFontRenderPrepare) then decide, as they do for every program.
-    FaceRequest face;
-    FcChar8* family = nullptr;
-    if (FcPatternGetString(query_.get(), FC_FAMILY, 0, &family) == FcResultMatch)
-        face.families = reinterpret_cast<const char*>(family);
-    face.weight = IntegerOf(query_.get(), FC_WEIGHT, FC_WEIGHT_REGULAR);
-    face.slant = IntegerOf(query_.get(), FC_SLANT, FC_SLANT_ROMAN);
-    face.width = IntegerOf(query_.get(), FC_WIDTH, FC_WIDTH_NORMAL);
-    const FcPatternPtr sized = QueryOf(face, pixelSize);
-    if (!sized)
+    const FcPatternPtr sized = QueryOf(completed_, pixelSize);
+    const FcConfigPtr config(FcConfigReference(nullptr));
+    FcPattern* font = sized && config ? Find(config.get(), i) : nullptr;
+    if (font == nullptr)
         return settings;
-    const FcPatternPtr prepared(FcFontRenderPrepare(nullptr, sized.get(), fonts_[i].pattern));
+    const FcPatternPtr prepared(FcFontRenderPrepare(config.get(), sized.get(), font));
     if (!prepared)
         return settings;
     settings.antialias = BoolOf(prepared.get(), FC_ANTIALIAS, true);
@@ -264,13 +366,33 @@ RenderSettings FontList::SettingsFor(size_t i, unsigned pixelSize) const
     return settings;
 }
 
+FcPattern* FontList::Find(FcConfig* config, size_t i)
+{
+    const FontCandidate& wanted = fonts_[i];
+    if (FcPattern* font = FontAt(config, foundAt_[i]);
+        font != nullptr && IsFont(font, wanted.file, wanted.index))
+        return font;
+    // The configuration was loaded again since: the font is looked for by its file and face.
+    for (int position = 0;; ++position) {
+        FcPattern* font = FontAt(config, position);
+        if (font == nullptr)
+            return nullptr;
+        if (IsFont(font, wanted.file, wanted.index)) {
+            foundAt_[i] = position;
+            return font;
+        }
+    }
+}
+
 size_t FontList::Bytes() const
 {
-    // A sorted set refers to the configuration's own patterns; it and the candidates cost
-    // their pointers and file names.
-    size_t bytes = sizeof(*this) + fonts_.capacity() * sizeof(FontCandidate);
+    size_t bytes = sizeof(*this) + completed_.families.capacity() +
+                   fonts_.capacity() * sizeof(FontCandidate) + foundAt_.capacity() * sizeof(int) +
+                   coverage_.capacity() * sizeof(coverage_[0]);
     for (const FontCandidate& font : fonts_)
-        bytes += font.file.capacity() + 2 * sizeof(void*);
+        bytes += font.file.capacity();
+    for (const std::unique_ptr<Coverage>& coverage : coverage_)
+        bytes += coverage ? sizeof(Coverage) + coverage->Bytes() : 0;
     return bytes;
 }
 

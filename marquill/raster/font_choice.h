@@ -7,6 +7,7 @@
 
 #include "text_handles.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,18 +60,36 @@ struct RenderSettings {
     friend bool operator==(const RenderSettings&, const RenderSettings&) = default;
 };
 
-// One font of a fallback list: its file and face index, the characters it has, and whether it
-// draws in colour.
+// The characters a font has, copied out of fontconfig's set of them: the pages of 256
+// characters that hold any, each with a bit per character, as fontconfig itself keeps them.
+class Coverage {
+public:
+    Coverage() = default;
+    // A copy of `charset`; empty when it is null.
+    explicit Coverage(const FcCharSet* charset);
+
+    bool Has(char32_t character) const;
+    // Bytes the copy keeps.
+    size_t Bytes() const;
+
+private:
+    static constexpr size_t kWordsPerPage = 256 / 32;
+    std::vector<uint32_t> pages_; // each page's first character >> 8, ascending
+    std::vector<std::array<uint32_t, kWordsPerPage>> bits_; // the characters of page pages_[k]
+};
+
+// One font of a fallback list: its file and face index, and whether it draws in colour.
 struct FontCandidate {
     std::string file;
     int index = 0;
-    const FcCharSet* charset = nullptr; // belongs to the list's font set
     bool colour = false;
-    FcPattern* pattern = nullptr; // belongs to the list's font set
 };
 
 // The installed fonts in the order fontconfig prefers them for a face, each with the characters
 // it adds (fontconfig's sorted, trimmed list): the first font that has a character draws it.
+// The list keeps copies of what it reads of fontconfig's answers, and no fontconfig object: a
+// font's characters and its rendering settings are read from the configuration's own pattern
+// of the font when first asked for.
 class FontList {
 public:
     // The list for `face`; an empty list when fontconfig has no font at all.
@@ -80,16 +99,31 @@ public:
 
     const std::vector<FontCandidate>& Fonts() const { return fonts_; }
 
-    // The rendering settings the configuration gives font `i` at `pixelSize` pixels.
-    RenderSettings SettingsFor(size_t i, unsigned pixelSize) const;
+    // Whether font `i` has `character`. The font's characters are copied on the first ask;
+    // a font the configuration no longer has (it was loaded again without it) has none.
+    bool Covers(size_t i, char32_t character);
 
-    // Bytes this list keeps, roughly: the font set and the candidates.
+    // The rendering settings the configuration gives font `i` at `pixelSize` pixels; the
+    // engine's defaults when the configuration no longer has the font.
+    RenderSettings SettingsFor(size_t i, unsigned pixelSize);
+
+    // Bytes this list keeps, roughly: the candidates with their files, and the characters
+    // copied so far.
     size_t Bytes() const;
 
 private:
-    FcPatternPtr query_;
-    FcFontSetPtr sorted_;
+    // The configuration's pattern of font `i`, looked for where it was last found; null when
+    // `config` does not have it.
+    FcPattern* Find(FcConfig* config, size_t i);
+
+    // The request as fontconfig completed it (its first family and the traits), which the
+    // rendering settings are asked with.
+    FaceRequest completed_;
     std::vector<FontCandidate> fonts_;
+    // Where each font was last found among the configuration's fonts, -1 for nowhere. Only a
+    // hint: what is found there is checked to be that font.
+    std::vector<int> foundAt_;
+    std::vector<std::unique_ptr<Coverage>> coverage_; // each font's characters; null until asked
 };
 
 } // namespace TavrinBased

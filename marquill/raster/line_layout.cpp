@@ -161,11 +161,11 @@ std::vector<hb_script_t> Scripts(const std::vector<Character>& characters)
 // ---- Fonts.
 
 // Whether font `i` of `list` has every character of `cluster` that needs a glyph.
-bool Covers(const FontList& list, int i, const Character* cluster, size_t count)
+bool Covers(FontList& list, int i, const Character* cluster, size_t count)
 {
-    const FcCharSet* charset = list.Fonts()[static_cast<size_t>(i)].charset;
     for (size_t k = 0; k < count; ++k) {
-        if (!NeedsNoGlyph(cluster[k].value) && !FcCharSetHasChar(charset, cluster[k].value))
+        if (!NeedsNoGlyph(cluster[k].value) &&
+            !list.Covers(static_cast<size_t>(i), cluster[k].value))
             return false;
     }
     return true;
@@ -194,7 +194,7 @@ bool WantsColour(const Character* cluster, size_t count)
 // a colour font; a cluster of default-ignorable characters stays there too.
 int ChooseFont(FallbackFonts& fonts, const Character* cluster, size_t count, int previous)
 {
-    const FontList& list = fonts.list;
+    FontList& list = fonts.list;
     const int n = static_cast<int>(list.Fonts().size());
     const char32_t first = cluster[0].value;
     if (previous >= 0 && count == 1 &&

@@ -31,6 +31,7 @@ inline void CloseUText(UText* text)
     utext_close(text);
 }
 
+using FcConfigPtr = Owned<FcConfig, FcConfigDestroy>;
 using FcPatternPtr = Owned<FcPattern, FcPatternDestroy>;
 using FcFontSetPtr = Owned<FcFontSet, FcFontSetDestroy>;
 using FcObjectSetPtr = Owned<FcObjectSet, FcObjectSetDestroy>;
