@@ -111,4 +111,116 @@ TEST(TitleScreen, ReportsACueThatCannotBeDrawnAndShowsTheOthers)
     EXPECT_EQ(reports.size(), 1u);
 }
 
+// Blocks as the module's lines make them: `lines` lines 20 rows apart, each picture 16 rows
+// taller than its line; `width` columns of text.
+struct LinedCue {
+    uint32_t lines;
+    uint32_t width;
+    CuePlacement placement;
+};
+
+TitleScreen::Drawer LinedDrawer()
+{
+    return [](const TitleCue& cue) {
+        const uint32_t lines = static_cast<uint32_t>(std::stoul(cue.markup));
+        const uint32_t width = static_cast<uint32_t>(std::stoul(cue.markup.substr(2)));
+        CueBlock block;
+        block.width = block.boxWidth = width;
+        block.height = block.boxHeight = lines * 20 + 16;
+        block.lineHeight = 20;
+        block.lineRows = lines * 20;
+        block.image = Image(block.width, block.height);
+        return block;
+    };
+}
+
+CuePlacement AtLine(int64_t line)
+{
+    CuePlacement placement;
+    placement.lineNumber = line;
+    return placement;
+}
+
+CuePlacement AtPercent(double height)
+{
+    CuePlacement placement;
+    placement.height = height;
+    return placement;
+}
+
+TEST(TitleScreen, MovesEachCueOutOfTheWayOfTheCuesPlacedBeforeIt)
+{
+    // A frame of 200 x 200 with margins of 10: the title area is rows 10 ... 190. A one-line
+    // block is 36 rows high, 20 of them its line.
+    const CuePlacement bottom;
+    const CuePlacement top(Align::kStart);
+    const struct {
+        const char* name;
+        std::vector<LinedCue> cues; // in file order
+        std::vector<Origin> corners;
+    } cases[] = {
+        {"two bottom cues: the later above",
+         {{1, 40, bottom}, {1, 40, bottom}},
+         {{80, 154}, {80, 118}}},
+        {"three bottom cues",
+         {{1, 40, bottom}, {2, 40, bottom}, {1, 40, bottom}},
+         {{80, 154}, {80, 98}, {80, 62}}},
+        {"line:0 and a cue at the bottom: neither in the other's way",
+         {{1, 40, AtLine(0)}, {1, 40, bottom}},
+         {{80, 10}, {80, 154}}},
+        {"a cue at the bottom, then one at line -1: moved up a line",
+         {{1, 40, bottom}, {1, 40, AtLine(-1)}},
+         {{80, 154}, {80, 134}}},
+        {"two cues at line 2: the later moved down a line",
+         {{1, 40, AtLine(2)}, {1, 40, AtLine(2)}},
+         {{80, 50}, {80, 70}}},
+        {"two cues at line -1 of two lines each",
+         {{2, 40, AtLine(-1)}, {2, 40, AtLine(-1)}},
+         {{80, 134}, {80, 94}}},
+        {"a top stack, then line:0: moved down below it",
+         {{1, 40, top}, {1, 40, AtLine(0)}},
+         {{80, 10}, {80, 30}}},
+        {"line:0 with no room below: moved down as far as it must, from the top",
+         {{8, 40, AtLine(0)}, {1, 40, AtLine(0)}},
+         {{80, 10}, {80, 170}}},
+        {"no room either way: where it was asked for",
+         {{9, 40, AtLine(0)}, {1, 40, AtLine(-1)}},
+         {{80, 10}, {80, 154}}},
+        {"two cues at 50 %, not snapping to lines: the nearest free place, the higher",
+         {{1, 40, AtPercent(0.5)}, {1, 40, AtPercent(0.5)}},
+         {{80, 100}, {80, 80}}},
+        {"at 50 % beside a wide cue: moved up clear of it",
+         {{1, 180, AtPercent(0.5)}, {1, 40, AtPercent(0.5)}},
+         {{10, 100}, {80, 80}}},
+        {"SubRip bottom left and bottom centre, too wide to share a row: the later moved up",
+         {{1, 150, CuePlacement(Align::kEnd, Align::kStart)}, {1, 100, bottom}},
+         {{10, 154}, {50, 134}}},
+        {"bottom left and bottom right, narrow: side by side",
+         {{1, 40, CuePlacement(Align::kEnd, Align::kStart)},
+          {1, 40, CuePlacement(Align::kEnd, Align::kEnd)}},
+         {{10, 154}, {150, 154}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<TitleCue> cues;
+        for (size_t i = 0; i < test.cues.size(); ++i) {
+            const LinedCue& cue = test.cues[i];
+            cues.push_back({0,
+                            1000,
+                            {},
+                            std::to_string(cue.lines) + ":" + std::to_string(cue.width),
+                            i + 1,
+                            cue.placement,
+                            true});
+        }
+        TitleScreen screen(cues, FrameLayout{200, 200, 10, 10}, LinedDrawer(),
+                           [](size_t, const std::string&) { ADD_FAILURE(); });
+        screen.Update(All(cues.size()), {});
+        for (size_t i = 0; i < cues.size(); ++i) {
+            SCOPED_TRACE("cue " + std::to_string(i));
+            EXPECT_EQ(screen.CornerOf(i), std::optional<Origin>(test.corners[i]));
+        }
+    }
+}
+
 } // namespace

@@ -55,8 +55,10 @@ TEST(LineLayout, CutsAWordTooWideForItsRoomOnlyBetweenGraphemeClusters)
         const char* name;
         std::vector<std::string> clusters; // the word, cluster by cluster
     } cases[] = {
-        {"Devanagari conjuncts", {"\u0915\u094D\u0937", "\u0924\u094D\u0930", "\u0938\u094D\u0924"}},
-        {"emoji ZWJ sequences", {"\U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F469\u200D\U0001F52C"}},
+        {"Devanagari conjuncts",
+         {"\u0915\u094D\u0937", "\u0924\u094D\u0930", "\u0938\u094D\u0924"}},
+        {"emoji ZWJ sequences",
+         {"\U0001F468\u200D\U0001F469\u200D\U0001F467", "\U0001F469\u200D\U0001F52C"}},
         {"flags", {"\U0001F1EB\U0001F1F7", "\U0001F1E9\U0001F1EA", "\U0001F1EF\U0001F1F5"}},
         {"Hangul syllables of jamo", {"\u1112\u1161\u11AB", "\u1100\u1173\u11AF"}},
         {"letters with marks", {"e\u0301\u0323", "a\u1AB0\u0308", "o"}},

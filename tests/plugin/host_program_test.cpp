@@ -934,6 +934,27 @@ TEST_F(HostProgram, StreamPlacesWebVttCuesWhereTheirSettingsAsk)
     }
 }
 
+TEST_F(HostProgram, StreamKeepsCuesShownTogetherFromDrawingOverEachOther)
+{
+    // Two pairs of cues shown at once that ask for the same place: WebVTT's at line -1, and a
+    // SubRip cue at the bottom left beside one at the bottom centre, both too wide to share a
+    // row. Each pair's text makes two bands of ink, one above the other, that do not touch.
+    const std::string wide = "Wide enough";
+    WriteFile(Path("same.vtt"), "WEBVTT\n\n00:00.000 --> 00:01.000 line:-1\nFirst\n\n"
+                                "00:00.000 --> 00:01.000 line:-1\nSecond\n");
+    WriteFile(Path("sides.srt"), "1\n00:00:00,000 --> 00:00:01,000\n{\\an1}" + wide +
+                                     "\n\n2\n00:00:00,000 --> 00:00:01,000\n" + wide + "\n");
+    for (const auto& [format, file] : {std::pair{"--vtt", "same.vtt"}, {"--srt", "sides.srt"}}) {
+        SCOPED_TRACE(file);
+        const RunResult result = StreamSubtitles(format, file);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::vector<Ink> lines = LinesOf(FrameSet{result.out, kSubWidth, kSubHeight}, 0);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_LT(lines[0].bottom, lines[1].top);
+        EXPECT_GT(lines[0].top, kSubHeight / 2);
+    }
+}
+
 TEST_F(HostProgram, StreamReadsTheFilesCharacterSetAndWarnsOfBytesThatAreNotUtf8)
 {
     // "Café" in CP1252: drawn the same read as CP1252 by --charset or by the fallback, with a

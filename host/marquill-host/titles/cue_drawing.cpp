@@ -75,6 +75,7 @@ CueBlock StackLines(const std::vector<LinePicture>& lines, Align align, const Ti
         block.boxHeight = static_cast<uint32_t>(top + line.image.height());
         top += LineHeight(line.image);
     }
+    block.lineRows = static_cast<uint32_t>(top);
     const uint32_t bleed = LookBleed(look);
     block.boxLeft = bleed - leftmost;
     block.boxTop = bleed;

@@ -27,6 +27,10 @@ struct CueBlock {
     uint32_t boxWidth = 0;   // the widest line's text
     uint32_t boxHeight = 0;  // from the first picture's top to the last one's bottom
     uint32_t lineHeight = 0; // of the first line
+    // The rows its lines take: from the first line's top to where a line after the last would
+    // start (the box less the pictures' margin below the last line); 0 when not known, and then
+    // the box's height counts.
+    uint32_t lineRows = 0;
 };
 
 // How cues are drawn: the template subtitle text is filled into, the look, and the widest a

@@ -6,16 +6,6 @@
 
 namespace marquill_host {
 
-ScreenArea ScreenArea::United(const ScreenArea& other) const
-{
-    if (empty())
-        return other;
-    if (other.empty())
-        return *this;
-    return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
-            std::max(bottom, other.bottom)};
-}
-
 TitleScreen::TitleScreen(const std::vector<TitleCue>& cues, const FrameLayout& frame, Drawer draw,
                          Reporter report)
     : cues_(cues), frame_(frame), draw_(std::move(draw)), report_(std::move(report))
@@ -25,7 +15,7 @@ TitleScreen::TitleScreen(const std::vector<TitleCue>& cues, const FrameLayout& f
 int64_t TitleScreen::PlaceKey(size_t cue) const
 {
     const CuePlacement& placement = cues_[cue].placement;
-    if (placement.Placed())
+    if (placement.Placed() || placement.roomLeft)
         return 16 + static_cast<int64_t>(cue);
     return static_cast<int64_t>(placement.vertical) * 3 +
            static_cast<int64_t>(placement.horizontal);
@@ -63,16 +53,23 @@ const CueBlock* TitleScreen::BlockOf(size_t cue)
 void TitleScreen::Lay()
 {
     placed_.clear();
-    // A stack may drop cues that cannot be drawn; walk over a copy of the keys.
-    std::vector<int64_t> keys;
+    // The stacks in the order of their earliest cue: each is moved out of the way of those laid
+    // before it. A stack may drop cues that cannot be drawn; walk over a copy of the keys.
+    std::vector<std::pair<size_t, int64_t>> order;
     for (const auto& [key, members] : stacks_)
-        keys.push_back(key);
-    for (const int64_t key : keys) {
+        order.emplace_back(*members.begin(), key);
+    std::sort(order.begin(), order.end());
+    std::vector<ScreenArea> taken;
+    for (const auto& [first, key] : order) {
         const auto stack = stacks_.find(key);
         if (stack == stacks_.end())
             continue;
         const std::set<size_t> members = stack->second;
+        const size_t from = placed_.size();
         LayStack(key, members);
+        AvoidTaken(from, cues_[first].placement, taken);
+        for (size_t i = from; i < placed_.size(); ++i)
+            taken.push_back(BoxOf(placed_[i]));
     }
     // Blocks kept for cues that no longer reach into the frame are let go; drawn again if they
     // come back.
@@ -82,7 +79,7 @@ void TitleScreen::Lay()
     std::erase_if(blocks_, [&](const auto& entry) { return onFrame.count(entry.first) == 0; });
     area_ = ScreenArea{};
     for (const Placed& placed : placed_) {
-        const CueBlock& block = blocks_.at(placed.cue);
+        const CueBlock& block = *placed.block;
         const ScreenArea covered{
             std::max<int64_t>(placed.corner.left, 0), std::max<int64_t>(placed.corner.top, 0),
             std::min<int64_t>(placed.corner.left + block.width, frame_.width),
@@ -93,6 +90,44 @@ void TitleScreen::Lay()
     // Later cues are laid over earlier ones.
     std::sort(placed_.begin(), placed_.end(),
               [](const Placed& a, const Placed& b) { return a.cue < b.cue; });
+}
+
+ScreenArea TitleScreen::BoxOf(const Placed& placed)
+{
+    const CueBlock& block = *placed.block;
+    const int64_t left = placed.corner.left + block.boxLeft;
+    const int64_t top = placed.corner.top + block.boxTop;
+    const uint32_t rows = block.lineRows != 0 ? block.lineRows : block.boxHeight;
+    return {left, top, left + block.boxWidth, top + rows};
+}
+
+void TitleScreen::AvoidTaken(size_t from, const CuePlacement& placement,
+                             const std::vector<ScreenArea>& taken)
+{
+    if (from == placed_.size() || taken.empty())
+        return;
+    std::vector<ScreenArea> boxes;
+    for (size_t i = from; i < placed_.size(); ++i)
+        boxes.push_back(BoxOf(placed_[i]));
+    Origin move;
+    if (placement.height) {
+        // A cue placed at a percentage does not snap to lines: it goes to the nearest free
+        // place on the frame.
+        move = NearestFreeOffset(boxes, ScreenArea{0, 0, frame_.width, frame_.height}, taken);
+    } else {
+        // A cue at a line number moves a line at a time away from the edge it counts from, a
+        // stack away from its edge (up from the centre).
+        const int64_t step = placed_[from].block->lineHeight;
+        const bool down =
+            placement.lineNumber ? *placement.lineNumber >= 0 : placement.vertical == Align::kStart;
+        const ScreenArea titleArea{0, frame_.verticalMargin, frame_.width,
+                                   int64_t{frame_.height} - frame_.verticalMargin};
+        move.top = SnapOffset(boxes, down ? step : -step, titleArea, taken);
+    }
+    for (size_t i = from; i < placed_.size(); ++i) {
+        placed_[i].corner.left += move.left;
+        placed_[i].corner.top += move.top;
+    }
 }
 
 void TitleScreen::LayStack(int64_t key, const std::set<size_t>& members)
@@ -123,8 +158,17 @@ void TitleScreen::LayStack(int64_t key, const std::set<size_t>& members)
         if (placement.Placed())
             tops[i] = PlacedTop(frame_, placement, block.boxHeight, block.lineHeight);
         const int64_t boxLeft = BlockLeft(frame_, placement, block.boxWidth);
-        placed_.push_back({shown[i], {boxLeft - block.boxLeft, tops[i] - block.boxTop}});
+        placed_.push_back({shown[i], {boxLeft - block.boxLeft, tops[i] - block.boxTop}, &block});
     }
+}
+
+std::optional<Origin> TitleScreen::CornerOf(size_t cue) const
+{
+    for (const Placed& placed : placed_) {
+        if (placed.cue == cue)
+            return placed.corner;
+    }
+    return std::nullopt;
 }
 
 Image TitleScreen::Compose() const
@@ -140,7 +184,7 @@ Image TitleScreen::Compose() const
 void TitleScreen::ComposeInto(Image& target, int64_t left, int64_t top) const
 {
     for (const Placed& placed : placed_)
-        CompositeOver(target, blocks_.at(placed.cue).image, placed.corner.left - left,
+        CompositeOver(target, placed.block->image, placed.corner.left - left,
                       placed.corner.top - top);
 }
 
