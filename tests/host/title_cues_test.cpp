@@ -185,4 +185,34 @@ TEST(WebVttPlacement, LaysTheCueBoxOutAsWebVttDoes)
     }
 }
 
+TEST(WebVttPlacement, PutsACueOfARegionInTheRegionsColumns)
+{
+    CueRegion region;
+    region.width = 0.4;
+    region.lines = 2;
+    region.regionX = 0.5;
+    region.regionY = 0.25;
+    region.viewportX = 0.3;
+    region.viewportY = 0.8;
+    const std::vector<CueRegion> regions{CueRegion{}, region};
+    const std::optional<CuePlacement> placement =
+        WebVttPlacement(ReadCueSettings("region:x align:start", {CueRegion{},
+                                                                 [&] {
+                                                                     CueRegion named = region;
+                                                                     named.id = "x";
+                                                                     return named;
+                                                                 }()}),
+                        regions);
+    ASSERT_TRUE(placement);
+    EXPECT_EQ(placement->region, std::optional<size_t>(1));
+    EXPECT_EQ(placement->horizontal, Align::kStart);
+    // Its anchor's column, half of its width in, at 30 % of the frame.
+    EXPECT_NEAR(*placement->roomLeft, 0.1, 1e-9);
+    EXPECT_NEAR(*placement->roomWidth, 0.4, 1e-9);
+    EXPECT_EQ(placement->regionLines, 2u);
+    EXPECT_DOUBLE_EQ(placement->regionTop, 0.8);
+    EXPECT_DOUBLE_EQ(placement->regionAnchor, 0.25);
+    EXPECT_FALSE(placement->Placed());
+}
+
 } // namespace

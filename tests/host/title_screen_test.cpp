@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -122,9 +123,12 @@ struct LinedCue {
 TitleScreen::Drawer LinedDrawer()
 {
     return [](const TitleCue& cue) {
-        const uint32_t lines = static_cast<uint32_t>(std::stoul(cue.markup));
+        const size_t written = std::stoul(cue.markup);
+        const auto lines = static_cast<uint32_t>(written - std::min(cue.firstLine, written - 1));
         const uint32_t width = static_cast<uint32_t>(std::stoul(cue.markup.substr(2)));
         CueBlock block;
+        for (uint32_t line = 0; line < lines; ++line)
+            block.lineTops.push_back(line * 20);
         block.width = block.boxWidth = width;
         block.height = block.boxHeight = lines * 20 + 16;
         block.lineHeight = 20;
@@ -219,6 +223,61 @@ TEST(TitleScreen, MovesEachCueOutOfTheWayOfTheCuesPlacedBeforeIt)
         for (size_t i = 0; i < cues.size(); ++i) {
             SCOPED_TRACE("cue " + std::to_string(i));
             EXPECT_EQ(screen.CornerOf(i), std::optional<Origin>(test.corners[i]));
+        }
+    }
+}
+
+TEST(TitleScreen, StacksTheCuesOfARegionFromItsBottomAndPushesTheOldestOutOfItsTop)
+{
+    // A region of 3 lines, half the frame wide, its bottom left corner at 10 %, 90 %: columns
+    // 20 ... 120, rows 120 ... 180 (three lines of 20).
+    CuePlacement region;
+    region.region = 0;
+    region.roomLeft = 0.1;
+    region.roomWidth = 0.5;
+    region.regionLines = 3;
+    region.regionTop = 0.9;
+    region.regionAnchor = 1;
+    const CuePlacement bottom;
+    const struct {
+        const char* name;
+        std::vector<LinedCue> cues; // in file order
+        std::vector<std::optional<Origin>> corners;
+    } cases[] = {
+        {"one cue: at the region's bottom", {{1, 40, region}}, {Origin{50, 160}}},
+        {"the newest lowest",
+         {{1, 40, region}, {2, 40, region}},
+         {Origin{50, 120}, Origin{50, 140}}},
+        {"the oldest pushed out whole",
+         {{1, 40, region}, {1, 40, region}, {2, 40, region}},
+         {std::nullopt, Origin{50, 120}, Origin{50, 140}}},
+        // Drawn again without its first line: a block of one line ending where the next starts.
+        {"the oldest's first line pushed out: its last line shown",
+         {{2, 40, region}, {2, 40, region}},
+         {Origin{50, 120}, Origin{50, 140}}},
+        {"a cue outside the region moved out of its way",
+         {{1, 40, region}, {1, 180, bottom}},
+         {Origin{50, 160}, Origin{10, 94}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<TitleCue> cues;
+        for (size_t i = 0; i < test.cues.size(); ++i) {
+            const LinedCue& cue = test.cues[i];
+            cues.push_back({0,
+                            1000,
+                            {},
+                            std::to_string(cue.lines) + ":" + std::to_string(cue.width),
+                            i + 1,
+                            cue.placement,
+                            true});
+        }
+        TitleScreen screen(cues, FrameLayout{200, 200, 10, 10}, LinedDrawer(),
+                           [](size_t, const std::string&) { ADD_FAILURE(); });
+        screen.Update(All(cues.size()), {});
+        for (size_t i = 0; i < cues.size(); ++i) {
+            SCOPED_TRACE("cue " + std::to_string(i));
+            EXPECT_EQ(screen.CornerOf(i), test.corners[i]);
         }
     }
 }

@@ -34,6 +34,14 @@ struct CuePlacement {
     std::optional<double> height;
     std::optional<int64_t> lineNumber;
     Align side = Align::kStart;
+    // A region (WebVTT's), `region` its index in the file: the cues of one region are stacked
+    // from its bottom up, the newest lowest, and those past its `regionLines` lines pushed out
+    // of its top. roomLeft and roomWidth are its columns; its point `regionAnchor` of the way
+    // down sits `regionTop` of the way down the frame.
+    std::optional<size_t> region;
+    uint32_t regionLines = 0;
+    double regionTop = 1;
+    double regionAnchor = 1;
     bool operator==(const CuePlacement&) const = default;
 
     // True when the cue has a height of its own and is not stacked with others.

@@ -45,7 +45,8 @@ CuePlacement KeypadPlacement(int key)
     return CuePlacement(kByRow[index / 3], kByColumn[index % 3]);
 }
 
-std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings)
+std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings,
+                                            const std::vector<CueRegion>& regions)
 {
     using Side = CueSettings::Side;
     if (!settings.any)
@@ -57,6 +58,16 @@ std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings)
     };
     CuePlacement placement;
     placement.horizontal = align(settings.align);
+    if (settings.region && *settings.region < regions.size()) {
+        const CueRegion& region = regions[*settings.region];
+        placement.region = *settings.region;
+        placement.roomLeft = region.viewportX - region.regionX * region.width;
+        placement.roomWidth = region.width;
+        placement.regionLines = region.lines;
+        placement.regionTop = region.viewportY;
+        placement.regionAnchor = region.regionY;
+        return placement;
+    }
     if (settings.position || settings.size) {
         // The cue box of WebVTT's rendering rules, in percent of the frame's width.
         const double position = settings.position.value_or(settings.align == Side::kStart ? 0
@@ -107,7 +118,7 @@ TitleList TitlesFromSubtitles(SubtitleFile file, TagDialect dialect)
         if (text.alignment) {
             title.placement = KeypadPlacement(*text.alignment);
             title.placed = true;
-        } else if (const auto placement = WebVttPlacement(cue.settings)) {
+        } else if (const auto placement = WebVttPlacement(cue.settings, file.regions)) {
             title.placement = *placement;
             title.placed = true;
         }

@@ -25,6 +25,8 @@ struct TitleCue {
     CuePlacement placement;        // where its block goes
     bool placed = false;           // the file asked for the placement ({\an}); --position
                                    // does not move it
+    size_t firstLine = 0;          // the lines of its block left out at the top (a region
+                                   // pushes a cue's oldest lines out)
 };
 
 // One markup per cue of a cue file.
@@ -50,7 +52,9 @@ CuePlacement KeypadPlacement(int key);
 // lines; `position` and `size` (or the position `align` implies, 0 % for start, 100 % for end)
 // give the cue a room of its own, no wider than fits the frame from its position; `line` gives
 // it a height of its own. Settings that place nothing leave the cue to --position.
-std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings);
+// A cue in one of `regions` is laid in its region: its lines aligned in the region's width.
+std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings,
+                                            const std::vector<CueRegion>& regions = {});
 
 // Reads the titles of the file `options` names ("-": standard input), in its format and its
 // character set (--charset, see DecodeSubtitleText), and prints each problem the reader found

@@ -1,6 +1,8 @@
 #include "titles/title_screen.h"
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 
 #include "operation_error.h"
 
@@ -15,6 +17,8 @@ TitleScreen::TitleScreen(const std::vector<TitleCue>& cues, const FrameLayout& f
 int64_t TitleScreen::PlaceKey(size_t cue) const
 {
     const CuePlacement& placement = cues_[cue].placement;
+    if (placement.region)
+        return -1 - static_cast<int64_t>(*placement.region);
     if (placement.Placed() || placement.roomLeft)
         return 16 + static_cast<int64_t>(cue);
     return static_cast<int64_t>(placement.vertical) * 3 +
@@ -31,6 +35,7 @@ void TitleScreen::Update(const std::vector<size_t>& added, const std::vector<siz
                 stacks_.erase(stack);
         }
         blocks_.erase(cue);
+        trimmed_.erase(cue);
     }
     for (const size_t cue : added)
         stacks_[PlaceKey(cue)].insert(cue);
@@ -53,18 +58,23 @@ const CueBlock* TitleScreen::BlockOf(size_t cue)
 void TitleScreen::Lay()
 {
     placed_.clear();
-    // The stacks in the order of their earliest cue: each is moved out of the way of those laid
-    // before it. A stack may drop cues that cannot be drawn; walk over a copy of the keys.
-    std::vector<std::pair<size_t, int64_t>> order;
+    // The regions first, where their anchors put them; then the stacks in the order of their
+    // earliest cue, each moved out of the way of those laid before it. A stack may drop cues
+    // that cannot be drawn; walk over a copy of the keys.
+    std::vector<std::tuple<bool, size_t, int64_t>> order;
     for (const auto& [key, members] : stacks_)
-        order.emplace_back(*members.begin(), key);
+        order.emplace_back(key >= 0, *members.begin(), key);
     std::sort(order.begin(), order.end());
     std::vector<ScreenArea> taken;
-    for (const auto& [first, key] : order) {
+    for (const auto& [notRegion, first, key] : order) {
         const auto stack = stacks_.find(key);
         if (stack == stacks_.end())
             continue;
         const std::set<size_t> members = stack->second;
+        if (!notRegion) {
+            taken.push_back(LayRegion(key, members));
+            continue;
+        }
         const size_t from = placed_.size();
         LayStack(key, members);
         AvoidTaken(from, cues_[first].placement, taken);
@@ -77,6 +87,12 @@ void TitleScreen::Lay()
     for (const Placed& placed : placed_)
         onFrame.insert(placed.cue);
     std::erase_if(blocks_, [&](const auto& entry) { return onFrame.count(entry.first) == 0; });
+    std::erase_if(trimmed_, [&](const auto& entry) {
+        return onFrame.count(entry.first) == 0 ||
+               std::none_of(placed_.begin(), placed_.end(), [&](const Placed& placed) {
+                   return placed.block == &entry.second.second;
+               });
+    });
     area_ = ScreenArea{};
     for (const Placed& placed : placed_) {
         const CueBlock& block = *placed.block;
@@ -159,6 +175,74 @@ void TitleScreen::LayStack(int64_t key, const std::set<size_t>& members)
             tops[i] = PlacedTop(frame_, placement, block.boxHeight, block.lineHeight);
         const int64_t boxLeft = BlockLeft(frame_, placement, block.boxWidth);
         placed_.push_back({shown[i], {boxLeft - block.boxLeft, tops[i] - block.boxTop}, &block});
+    }
+}
+
+ScreenArea TitleScreen::LayRegion(int64_t key, const std::set<size_t>& members)
+{
+    const CuePlacement& placement = cues_[*members.begin()].placement;
+    const int64_t left = std::llround(placement.roomLeft.value_or(0) * frame_.width);
+    const int64_t width = std::llround(placement.roomWidth.value_or(1) * frame_.width);
+    // Its height is its lines at the line height of the newest cue that can be drawn.
+    ScreenArea box{left, 0, left + width, 0};
+    bool sized = false;
+    int64_t bottom = 0;
+    for (auto cue = members.rbegin(); cue != members.rend(); ++cue) {
+        if (sized && bottom <= box.top)
+            break; // the region is full: the older cues are not drawn
+        const CueBlock* block = BlockOf(*cue);
+        if (block == nullptr) {
+            stacks_[key].erase(*cue);
+            continue;
+        }
+        if (!sized) {
+            const int64_t height =
+                int64_t{placement.regionLines} * std::max<uint32_t>(1, block->lineHeight);
+            box.top = std::llround(placement.regionTop * frame_.height -
+                                   placement.regionAnchor * double(height));
+            box.bottom = bottom = box.top + height;
+            sized = true;
+        }
+        // Stacked from the bottom up; the lines above the region's top are pushed out.
+        const uint32_t rows = block->lineRows != 0 ? block->lineRows : block->boxHeight;
+        int64_t top = bottom - rows;
+        size_t pushedOut = 0;
+        for (const uint32_t lineTop : block->lineTops)
+            pushedOut += top + lineTop < box.top ? 1 : 0;
+        if (top < box.top && (block->lineTops.empty() || pushedOut == block->lineTops.size()))
+            break;
+        if (pushedOut > 0) {
+            block = TrimmedOf(*cue, pushedOut);
+            if (block == nullptr)
+                break;
+            top = bottom - (block->lineRows != 0 ? block->lineRows : block->boxHeight);
+        }
+        const int64_t boxLeft = BlockLeft(frame_, placement, block->boxWidth);
+        placed_.push_back({*cue, {boxLeft - block->boxLeft, top - block->boxTop}, block});
+        bottom = top;
+        if (pushedOut > 0)
+            break;
+    }
+    if (stacks_[key].empty())
+        stacks_.erase(key);
+    return box;
+}
+
+const CueBlock* TitleScreen::TrimmedOf(size_t cue, size_t lines)
+{
+    const auto found = trimmed_.find(cue);
+    if (found != trimmed_.end() && found->second.first == lines)
+        return &found->second.second;
+    TitleCue trimmed = cues_[cue];
+    trimmed.firstLine = lines;
+    try {
+        auto& entry = trimmed_[cue];
+        entry = {lines, draw_(trimmed)};
+        return &entry.second;
+    } catch (const marquill_host_side::OperationError& error) {
+        trimmed_.erase(cue);
+        report_(cue, std::string(error.what()) + ": " + error.detail());
+        return nullptr;
     }
 }
 

@@ -72,6 +72,10 @@ private:
     const CueBlock* BlockOf(size_t cue);
     void Lay();
     void LayStack(int64_t key, const std::set<size_t>& members);
+    // Lays the cues of a region and returns the region's box.
+    ScreenArea LayRegion(int64_t key, const std::set<size_t>& members);
+    // The block of `cue` without its first `lines` lines, drawn now when it is not at hand.
+    const CueBlock* TrimmedOf(size_t cue, size_t lines);
 
     const std::vector<TitleCue>& cues_;
     FrameLayout frame_;
@@ -79,7 +83,9 @@ private:
     Reporter report_;
     std::map<int64_t, std::set<size_t>> stacks_;  // the shown cues of each place, file order
     std::unordered_map<size_t, CueBlock> blocks_; // the blocks at hand, by cue
-    std::vector<Placed> placed_;                  // the blocks that reach into the frame
+    // Blocks of region cues whose first lines are pushed out, by cue: how many, and the block.
+    std::unordered_map<size_t, std::pair<size_t, CueBlock>> trimmed_;
+    std::vector<Placed> placed_; // the blocks that reach into the frame
     ScreenArea area_;
 };
 
