@@ -99,8 +99,28 @@ TitleList TitlesFromSubtitles(SubtitleFile file, TagDialect dialect)
     // Of the cues kept so far, the one that ends last: a new cue that starts before its end
     // overlaps an earlier one.
     std::optional<size_t> lastToEnd;
+    bool rubyReported = false;
+    bool verticalReported = false;
     for (SubtitleCue& cue : file.cues) {
         CueText text = StyleCueText(cue.lines, dialect);
+        if (text.rubyLeftOut && !rubyReported) {
+            titles.problems.push_back(
+                {cue.line, "ruby text is not drawn, only its base (reported once)"});
+            rubyReported = true;
+        }
+        CueSettings settings = cue.settings;
+        if (settings.vertical) {
+            // Drawn horizontally; its line, position and size measure along the other axis, so
+            // it goes where a cue without them goes.
+            if (!verticalReported)
+                titles.problems.push_back({cue.line, "vertical text is drawn horizontally, where "
+                                                     "a cue without line, position and size "
+                                                     "settings goes (reported once)"});
+            verticalReported = true;
+            settings = CueSettings{};
+            settings.align = cue.settings.align;
+            settings.any = settings.align != CueSettings::Side::kCenter;
+        }
         std::vector<std::string>().swap(cue.lines);
         if (text.lines.empty()) {
             titles.problems.push_back({cue.line, "the cue has no text; skipped"});
@@ -118,7 +138,7 @@ TitleList TitlesFromSubtitles(SubtitleFile file, TagDialect dialect)
         if (text.alignment) {
             title.placement = KeypadPlacement(*text.alignment);
             title.placed = true;
-        } else if (const auto placement = WebVttPlacement(cue.settings, file.regions)) {
+        } else if (const auto placement = WebVttPlacement(settings, file.regions)) {
             title.placement = *placement;
             title.placed = true;
         }
