@@ -25,6 +25,7 @@ packages=(
     # the plug-ins that read and write MP4 and Matroska and encode H.264 and FFV1.
     ffmpeg gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     gstreamer1.0-plugins-ugly gstreamer1.0-libav
+    gstreamer1.0-x  # textoverlay, GStreamer's own subtitle overlay that scripts/gst_figures.sh measures
     fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
     fonts-noto-color-emoji fonts-lohit-deva fonts-wqy-microhei
     fontconfig  # fc-list and fc-match: the test of the fonts the tests see runs them

@@ -2,8 +2,8 @@
 # Measures the burn-in recipes side by side in one run, as the README reports them: marquill-host
 # strips with ffmpeg's concat list and overlay (the whole recipe, strips and ffmpeg, timed
 # together) against ffmpeg's own subtitles= filter (libass) on the same input and encoder, at
-# 1080p and at 4K; the GStreamer element against GStreamer decoding alone; the stream of a
-# million one-millisecond cues; the memory of 20,000 overlapping cues. Every case runs RUNS times
+# 1080p and at 4K; the stream of a million one-millisecond cues; the memory of 20,000
+# overlapping cues (scripts/gst_figures.sh measures the GStreamer recipes). Every case runs RUNS times
 # (default 3), the cases interleaved, and the median wall time is kept; ratios are of medians.
 # Usage: scripts/burn_figures.sh [RUNS]   (work files in $MARQUILL_FIGURES_DIR, default
 # /tmp/marquill-figures; the inputs are made once and kept)
@@ -12,32 +12,13 @@ cd "$(dirname "$0")/.."
 runs=${1:-3}
 work=${MARQUILL_FIGURES_DIR:-/tmp/marquill-figures}
 mkdir -p "$work"
-for tool in ffmpeg ffprobe gst-launch-1.0 /usr/bin/time bc; do
-    command -v "$tool" >/dev/null || { echo "burn_figures: $tool is missing (apt-get install ffmpeg gstreamer1.0-tools time bc)" >&2; exit 1; }
+for tool in ffmpeg ffprobe /usr/bin/time bc; do
+    command -v "$tool" >/dev/null || { echo "burn_figures: $tool is missing (apt-get install ffmpeg time bc)" >&2; exit 1; }
 done
-scripts/bootstrap.sh default marquill marquill-host gstmarquilltitles >/dev/null
+scripts/bootstrap.sh default marquill marquill-host >/dev/null
 host=$PWD/build/default/bin/marquill-host
-export GST_PLUGIN_PATH=$PWD/build/default/bin/gstreamer-1.0
-ff="ffmpeg -nostdin -hide_banner -loglevel error -y"
+source scripts/figures_inputs.sh
 
-# srt CUES SPACING_S FILE: CUES two-line cues, one every SPACING_S seconds, each shown 3.5 s or
-# nine tenths of the spacing, whichever is shorter, so that they do not overlap.
-srt() {
-    awk -v n="$1" -v every="$2" 'function t(ms) { return sprintf("%02d:%02d:%02d,%03d", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000) }
-        BEGIN { shown = every * 900 < 3500 ? int(every * 900) : 3500
-                for (i = 1; i <= n; ++i) { s = int((i - 1) * every * 1000 + 500); printf "%d\n%s --> %s\nThis is the subtitle of cue number %d, on two lines\nso that a viewer has time to read it\n\n", i, t(s), t(s + shown), i } }' > "$3"
-}
-[[ -f $work/in1080.mp4 ]] || $ff -f lavfi -i testsrc2=size=1920x1080:rate=25 -f lavfi -i sine=frequency=440 \
-    -t 60 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac "$work/in1080.mp4"
-[[ -f $work/in2160.mp4 ]] || $ff -f lavfi -i testsrc2=size=3840x2160:rate=25 -f lavfi -i sine=frequency=440 \
-    -t 10 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac "$work/in2160.mp4"
-srt 11 5.3 "$work/c11.srt"
-srt 200 0.29 "$work/c200.srt"
-srt 2 4 "$work/c2.srt"
-
-# The cases: a name and the shell command it times.
-names=() commands=()
-add() { names+=("$1"); commands+=("$2"); }
 overlay="-filter_complex_threads 1 -filter_complex '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass'"
 lossless="-c:v libx264 -preset veryfast -qp 0 -pix_fmt yuv420p -f matroska /dev/null"
 for cues in 11 200; do
@@ -49,29 +30,8 @@ add "recipe 1080p 11 cues lossless x264" "$host strips --srt $work/c11.srt --lik
 add "subtitles= 1080p 11 cues lossless x264" "$ff -i $work/in1080.mp4 -vf subtitles=$work/c11.srt -c:a copy $lossless"
 add "recipe 4K 2 cues -f null" "$host strips --srt $work/c2.srt --like $work/in2160.mp4 -o $work/t2160 >/dev/null 2>&1 && $ff -i $work/in2160.mp4 -safe 0 -f concat -i $work/t2160/titles.ffconcat $overlay -c:a copy -f null -"
 add "subtitles= 4K 2 cues -f null" "$ff -i $work/in2160.mp4 -vf subtitles=$work/c2.srt -c:a copy -f null -"
-gst_in="gst-launch-1.0 -q filesrc location=$work/in1080.mp4 ! qtdemux name=d d.video_0 ! queue ! decodebin ! videoconvert"
-add "GStreamer element 1080p 11 cues" "$host strips --srt $work/c11.srt --like $work/in1080.mp4 -o $work/t1080-11 >/dev/null 2>&1 && $gst_in ! marquilltitles location=$work/t1080-11/titles.ffconcat ! fakesink sync=false"
-add "GStreamer decoding 1080p alone" "$gst_in ! fakesink sync=false"
 
-declare -A times
-for ((run = 1; run <= runs; ++run)); do
-    for i in "${!names[@]}"; do
-        start=$(date +%s.%N)
-        bash -o pipefail -c "${commands[$i]}"
-        end=$(date +%s.%N)
-        times[$i]+="$(echo "$end - $start" | bc) "
-    done
-    echo "burn_figures: run $run of $runs done" >&2
-done
-median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-declare -A med
-echo "| case | median wall (s) of $runs |"
-echo "|---|---|"
-for i in "${!names[@]}"; do
-    med[${names[$i]}]=$(median "${times[$i]}")
-    printf '| %s | %.2f |\n' "${names[$i]}" "${med[${names[$i]}]}"
-done
-ratio() { echo "scale=2; ${med[$1]} / ${med[$2]}" | bc; }
+time_cases "$runs"
 echo
 echo "| ratio | value |"
 echo "|---|---|"
@@ -80,7 +40,6 @@ echo "| the same with lossless x264 | $(ratio 'recipe 1080p 11 cues lossless x26
 echo "| 1080p, 60 s, 200 cues: recipe / subtitles= | $(ratio 'recipe 1080p 200 cues -f null' 'subtitles= 1080p 200 cues -f null') |"
 echo "| 4K, 10 s: recipe / subtitles= | $(ratio 'recipe 4K 2 cues -f null' 'subtitles= 4K 2 cues -f null') |"
 echo "| 1080p recipe -f null / decoding alone | $(ratio 'recipe 1080p 11 cues -f null' 'decoding 1080p alone -f null') |"
-echo "| GStreamer element / GStreamer decoding alone | $(ratio 'GStreamer element 1080p 11 cues' 'GStreamer decoding 1080p alone') |"
 
 # A million cues of one millisecond each at 64 x 64, and 20,000 cues that overlap.
 if [[ ! -f $work/million.srt ]]; then

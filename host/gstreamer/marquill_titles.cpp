@@ -1,10 +1,14 @@
 // marquilltitles: a GStreamer element that lays the title strips of marquill-host strips over
-// the video passing through it. It reads the strips' concat list, loads the picture of the
-// stretch each frame falls in (one at a time) and lays it at the frame's bottom centre, where
-// ffmpeg's overlay=(W-w)/2:H-h puts it; only the titles' pixels are touched, in the frame's own
-// format, so the rest of the video passes unchanged. On 8-bit 4:2:0 video (what decoders give)
-// the strip is turned into the frame's colour matrix once and laid on with its alpha; other
-// formats go through GStreamer's overlay blending.
+// the video passing through it. It reads the strips' concat list and lays the picture of the
+// stretch each frame falls in at the frame's bottom centre, where ffmpeg's overlay=(W-w)/2:H-h
+// puts it. When downstream composes overlays itself (it accepts the caps feature
+// meta:GstVideoOverlayComposition and the meta in the allocation query) the strip goes along as
+// a GstVideoOverlayCompositionMeta and the frame is neither copied nor touched. Otherwise only
+// the titles' pixels are touched, in the frame's own format, so the rest of the video passes
+// unchanged: on 8-bit 4:2:0 video (what decoders give) the strip is turned into the frame's
+// colour matrix once and laid on with its alpha; other formats go through GStreamer's overlay
+// blending. Each strip is read and converted once, on a thread of its own while the strip
+// before it is shown, so that the streaming thread only lays it on.
 
 #include <cairo.h>
 #include <gst/gst.h>
@@ -15,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -206,7 +211,45 @@ bool IsPlanar420(GstVideoFormat format)
            format == GST_VIDEO_FORMAT_NV12 || format == GST_VIDEO_FORMAT_NV21;
 }
 
-// The list and the one picture at hand, in the forms the frames have asked for.
+// The form a frame needs its strip in: PlanarStrip for 8-bit 4:2:0 video whose strip falls on
+// even samples (of this matrix and range), the picture alone otherwise.
+struct FrameForm {
+    bool planar = false;
+    GstVideoColorMatrix matrix = GST_VIDEO_COLOR_MATRIX_UNKNOWN;
+    GstVideoColorRange range = GST_VIDEO_COLOR_RANGE_UNKNOWN;
+
+    bool operator==(const FrameForm&) const = default;
+};
+
+// One strip read and made ready for frames of one form; `why` says what went wrong when
+// `picture` is missing.
+struct ReadyStrip {
+    size_t index = 0;
+    FrameForm form;
+    std::optional<StripPicture> picture;
+    std::optional<PlanarStrip> planar;
+    std::string why;
+};
+
+ReadyStrip MakeReady(size_t index, std::string path, FrameForm form)
+{
+    ReadyStrip ready;
+    ready.index = index;
+    ready.form = form;
+    ready.picture = ReadStrip(path, ready.why);
+    if (ready.picture && form.planar) {
+        double kr = 0.299, kb = 0.114;
+        if (!gst_video_color_matrix_get_Kr_Kb(form.matrix, &kr, &kb)) {
+            kr = 0.299;
+            kb = 0.114;
+        }
+        ready.planar.emplace(*ready.picture, kr, kb, form.range == GST_VIDEO_COLOR_RANGE_0_255);
+    }
+    return ready;
+}
+
+// The list and the one picture at hand, in the form the frames have asked for, and the next
+// picture being made ready beside it.
 class ShownTitles {
 public:
     explicit ShownTitles(std::vector<TitleEntry> entries) : entries_(std::move(entries)) {}
@@ -228,58 +271,104 @@ public:
         const std::optional<size_t> index = marquill_gst::EntryAt(entries_, milliseconds);
         if (!index || entries_[*index].blank)
             return true;
-        if (!strip_ || *index != index_) {
-            Drop();
-            strip_ = ReadStrip(entries_[*index].file, why);
-            if (!strip_)
-                return false;
-            index_ = *index;
-        }
         const int width = GST_VIDEO_FRAME_WIDTH(frame), height = GST_VIDEO_FRAME_HEIGHT(frame);
-        const int left = (width - strip_->width) / 2, top = height - strip_->height;
         const GstVideoInfo& info = frame->info;
-        if (IsPlanar420(GST_VIDEO_INFO_FORMAT(&info)) && left % 2 == 0 && top % 2 == 0) {
-            const GstVideoColorimetry& colour = info.colorimetry;
-            if (!planar_ || matrix_ != colour.matrix || range_ != colour.range) {
-                double kr = 0.299, kb = 0.114;
-                if (!gst_video_color_matrix_get_Kr_Kb(colour.matrix, &kr, &kb)) {
-                    kr = 0.299;
-                    kb = 0.114;
-                }
-                planar_.emplace(*strip_, kr, kb, colour.range == GST_VIDEO_COLOR_RANGE_0_255);
-                matrix_ = colour.matrix;
-                range_ = colour.range;
-            }
-            planar_->LayOver(frame, left, top);
+        FrameForm form;
+        if (IsPlanar420(GST_VIDEO_INFO_FORMAT(&info)))
+            form = {true, info.colorimetry.matrix, info.colorimetry.range};
+        if (!Take(*index, form, why))
+            return false;
+        const StripPicture& strip = *ready_->picture;
+        const int left = (width - strip.width) / 2, top = height - strip.height;
+        if (ready_->planar && left % 2 == 0 && top % 2 == 0) {
+            ready_->planar->LayOver(frame, left, top);
             return true;
         }
-        if (composition_ == nullptr || width != width_ || height != height_) {
-            if (composition_ != nullptr)
-                gst_video_overlay_composition_unref(composition_);
-            composition_ = CompositionOf(*strip_, left, top);
-            width_ = width;
-            height_ = height;
+        gst_video_overlay_composition_blend(Composition(width, height), frame);
+        return true;
+    }
+
+    // Attaches what is shown at `milliseconds` to `buffer` (writable, a frame of `width` x
+    // `height`) as an overlay composition, added to the one it may carry already. False, with
+    // `why` set, when the picture cannot be read.
+    bool Attach(uint64_t milliseconds, GstBuffer* buffer, int width, int height, std::string& why)
+    {
+        const std::optional<size_t> index = marquill_gst::EntryAt(entries_, milliseconds);
+        if (!index || entries_[*index].blank)
+            return true;
+        if (!Take(*index, FrameForm{}, why))
+            return false;
+        GstVideoOverlayComposition* ours = Composition(width, height);
+        GstVideoOverlayCompositionMeta* before =
+            gst_buffer_get_video_overlay_composition_meta(buffer);
+        if (before == nullptr) {
+            gst_buffer_add_video_overlay_composition_meta(buffer, ours);
+            return true;
         }
-        gst_video_overlay_composition_blend(composition_, frame);
+        GstVideoOverlayComposition* both = gst_video_overlay_composition_copy(before->overlay);
+        gst_video_overlay_composition_add_rectangle(
+            both, gst_video_overlay_composition_get_rectangle(ours, 0));
+        gst_buffer_remove_video_overlay_composition_meta(buffer, before);
+        gst_buffer_add_video_overlay_composition_meta(buffer, both);
+        gst_video_overlay_composition_unref(both);
         return true;
     }
 
 private:
+    // Makes entry `index` in `form` the picture at hand: the one made ready ahead when it is
+    // that one, else read now; then starts making the next picture of the list ready.
+    bool Take(size_t index, const FrameForm& form, std::string& why)
+    {
+        if (ready_ && ready_->index == index && ready_->form == form)
+            return true;
+        Drop();
+        if (next_.valid()) {
+            ReadyStrip next = next_.get();
+            if (next.index == index && next.form == form)
+                ready_ = std::move(next);
+        }
+        if (!ready_)
+            ready_ = MakeReady(index, entries_[index].file, form);
+        if (!ready_->picture) {
+            why = ready_->why;
+            ready_.reset();
+            return false;
+        }
+        size_t after = index + 1;
+        while (after < entries_.size() && entries_[after].blank)
+            ++after;
+        if (after < entries_.size())
+            next_ = std::async(std::launch::async, MakeReady, after, entries_[after].file, form);
+        return true;
+    }
+
+    // The picture at hand as one overlay rectangle at the bottom centre of a frame of `width` x
+    // `height`; owned by this.
+    GstVideoOverlayComposition* Composition(int width, int height)
+    {
+        if (composition_ == nullptr || width != width_ || height != height_) {
+            if (composition_ != nullptr)
+                gst_video_overlay_composition_unref(composition_);
+            const StripPicture& strip = *ready_->picture;
+            composition_ = CompositionOf(strip, (width - strip.width) / 2, height - strip.height);
+            width_ = width;
+            height_ = height;
+        }
+        return composition_;
+    }
+
+    // Lets go of the picture at hand (not of the one being made ready).
     void Drop()
     {
         if (composition_ != nullptr)
             gst_video_overlay_composition_unref(composition_);
         composition_ = nullptr;
-        strip_.reset();
-        planar_.reset();
+        ready_.reset();
     }
 
     std::vector<TitleEntry> entries_;
-    size_t index_ = 0;
-    std::optional<StripPicture> strip_;
-    std::optional<PlanarStrip> planar_;
-    GstVideoColorMatrix matrix_ = GST_VIDEO_COLOR_MATRIX_UNKNOWN;
-    GstVideoColorRange range_ = GST_VIDEO_COLOR_RANGE_UNKNOWN;
+    std::optional<ReadyStrip> ready_;
+    std::future<ReadyStrip> next_; // waited for when this goes
     GstVideoOverlayComposition* composition_ = nullptr;
     int width_ = 0;
     int height_ = 0;
@@ -314,6 +403,8 @@ struct _MarquillTitles {
     GstVideoFilter parent;
     gchar* location;
     ShownTitles* shown;
+    gboolean askedDownstream; // whether downstream composes, since the caps were set
+    gboolean attach;          // downstream composes: the strips go as overlay compositions
 };
 
 G_END_DECLS
@@ -385,14 +476,106 @@ std::optional<uint64_t> StreamMilliseconds(GstBaseTransform* transform, GstBuffe
     return time / GST_MSECOND;
 }
 
+// `caps` with the overlay composition feature added to (`add`) or taken from each structure,
+// as GStreamer's own overlays write it: "memory:SystemMemory, meta:GstVideoOverlayComposition".
+GstCaps* WithComposition(GstCaps* caps, bool add)
+{
+    GstCaps* result = gst_caps_new_empty();
+    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
+        GstCapsFeatures* features = gst_caps_features_copy(gst_caps_get_features(caps, i));
+        if (!gst_caps_features_is_any(features)) {
+            if (add)
+                gst_caps_features_add(features,
+                                      GST_CAPS_FEATURE_META_GST_VIDEO_OVERLAY_COMPOSITION);
+            else
+                gst_caps_features_remove(features,
+                                         GST_CAPS_FEATURE_META_GST_VIDEO_OVERLAY_COMPOSITION);
+        }
+        result = gst_caps_merge_structure_full(
+            result, gst_structure_copy(gst_caps_get_structure(caps, i)), features);
+    }
+    return result;
+}
+
+// Downstream is offered the frames with the overlay composition feature first, then without;
+// upstream gets them without.
+GstCaps* TransformCaps(GstBaseTransform*, GstPadDirection direction, GstCaps* caps, GstCaps* filter)
+{
+    GstCaps* result = WithComposition(caps, direction == GST_PAD_SINK);
+    if (direction == GST_PAD_SINK)
+        result = gst_caps_merge(result, gst_caps_copy(caps));
+    if (filter != nullptr) {
+        GstCaps* both = gst_caps_intersect_full(filter, result, GST_CAPS_INTERSECT_FIRST);
+        gst_caps_unref(result);
+        result = both;
+    }
+    return result;
+}
+
+gboolean SetInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo*, GstCaps*, GstVideoInfo*)
+{
+    MarquillTitles* self = MARQUILL_TITLES(filter);
+    self->askedDownstream = FALSE;
+    self->attach = FALSE;
+    return TRUE;
+}
+
+// True when downstream takes the frames with the overlay composition feature and says in the
+// allocation query that it reads the meta: it lays the strip on itself.
+bool DownstreamComposes(GstBaseTransform* transform)
+{
+    GstCaps* caps = gst_pad_get_current_caps(transform->srcpad);
+    if (caps == nullptr)
+        return false;
+    bool composes = gst_caps_features_contains(gst_caps_get_features(caps, 0),
+                                               GST_CAPS_FEATURE_META_GST_VIDEO_OVERLAY_COMPOSITION);
+    if (composes) {
+        GstQuery* query = gst_query_new_allocation(caps, FALSE);
+        composes = gst_pad_peer_query(transform->srcpad, query) &&
+                   gst_query_find_allocation_meta(
+                       query, GST_VIDEO_OVERLAY_COMPOSITION_META_API_TYPE, nullptr);
+        gst_query_unref(query);
+    }
+    gst_caps_unref(caps);
+    return composes;
+}
+
 // A frame on which no title is shown passes through untouched: not made writable, so not
-// copied.
+// copied. Downstream is asked once, at the first title after the caps are set, whether it
+// composes.
 void BeforeTransform(GstBaseTransform* transform, GstBuffer* buffer)
 {
     MarquillTitles* self = MARQUILL_TITLES(transform);
     const std::optional<uint64_t> time = StreamMilliseconds(transform, buffer);
-    gst_base_transform_set_passthrough(transform, self->shown == nullptr || !time ||
-                                                      !self->shown->Shows(*time));
+    const bool shows = self->shown != nullptr && time && self->shown->Shows(*time);
+    if (shows && !self->askedDownstream) {
+        self->attach = DownstreamComposes(transform);
+        self->askedDownstream = TRUE;
+    }
+    gst_base_transform_set_passthrough(transform, !shows);
+}
+
+// Where downstream composes, the strip is attached to the buffer (made writable by sharing the
+// frame's memory, which is neither copied nor mapped); otherwise the video filter maps the
+// frame and TransformFrame lays the strip on.
+GstFlowReturn TransformInPlace(GstBaseTransform* transform, GstBuffer* buffer)
+{
+    MarquillTitles* self = MARQUILL_TITLES(transform);
+    if (!self->attach || gst_base_transform_is_passthrough(transform))
+        return GST_BASE_TRANSFORM_CLASS(marquill_titles_parent_class)
+            ->transform_ip(transform, buffer);
+    const std::optional<uint64_t> time = StreamMilliseconds(transform, buffer);
+    if (self->shown == nullptr || !time)
+        return GST_FLOW_OK;
+    const GstVideoInfo& info = GST_VIDEO_FILTER(transform)->out_info;
+    std::string why;
+    if (!self->shown->Attach(*time, buffer, GST_VIDEO_INFO_WIDTH(&info),
+                             GST_VIDEO_INFO_HEIGHT(&info), why)) {
+        GST_ELEMENT_ERROR(self, RESOURCE, READ, ("Could not read a title strip"),
+                          ("%s", why.c_str()));
+        return GST_FLOW_ERROR;
+    }
+    return GST_FLOW_OK;
 }
 
 GstFlowReturn TransformFrame(GstVideoFilter* filter, GstVideoFrame* frame)
@@ -438,15 +621,20 @@ static void marquill_titles_class_init(MarquillTitlesClass* klass)
         "Lays the title strips of marquill-host strips over the video", "Marquill");
     GstCaps* caps =
         gst_caps_from_string(GST_VIDEO_CAPS_MAKE(GST_VIDEO_OVERLAY_COMPOSITION_BLEND_FORMATS));
+    GstCaps* composed = gst_caps_merge(WithComposition(caps, true), gst_caps_copy(caps));
     gst_element_class_add_pad_template(
         elements, gst_pad_template_new("sink", GST_PAD_SINK, GST_PAD_ALWAYS, caps));
     gst_element_class_add_pad_template(
-        elements, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, caps));
+        elements, gst_pad_template_new("src", GST_PAD_SRC, GST_PAD_ALWAYS, composed));
     gst_caps_unref(caps);
+    gst_caps_unref(composed);
     GstBaseTransformClass* transforms = GST_BASE_TRANSFORM_CLASS(klass);
     transforms->start = Start;
     transforms->stop = Stop;
     transforms->before_transform = BeforeTransform;
+    transforms->transform_caps = TransformCaps;
+    transforms->transform_ip = TransformInPlace;
+    GST_VIDEO_FILTER_CLASS(klass)->set_info = SetInfo;
     GST_VIDEO_FILTER_CLASS(klass)->transform_frame_ip = TransformFrame;
 }
 
@@ -454,6 +642,8 @@ static void marquill_titles_init(MarquillTitles* self)
 {
     self->location = nullptr;
     self->shown = nullptr;
+    self->askedDownstream = FALSE;
+    self->attach = FALSE;
 }
 
 static gboolean PluginInit(GstPlugin* plugin)

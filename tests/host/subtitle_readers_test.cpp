@@ -3,6 +3,7 @@
 
 #include "subtitles/cue_timing.h"
 #include "subtitles/subrip_reader.h"
+#include "subtitles/text_lines.h"
 #include "subtitles/webvtt_reader.h"
 
 #include <gtest/gtest.h>
@@ -415,6 +416,36 @@ TEST(ReadWebVtt, ReadsTheHeadersRegionsAndTheCuesThatNameThem)
         EXPECT_EQ(file.cues[i].settings.any, regions[i].has_value() || i == 1);
     }
     EXPECT_TRUE(file.cues[5].settings.vertical);
+}
+
+TEST(ReadWebVtt, HandsTheRegionsOnOnceBeforeTheFirstCueOrAtTheEnd)
+{
+    // What the sink saw, in order: "regions N" for each time the regions were given, "cue" for
+    // each cue.
+    const struct {
+        const char* content;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"WEBVTT\n\nREGION\nid:a\n\nREGION\nid:b\n\n00:01.000 --> 00:02.000 region:b\nB\n\n"
+         "REGION\nid:late\n\n00:02.000 --> 00:03.000\nC\n",
+         {"regions 2", "cue", "cue"}},
+        // A timing line that does not read still ends the header.
+        {"WEBVTT\n\nREGION\nid:a\n\n00:01.000 --> 00:00.000\nBad\n\nREGION\nid:b\n\n",
+         {"regions 1"}},
+        {"WEBVTT\n\nREGION\nid:a\n", {"regions 1"}},
+        {"WEBVTT\n", {"regions 0"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.content);
+        std::vector<std::string> events;
+        LineCursor lines(test.content);
+        ReadWebVtt(lines,
+                   {[&](SubtitleCue&&) { events.push_back("cue"); }, [](SubtitleProblem&&) {},
+                    [&](const std::vector<CueRegion>& regions) {
+                        events.push_back("regions " + std::to_string(regions.size()));
+                    }});
+        EXPECT_EQ(events, test.events);
+    }
 }
 
 } // namespace

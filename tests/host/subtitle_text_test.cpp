@@ -158,6 +158,51 @@ TEST(StyleCueText, DecodesWebVttReferencesAndDropsItsOtherTags)
     }
 }
 
+TEST(StyleCueText, ReadsEveryWebVttLessThanAsATagAndSubRipsLoneOnesAsText)
+{
+    // WebVTT's tokenizer: '<' opens a tag up to the next '>' or the end of the cue, across line
+    // breaks; a tag with no name or a name nobody knows is dropped. SubRip keeps a '<' that
+    // opens no tag closed on its line as text.
+    const struct {
+        const char* name;
+        TagDialect dialect;
+        std::vector<std::string> lines;
+        std::vector<Runs> expected;
+    } cases[] = {
+        {"a blank after '<'", TagDialect::kWebVtt, {"a < b"}, {{R("a")}}},
+        {"a tag between words", TagDialect::kWebVtt, {"a <b> c"}, {{R("a "), R("c", "b")}}},
+        {"'<' at the end", TagDialect::kWebVtt, {"a <"}, {{R("a")}}},
+        {"a digit first: a timestamp", TagDialect::kWebVtt, {"I <3 you"}, {{R("I")}}},
+        {"no name", TagDialect::kWebVtt, {"a<>b"}, {{R("ab")}}},
+        {"a reference stays text", TagDialect::kWebVtt, {"&lt;b&gt; &lt;"}, {{R("<b> <")}}},
+        {"a tag runs over the line break",
+         TagDialect::kWebVtt,
+         {"a <b", "c> d"},
+         {{R("a")}, {R("d", "b")}}},
+        {"to the end of the cue", TagDialect::kWebVtt, {"x <", "y", "z"}, {{R("x")}}},
+        {"an end tag's name is all of it",
+         TagDialect::kWebVtt,
+         {"<b>bold</b >still"},
+         {{R("boldstill", "b")}}},
+        {"'/' in a start tag's name", TagDialect::kWebVtt, {"<b/>x"}, {{R("x")}}},
+        {"other empty names",
+         TagDialect::kWebVtt,
+         {"< b>x", "<.b>y", "</>z"},
+         {{R("x")}, {R("y")}, {R("z")}}},
+        {"SubRip: a blank after '<'", TagDialect::kSubRip, {"a < b"}, {{R("a < b")}}},
+        {"SubRip: no name", TagDialect::kSubRip, {"a<>b"}, {{R("a<>b")}}},
+        {"SubRip: not closed on the line",
+         TagDialect::kSubRip,
+         {"a <b", "c> d"},
+         {{R("a <b")}, {R("c> d")}}},
+        {"SubRip: '<' at the end", TagDialect::kSubRip, {"a <"}, {{R("a <")}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ExpectLines(StyleCueText(test.lines, test.dialect), test.expected);
+    }
+}
+
 TEST(StyleCueText, CutsTheTextAtItsLimitBetweenCharacters)
 {
     const std::string line = "é" + std::string(kMaxCueTextBytes, 'a');

@@ -934,6 +934,38 @@ TEST_F(HostProgram, StreamPlacesWebVttCuesWhereTheirSettingsAsk)
     }
 }
 
+TEST_F(HostProgram, StreamLaysACueOfARegionInTheRegionTheHeaderDefines)
+{
+    // A region near the top left: without it the cue would go to the bottom left.
+    WriteFile(Path("region.vtt"), "WEBVTT\n\nREGION\nid:r width:40% lines:1\n"
+                                  "regionanchor:0%,0% viewportanchor:5%,10%\n\n"
+                                  "00:00.000 --> 00:01.000 region:r align:start\nRegion\n");
+    const RunResult result = StreamSubtitles("--vtt", "region.vtt");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Ink ink = InkOf(FrameSet{result.out, kSubWidth, kSubHeight}, 0);
+    ASSERT_GT(ink.count, 50u);
+    EXPECT_GE(ink.top, kSubHeight / 10);
+    EXPECT_LT(ink.bottom, kSubHeight / 2);
+    EXPECT_NEAR(int(ink.left), int(kSubWidth / 20), 4);
+}
+
+TEST_F(HostProgram, StreamReportsRubyAndVerticalTextOncePerFile)
+{
+    WriteFile(Path("reduced.vtt"), "WEBVTT\n\n00:00.000 --> 00:01.000\n<ruby>a<rt>b</rt></ruby>\n\n"
+                                   "00:01.000 --> 00:02.000\n<ruby>c<rt>d</rt></ruby>\n\n"
+                                   "00:02.000 --> 00:03.000 vertical:rl\nDown\n\n"
+                                   "00:03.000 --> 00:04.000 vertical:lr\nDown\n");
+    const RunResult result = StreamSubtitles("--vtt", "reduced.vtt");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "marquill-host: " + Path("reduced.vtt").string() +
+                  " line 3: ruby text is not drawn, only its base (reported once)\n"
+                  "marquill-host: " +
+                  Path("reduced.vtt").string() +
+                  " line 9: vertical text is drawn horizontally, where a cue without line, "
+                  "position and size settings goes (reported once)\n");
+}
+
 TEST_F(HostProgram, StreamKeepsCuesShownTogetherFromDrawingOverEachOther)
 {
     // Two pairs of cues shown at once that ask for the same place: WebVTT's at line -1, and a
@@ -1124,6 +1156,83 @@ TEST_F(HostProgram, CtrlCEndsTheStreamAfterAWholeFrameWithStatus130)
     const size_t frameBytes = 64 * 30 * 4;
     EXPECT_EQ(received % frameBytes, 0u) << "only whole frames";
     EXPECT_LT(received, 36000 * frameBytes) << "stopped long before the end";
+}
+
+TEST_F(HostProgram, InterruptedStripsListEveryPictureDrawnUntilThenWithStatus130)
+{
+    // 5,000 cues of 10 ms, each a picture of its own: far more than are drawn before the
+    // signal, which comes once the tenth picture is in the folder.
+    std::string cues;
+    for (int i = 0; i < 5000; ++i)
+        cues += std::to_string(i * 10) + " " + std::to_string(i * 10 + 10) +
+                " <font face=\"DejaVu Sans\" size=\"20\" color=\"#FFFFFF\">Cue " +
+                std::to_string(i) + "</font>\n";
+    WriteFile(Path("many.cues"), cues);
+    const std::pair<int, const char*> signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}};
+    for (const auto& [signal, name] : signals) {
+        SCOPED_TRACE(name);
+        const fs::path folder = Path(std::string("many-") + name);
+        const std::vector<std::string> arguments =
+            WithModule({"strips", "--cues", Path("many.cues").string(), "--size", "160x60", "-o",
+                        folder.string()});
+        std::vector<char*> argv{const_cast<char*>(host_.c_str())};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        ASSERT_GT(child, 0);
+        // The tenth picture is drawn after the first walk over every cue, which a sanitizer
+        // build takes long over: wait for it as long as the program runs.
+        std::error_code unused;
+        int status = 0;
+        pid_t ended = 0;
+        while (!fs::exists(folder / "000010.png", unused) &&
+               (ended = waitpid(child, &status, WNOHANG)) == 0)
+            usleep(10000);
+        ASSERT_EQ(ended, 0) << "ended with " << StatusOf(status) << " before the signal";
+        kill(child, signal);
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(StatusOf(status), 130);
+        // A whole list, not its temporary file: every picture it names is there and reads, its
+        // times run from 0 without a gap to where drawing stopped, and it ends on the blank
+        // strip, as a finished list does.
+        EXPECT_FALSE(fs::exists(folder / "titles.ffconcat.partial"));
+        std::istringstream list(ReadFile(folder / "titles.ffconcat"));
+        std::string line;
+        ASSERT_TRUE(std::getline(list, line));
+        EXPECT_EQ(line, "ffconcat version 1.0");
+        std::vector<std::string> files;
+        uint64_t milliseconds = 0;
+        while (std::getline(list, line)) {
+            if (line.starts_with("file '")) {
+                files.push_back(line.substr(6, line.size() - 7));
+                const auto picture = ReadPng(folder / files.back());
+                ASSERT_TRUE(picture) << files.back();
+            } else if (line.starts_with("duration ")) {
+                milliseconds += uint64_t(std::lround(std::stod(line.substr(9)) * 1000));
+            } else {
+                EXPECT_EQ(line, "option framerate 1000");
+            }
+        }
+        ASSERT_GE(files.size(), 11u);
+        EXPECT_LT(files.size(), 5001u) << "stopped before the end";
+        EXPECT_EQ(files.back(), "blank.png");
+        // One picture of 10 ms per cue drawn, then the blank strip's 40 ms.
+        EXPECT_EQ(milliseconds, (files.size() - 1) * 10 + 40);
+        for (size_t i = 0; i + 1 < files.size(); ++i) {
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "%06zu.png", i + 1);
+            EXPECT_EQ(files[i], expected);
+        }
+    }
 }
 
 TEST_F(HostProgram, ACueTheModuleRefusesIsReportedOnceAndSkippedAndTheRestShown)

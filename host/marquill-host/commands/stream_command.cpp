@@ -19,7 +19,7 @@
 namespace marquill_host {
 namespace {
 
-uint32_t StreamDuration(const StreamOptions& options, const std::vector<TitleCue>& cues)
+uint32_t StreamDuration(const StreamOptions& options, const CueStore& cues)
 {
     if (options.durationMilliseconds)
         return *options.durationMilliseconds;
@@ -31,14 +31,14 @@ uint32_t StreamDuration(const StreamOptions& options, const std::vector<TitleCue
     return LastEnd(cues);
 }
 
-// Each cue's frames: from the first frame at or after its start to the first at or after its end.
-std::vector<Span> FrameSpans(const std::vector<TitleCue>& cues, FrameRate rate)
+// Each cue's frames: from the first frame at or after its start to the first at or after its
+// end, worked out whenever the sweep asks rather than kept.
+std::function<Span(size_t)> FrameSpans(const CueStore& cues, FrameRate rate)
 {
-    std::vector<Span> spans;
-    spans.reserve(cues.size());
-    for (const TitleCue& cue : cues)
-        spans.push_back({FirstFrameAtOrAfter(cue.start, rate), FirstFrameAtOrAfter(cue.end, rate)});
-    return spans;
+    return [&cues, rate](size_t cue) {
+        return Span{FirstFrameAtOrAfter(cues.start(cue), rate),
+                    FirstFrameAtOrAfter(cues.end(cue), rate)};
+    };
 }
 
 } // namespace
@@ -56,7 +56,7 @@ int RunStream(const StreamOptions& asked)
     return CatchModuleExceptions([&] {
         ModulePainter painter(module);
         const std::unique_ptr<TitleScreen> screen = MakeScreen(*setup, painter);
-        CueSweep sweep(FrameSpans(setup->cues, rate));
+        CueSweep sweep(setup->cues.size(), FrameSpans(setup->cues, rate));
         Canvas canvas(options.titles.width, options.titles.height);
         RawWriter output(STDOUT_FILENO);
         ProgressLine progress(frames, ProgressLine::WantedFor(options.quiet));

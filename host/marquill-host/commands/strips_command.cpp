@@ -24,27 +24,24 @@ namespace {
 
 // Every moment at which what is shown may change: 0, each cue's start and end, and the end of
 // the list; sorted, each once.
-std::vector<uint64_t> ChangeMoments(const std::vector<TitleCue>& cues, uint64_t end)
+std::vector<uint64_t> ChangeMoments(const CueStore& cues, uint64_t end)
 {
     std::vector<uint64_t> moments = {0, end};
-    for (const TitleCue& cue : cues) {
-        if (cue.start < end)
-            moments.push_back(cue.start);
-        if (cue.end < end)
-            moments.push_back(cue.end);
+    for (size_t i = 0; i < cues.size(); ++i) {
+        if (cues.start(i) < end)
+            moments.push_back(cues.start(i));
+        if (cues.end(i) < end)
+            moments.push_back(cues.end(i));
     }
     std::sort(moments.begin(), moments.end());
     moments.erase(std::unique(moments.begin(), moments.end()), moments.end());
     return moments;
 }
 
-std::vector<Span> TimeSpans(const std::vector<TitleCue>& cues)
+// Each cue's span in milliseconds, worked out whenever the sweep asks.
+std::function<Span(size_t)> TimeSpans(const CueStore& cues)
 {
-    std::vector<Span> spans;
-    spans.reserve(cues.size());
-    for (const TitleCue& cue : cues)
-        spans.push_back({cue.start, cue.end});
-    return spans;
+    return [&cues](size_t cue) { return Span{cues.start(cue), cues.end(cue)}; };
 }
 
 // The strip every picture has: the frame's full height from the highest title down to the bottom
@@ -65,7 +62,7 @@ ScreenArea TitledArea(TitleSetup& setup, MarkupPainter& painter,
                       const std::vector<uint64_t>& moments)
 {
     const std::unique_ptr<TitleScreen> screen = MakeScreen(setup, painter, true);
-    CueSweep sweep(TimeSpans(setup.cues));
+    CueSweep sweep(setup.cues.size(), TimeSpans(setup.cues));
     std::vector<size_t> added, removed;
     ScreenArea area;
     for (const uint64_t moment : moments) {
@@ -104,18 +101,23 @@ int RunStrips(const StripsOptions& asked)
         StripPngWriters writers(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
         writers.Write(Image(width, height), options.folder + "/" + StripList::BlankName());
         const std::unique_ptr<TitleScreen> screen = MakeScreen(*setup, painter);
-        CueSweep sweep(TimeSpans(setup->cues));
+        CueSweep sweep(setup->cues.size(), TimeSpans(setup->cues));
         StripList list(options.folder);
         std::vector<size_t> added, removed;
         uint64_t pictures = 0;
         // One strip picture for every moment, cleared where the moment before drew.
         Image picture(width, height);
         ScreenArea drawn;
-        // Ctrl-C stops before the list is written: no list is better than a short one.
+        // Ctrl-C stops drawing at the moment it comes to; the list is still written, for what
+        // was drawn until then, so that the folder holds a valid list of every finished picture,
+        // shorter than asked, and the run ends with 130.
         const InterruptWatch interrupt;
+        uint64_t stopped = end;
         for (size_t i = 0; i + 1 < moments.size(); ++i) {
-            if (interrupt.Interrupted())
-                return kExitInterrupted;
+            if (interrupt.Interrupted()) {
+                stopped = moments[i];
+                break;
+            }
             sweep.MoveTo(moments[i], added, removed);
             screen->Update(added, removed);
             const uint64_t shown = moments[i + 1] - moments[i];
@@ -140,7 +142,15 @@ int RunStrips(const StripsOptions& asked)
         list.Write();
         std::printf("%s/%s: %llu pictures of %ux%u, at the bottom centre\n", options.folder.c_str(),
                     kStripListName, static_cast<unsigned long long>(pictures), width, height);
-        return 0;
+        if (stopped == end)
+            return 0;
+        std::fprintf(stderr,
+                     "marquill-host: interrupted: the list ends at %llu.%03llu s of %llu.%03llu\n",
+                     static_cast<unsigned long long>(stopped / 1000),
+                     static_cast<unsigned long long>(stopped % 1000),
+                     static_cast<unsigned long long>(end / 1000),
+                     static_cast<unsigned long long>(end % 1000));
+        return kExitInterrupted;
     });
 }
 

@@ -38,7 +38,7 @@ std::unique_ptr<TitleScreen> MakeScreen(TitleSetup& setup, MarkupPainter& painte
         if (!setup.reported.insert(cue).second)
             return;
         std::fprintf(stderr, "marquill-host: %s line %zu: %s; cue skipped\n",
-                     setup.fileName.c_str(), setup.cues[cue].line, why.c_str());
+                     setup.fileName.c_str(), setup.cues.Line(cue), why.c_str());
     };
     return std::make_unique<TitleScreen>(setup.cues, setup.frame, draw, report);
 }

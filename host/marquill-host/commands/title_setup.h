@@ -18,7 +18,7 @@ namespace marquill_host {
 
 // The titles of one run and how they are laid out.
 struct TitleSetup {
-    std::vector<TitleCue> cues;
+    CueStore cues;
     FrameLayout frame;
     MarkupTemplate markup;     // with the frame's text size when it names none
     DrawingRules rules;        // its markup is `markup`: a TitleSetup is not copied

@@ -57,12 +57,19 @@ Cue ParseCueLine(std::string_view text, const std::string& fileName, size_t line
 std::vector<Cue> ParseCues(std::string_view content, const std::string& fileName)
 {
     std::vector<Cue> cues;
-    const std::vector<std::string_view> lines = SplitLines(content);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (!IsSkipped(lines[i]))
-            cues.push_back(ParseCueLine(lines[i], fileName, i + 1));
-    }
+    LineCursor lines(content);
+    ParseCues(lines, fileName, [&cues](Cue&& cue) { cues.push_back(std::move(cue)); });
     return cues;
+}
+
+void ParseCues(LineCursor& lines, const std::string& fileName,
+               const std::function<void(Cue&&)>& take)
+{
+    for (size_t i = 0; lines.Has(i); ++i) {
+        lines.Release(i);
+        if (!IsSkipped(lines[i]))
+            take(ParseCueLine(lines[i], fileName, i + 1));
+    }
 }
 
 } // namespace marquill_host

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "subtitles/text_lines.h"
 
 namespace marquill_host {
 
@@ -21,5 +24,9 @@ struct Cue {
 // ends), in file order. Throws UsageError naming `fileName` and the line number for a line that
 // is not a cue: missing or bad times, an end not after the start, or no markup.
 std::vector<Cue> ParseCues(std::string_view content, const std::string& fileName);
+
+// The same, line by line from `lines`, each cue given to `take` once read.
+void ParseCues(LineCursor& lines, const std::string& fileName,
+               const std::function<void(Cue&&)>& take);
 
 } // namespace marquill_host

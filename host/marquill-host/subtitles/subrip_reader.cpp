@@ -1,7 +1,6 @@
 #include "subtitles/subrip_reader.h"
 
 #include <string>
-#include <vector>
 
 #include "subtitles/cue_timing.h"
 #include "subtitles/text_lines.h"
@@ -22,18 +21,18 @@ bool IsCueNumber(std::string_view line)
 
 class SubRipReader {
 public:
-    explicit SubRipReader(std::string_view content) : lines_(SplitLines(content)) {}
+    SubRipReader(LineCursor& lines, const SubtitleSink& sink) : lines_(lines), sink_(sink) {}
 
-    SubtitleFile Read()
+    void Read()
     {
         size_t at = 0;
-        while (at < lines_.size()) {
+        while (lines_.Has(at)) {
+            lines_.Release(at);
             if (IsBlankLine(lines_[at]))
                 ++at;
             else
                 at = ReadBlock(at);
         }
-        return std::move(file_);
     }
 
 private:
@@ -44,7 +43,7 @@ private:
         size_t timing = at;
         if (IsCueNumber(lines_[at])) {
             timing = at + 1;
-            if (timing == lines_.size() || IsBlankLine(lines_[timing])) {
+            if (!lines_.Has(timing) || IsBlankLine(lines_[timing])) {
                 Report(at, "a cue number without times; skipped");
                 return timing;
             }
@@ -62,38 +61,54 @@ private:
         }
         SubtitleCue cue{span->start, span->end, {}, timing + 1, {}};
         size_t text = timing + 1;
-        for (; text < lines_.size() && !IsBlankLine(lines_[text]); ++text) {
+        for (; lines_.Has(text) && !IsBlankLine(lines_[text]); ++text) {
+            lines_.Release(text);
             if (StartsCue(text)) {
                 Report(text, "no blank line before this cue; read as a new cue");
                 break;
             }
             cue.lines.emplace_back(lines_[text]);
         }
-        file_.cues.push_back(std::move(cue));
+        sink_.cue(std::move(cue));
         return text;
     }
 
     // True when line `at` of a cue's text begins the next cue: a good timing line, or a number
     // followed by one. Any other line, "-->" in it or not, is text.
-    bool StartsCue(size_t at) const
+    bool StartsCue(size_t at)
     {
         return IsGoodTimingLine(lines_[at], kSubRipClock) ||
-               (IsCueNumber(lines_[at]) && at + 1 < lines_.size() &&
+               (IsCueNumber(lines_[at]) && lines_.Has(at + 1) &&
                 IsGoodTimingLine(lines_[at + 1], kSubRipClock));
     }
 
-    size_t BlockEnd(size_t at) const { return marquill_host::BlockEnd(lines_, at); }
-    void Report(size_t at, std::string what) { file_.Report(at, std::move(what)); }
+    // The first blank line at or after `at`, or the end.
+    size_t BlockEnd(size_t at)
+    {
+        for (; lines_.Has(at) && !IsBlankLine(lines_[at]); ++at)
+            lines_.Release(at);
+        return at;
+    }
 
-    std::vector<std::string_view> lines_;
-    SubtitleFile file_;
+    void Report(size_t at, std::string what) { sink_.problem({at + 1, std::move(what)}); }
+
+    LineCursor& lines_;
+    const SubtitleSink& sink_;
 };
 
 } // namespace
 
 SubtitleFile ReadSubRip(std::string_view content)
 {
-    return SubRipReader(content).Read();
+    SubtitleFile file;
+    LineCursor lines(content);
+    ReadSubRip(lines, file.Gatherer());
+    return file;
+}
+
+void ReadSubRip(LineCursor& lines, const SubtitleSink& sink)
+{
+    SubRipReader(lines, sink).Read();
 }
 
 } // namespace marquill_host

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "subtitles/subtitle_cue.h"
+#include "subtitles/text_lines.h"
 
 namespace marquill_host {
 
@@ -16,5 +17,9 @@ namespace marquill_host {
 // good timing line, bad times, an end not after the start, and stray text between cues.
 // Overlapping cues are kept as they are. Never fails: a file without cues gives none.
 SubtitleFile ReadSubRip(std::string_view content);
+
+// The same, line by line from `lines`, each cue and problem given to `sink` once read; the lines
+// of a block are let go once it is read.
+void ReadSubRip(LineCursor& lines, const SubtitleSink& sink);
 
 } // namespace marquill_host

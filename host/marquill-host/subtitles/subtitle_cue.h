@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -64,6 +65,15 @@ struct SubtitleProblem {
     std::string what;
 };
 
+// Where a reader puts each cue and each problem as soon as it has read it, in file order, so
+// that a long file need not be held whole. `regions`, when set, is given a WebVTT file's regions
+// once they are final: before its first cue (REGION blocks come only before it) or at its end.
+struct SubtitleSink {
+    std::function<void(SubtitleCue&&)> cue;
+    std::function<void(SubtitleProblem&&)> problem;
+    std::function<void(const std::vector<CueRegion>&)> regions = {};
+};
+
 struct SubtitleFile {
     std::vector<SubtitleCue> cues; // in file order
     std::vector<SubtitleProblem> problems;
@@ -71,6 +81,14 @@ struct SubtitleFile {
 
     // Records a problem found on the line of index `at` (from 0).
     void Report(size_t at, std::string what) { problems.push_back({at + 1, std::move(what)}); }
+
+    // A sink that gathers into this file.
+    SubtitleSink Gatherer()
+    {
+        return {[this](SubtitleCue&& cue) { cues.push_back(std::move(cue)); },
+                [this](SubtitleProblem&& problem) { problems.push_back(std::move(problem)); },
+                [this](const std::vector<CueRegion>& read) { regions = read; }};
+    }
 };
 
 } // namespace marquill_host

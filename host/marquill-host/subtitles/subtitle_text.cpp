@@ -148,8 +148,20 @@ public:
         sawVisible_ = false;
         pendingBlank_.reset();
         nextClose_ = nextBrace_ = 0;
-        for (size_t at = 0; at < line.size() && !text_.cut;) {
+        size_t at = 0;
+        if (openTag_) {
+            // A WebVTT tag left open by the line before runs on: the line break is one of its
+            // characters.
+            openTag_->Feed("\n");
+            at = ReadTagOn(line, 0);
+        }
+        for (; at < line.size() && !text_.cut;) {
             const char c = line[at];
+            if (c == '<' && dialect_ == TagDialect::kWebVtt) {
+                openTag_.emplace();
+                at = ReadTagOn(line, at + 1);
+                continue;
+            }
             if (c == '<' && TakeTag(line, at))
                 continue;
             if (dialect_ == TagDialect::kSubRip && c == '{' && TakeOverride(line, at))
@@ -163,12 +175,98 @@ public:
             text_.lines.push_back(StyledLine{std::move(runs_)});
     }
 
-    CueText Finish() { return std::move(text_); }
+    CueText Finish()
+    {
+        // The end of the cue ends a tag still open, which then counts as written.
+        if (openTag_)
+            CloseTag();
+        return std::move(text_);
+    }
 
 private:
-    // A tag: '<', an optional '/', a letter (or, for a WebVTT timestamp, a digit), and the rest
-    // up to the first '>' on the line. The place of that '>' is kept, so that a line of many
-    // '<' is read once.
+    // A WebVTT tag as its cue-text tokenizer reads one: everything from '<' up to the next '>'
+    // or the end of the cue, line breaks included. A start tag's name runs up to a blank, a line
+    // break, '.' (its classes) or the end; an end tag's name is all of it; a digit first makes a
+    // timestamp. Of the name only its start is kept: no tag that means anything is longer.
+    struct WebVttTag {
+        enum class State { kFirst, kName, kEndName, kRest };
+        static constexpr size_t kLongestName = 8;
+
+        State state = State::kFirst;
+        bool closing = false;
+        bool timestamp = false;
+        bool tooLong = false;
+        std::string name;
+
+        void Feed(std::string_view piece)
+        {
+            for (const char c : piece) {
+                const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\f';
+                switch (state) {
+                case State::kFirst:
+                    if (c == '/') {
+                        closing = true;
+                        state = State::kEndName;
+                    } else if (std::isdigit(static_cast<unsigned char>(c)) != 0) {
+                        timestamp = true;
+                        state = State::kRest;
+                    } else if (space || c == '.') {
+                        state = State::kRest;
+                    } else {
+                        Append(c);
+                        state = State::kName;
+                    }
+                    break;
+                case State::kName:
+                    if (space || c == '.')
+                        state = State::kRest;
+                    else
+                        Append(c);
+                    break;
+                case State::kEndName:
+                    Append(c);
+                    break;
+                case State::kRest:
+                    break;
+                }
+            }
+        }
+
+        void Append(char c)
+        {
+            if (name.size() < kLongestName)
+                name += c;
+            else
+                tooLong = true;
+        }
+    };
+
+    // Reads the open WebVTT tag on from `at` of `line`: up to and with its '>', which closes it,
+    // or to the end of the line, which leaves it open. Returns where the text goes on.
+    size_t ReadTagOn(std::string_view line, size_t at)
+    {
+        const size_t close = line.find('>', at);
+        openTag_->Feed(
+            line.substr(at, close == std::string_view::npos ? line.size() - at : close - at));
+        if (close == std::string_view::npos)
+            return line.size();
+        CloseTag();
+        return close + 1;
+    }
+
+    // An empty name (`<>`, `< b>`, `<.x>`, `</>`), a timestamp and a name nobody knows change
+    // nothing: the tag is dropped and the text around it kept.
+    void CloseTag()
+    {
+        const WebVttTag tag = std::move(*openTag_);
+        openTag_.reset();
+        if (!tag.timestamp && !tag.tooLong && !tag.name.empty())
+            Apply(Lowered(tag.name), tag.closing, {});
+    }
+
+    // A SubRip tag: '<', an optional '/', a letter, and the rest up to the first '>' on the
+    // line; any other '<' is text. The place of that '>' is kept, so that a line of many '<' is
+    // read once.
     bool TakeTag(std::string_view line, size_t& at)
     {
         if (nextClose_ != std::string_view::npos && nextClose_ <= at)
@@ -179,9 +277,7 @@ private:
         const bool closing = inside.starts_with('/');
         if (closing)
             inside.remove_prefix(1);
-        if (inside.empty() || !(std::isalpha(static_cast<unsigned char>(inside[0])) ||
-                                (dialect_ == TagDialect::kWebVtt && !closing &&
-                                 std::isdigit(static_cast<unsigned char>(inside[0])))))
+        if (inside.empty() || std::isalpha(static_cast<unsigned char>(inside[0])) == 0)
             return false;
         const std::string name = Lowered(inside.substr(0, inside.find_first_of(" \t./")));
         Apply(name, closing, inside);
@@ -304,6 +400,7 @@ private:
     size_t nextClose_ = 0; // the first '>' at or after the last tag looked at, or npos
     size_t nextBrace_ = 0; // the same for '}'
     size_t budget_ = kMaxCueTextBytes;
+    std::optional<WebVttTag> openTag_; // a WebVTT tag whose '>' is not reached yet
 };
 
 } // namespace

@@ -59,8 +59,11 @@ struct CueText {
 
 // The lines of one cue with their tags taken out. A tag may open on one line and close on a
 // later one, or never close. Runs of blanks (spaces, tabs, form feeds) become one space, and
-// blanks at the ends of a line are trimmed. A '<' that does not start a tag closed on the same
-// line, and a '{' that starts no override block, is text.
+// blanks at the ends of a line are trimmed. In SubRip a '<' that does not start a tag closed on
+// the same line, and a '{' that starts no override block, is text. In WebVTT, as its cue-text
+// tokenizer reads it, every '<' starts a tag that runs to the next '>' or the end of the cue,
+// over line breaks; a tag without a name ("<>", "< b>"), a timestamp ("<3") or one of a name
+// it does not know is dropped, so "a < b" gives "a" ("&lt;" is the way to write a '<').
 CueText StyleCueText(const std::vector<std::string>& lines, TagDialect dialect);
 
 // A SubRip colour value as "#RRGGBB": "#RGB", "#RRGGBB", "#AARRGGBB" (with or without '#'), or

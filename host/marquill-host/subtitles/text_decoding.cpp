@@ -134,6 +134,26 @@ std::optional<size_t> FirstInvalidUtf8(std::string_view text)
     return std::nullopt;
 }
 
+bool IsPlainUtf8(std::string_view bytes, const std::function<void(size_t)>& release)
+{
+    constexpr size_t kStep = size_t{4} << 20;
+    size_t released = 0;
+    for (size_t at = 0; at < bytes.size();) {
+        const char c = bytes[at];
+        if (c == '\0')
+            return false;
+        const size_t length = static_cast<unsigned char>(c) < 0x80 ? 1 : SequenceAt(bytes, at);
+        if (length == 0)
+            return false;
+        at += length;
+        if (at >= released + kStep && release) {
+            release(at);
+            released = at;
+        }
+    }
+    return true;
+}
+
 size_t LineOfOffset(std::string_view text, size_t offset)
 {
     size_t line = 1;

@@ -7,6 +7,7 @@
 // drawn as U+FFFD; either way a warning names the first bad line.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,5 +31,10 @@ size_t LineOfOffset(std::string_view text, size_t offset);
 // The offset of the first byte of `text` that is not part of valid UTF-8 (overlong forms,
 // surrogates and values above U+10FFFF are not), or none.
 std::optional<size_t> FirstInvalidUtf8(std::string_view text);
+
+// True when DecodeSubtitleText, given no character set, would give `bytes` back as they are (but
+// for a UTF-8 byte order mark): valid UTF-8 without NUL. `release` is told, every few megabytes,
+// the offset before which the bytes are no longer looked at.
+bool IsPlainUtf8(std::string_view bytes, const std::function<void(size_t)>& release);
 
 } // namespace marquill_host

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,54 @@ bool IsBlankLine(std::string_view line);
 // The index of the first blank line of `lines` at or after `at`, or lines.size(): where the
 // block of lines that starts at `at` ends.
 size_t BlockEnd(const std::vector<std::string_view>& lines, size_t at);
+
+// The lines of a text split as they are asked for, so that a reader walking a long file holds
+// only the lines it still looks at: line `at` is at hand from the moment it is asked for until
+// the reader lets go of the lines before it. The lines are split as SplitLines splits them.
+class LineCursor {
+public:
+    // `content` must outlive the cursor. `release`, when given, is told the offset in `content`
+    // before which no line is looked at any more.
+    explicit LineCursor(std::string_view content, std::function<void(size_t)> release = {});
+
+    // True when the text has a line of index `at` (from 0), which must not have been let go.
+    bool Has(size_t at);
+
+    // Line `at`, for which Has(at) is true.
+    std::string_view operator[](size_t at) const { return window_[at - first_]; }
+
+    // Lets go of the lines before `at`.
+    void Release(size_t at);
+
+private:
+    std::string_view content_;
+    std::string_view rest_; // not split yet
+    std::function<void(size_t)> release_;
+    std::deque<std::string_view> window_; // lines first_ ... first_ + window_.size() - 1
+    size_t first_ = 0;
+};
+
+// The text of a file, mapped rather than read, so that what has been read of it can be given
+// back: Release drops the pages before an offset from the process's memory (the system reads
+// them again if they are looked at). Standard input ("-") is first copied into an unnamed
+// temporary file. Throws HostError naming `what` when the file cannot be read.
+class MappedText {
+public:
+    MappedText(const std::string& path, const std::string& what);
+    ~MappedText();
+    MappedText(const MappedText&) = delete;
+    MappedText& operator=(const MappedText&) = delete;
+
+    std::string_view text() const { return {data_, size_}; }
+
+    // Gives back the whole pages before `offset`.
+    void Release(size_t offset);
+
+private:
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t released_ = 0;
+};
 
 // The whole file at `path`, or standard input when `path` is "-". Throws HostError naming
 // `what` (for example "the subtitle file") and the system's reason when it cannot be read.

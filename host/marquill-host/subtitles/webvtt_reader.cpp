@@ -79,22 +79,23 @@ void ForEachSetting(std::string_view text, Take take)
 
 class WebVttReader {
 public:
-    explicit WebVttReader(std::string_view content) : lines_(SplitLines(content)) {}
+    WebVttReader(LineCursor& lines, const SubtitleSink& sink) : lines_(lines), sink_(sink) {}
 
-    SubtitleFile Read()
+    void Read()
     {
-        if (lines_.empty() || !StartsWithWord(lines_[0], "WEBVTT")) {
+        if (!lines_.Has(0) || !StartsWithWord(lines_[0], "WEBVTT")) {
             Report(0, "not a WebVTT file: the first line must be WEBVTT");
-            return std::move(file_);
+            return;
         }
         size_t at = SkipHeader();
-        while (at < lines_.size()) {
+        while (lines_.Has(at)) {
+            lines_.Release(at);
             if (lines_[at].empty())
                 ++at;
             else
                 at = ReadBlock(at);
         }
-        return std::move(file_);
+        EndHeader();
     }
 
 private:
@@ -103,7 +104,8 @@ private:
     size_t SkipHeader()
     {
         size_t at = 1;
-        for (; at < lines_.size() && !lines_[at].empty(); ++at) {
+        for (; lines_.Has(at) && !lines_[at].empty(); ++at) {
+            lines_.Release(at);
             if (HoldsArrow(lines_[at])) {
                 Report(at, "no blank line after the WEBVTT header; read as a cue");
                 break;
@@ -119,37 +121,39 @@ private:
         const size_t first = at;
         if (!seenCue_ && IsRegionLine(lines_[first]))
             return ReadRegion(at + 1);
+        // Whether the block, if it carries no cue, is one WebVTT skips without a word.
+        const bool known = StartsWithWord(lines_[first], "NOTE") ||
+                           StartsWithWord(lines_[first], "STYLE") ||
+                           StartsWithWord(lines_[first], "REGION");
         std::optional<SubtitleCue> cue;
         bool seenArrow = false;
         bool badTiming = false;
-        for (; at < lines_.size() && !lines_[at].empty(); ++at) {
+        for (; lines_.Has(at) && !lines_[at].empty(); ++at) {
+            lines_.Release(at);
             const size_t count = at - first + 1;
             if (HoldsArrow(lines_[at])) {
                 if (count == 1 || (count == 2 && !seenArrow)) {
                     seenArrow = true;
-                    seenCue_ = true;
+                    EndHeader();
                     cue = ReadTiming(at);
                     badTiming = !cue;
                     continue;
                 }
                 if (cue)
                     Report(at, "no blank line before this cue; read as a new cue");
-                return End(first, at, cue, seenArrow, badTiming);
+                return End(first, at, cue, seenArrow || badTiming || known);
             }
             if (cue)
                 cue->lines.emplace_back(lines_[at]);
         }
-        return End(first, at, cue, seenArrow, badTiming);
+        return End(first, at, cue, seenArrow || badTiming || known);
     }
 
-    size_t End(size_t first, size_t at, std::optional<SubtitleCue>& cue, bool seenArrow,
-               bool badTiming)
+    size_t End(size_t first, size_t at, std::optional<SubtitleCue>& cue, bool accounted)
     {
         if (cue)
-            file_.cues.push_back(std::move(*cue));
-        else if (!seenArrow && !badTiming && !StartsWithWord(lines_[first], "NOTE") &&
-                 !StartsWithWord(lines_[first], "STYLE") &&
-                 !StartsWithWord(lines_[first], "REGION"))
+            sink_.cue(std::move(*cue));
+        else if (!accounted)
             Report(first, "expected a cue (an identifier or START --> END); skipped up to the "
                           "next blank line");
         return at;
@@ -173,13 +177,14 @@ private:
     size_t ReadRegion(size_t at)
     {
         std::string settings;
-        for (; at < lines_.size() && !lines_[at].empty() && !HoldsArrow(lines_[at]); ++at) {
+        for (; lines_.Has(at) && !lines_[at].empty() && !HoldsArrow(lines_[at]); ++at) {
+            lines_.Release(at);
             settings += lines_[at];
             settings += '\n';
         }
         CueRegion region = ReadRegionSettings(settings);
-        std::erase_if(file_.regions, [&](const CueRegion& old) { return old.id == region.id; });
-        file_.regions.push_back(std::move(region));
+        std::erase_if(regions_, [&](const CueRegion& old) { return old.id == region.id; });
+        regions_.push_back(std::move(region));
         return at;
     }
 
@@ -191,19 +196,27 @@ private:
             Report(at, why + "; cue skipped");
             return std::nullopt;
         }
-        SubtitleCue cue{timing->start,
-                        timing->end,
-                        {},
-                        at + 1,
-                        ReadCueSettings(timing->settings, file_.regions)};
+        SubtitleCue cue{
+            timing->start, timing->end, {}, at + 1, ReadCueSettings(timing->settings, regions_)};
         return cue;
     }
 
-    void Report(size_t at, std::string what) { file_.Report(at, std::move(what)); }
+    void Report(size_t at, std::string what) { sink_.problem({at + 1, std::move(what)}); }
 
-    std::vector<std::string_view> lines_;
-    SubtitleFile file_;
-    bool seenCue_ = false; // a timing line was read: REGION blocks are no longer read
+    // At the first timing line: no REGION block is read after it, so the regions are final.
+    void EndHeader()
+    {
+        if (seenCue_)
+            return;
+        seenCue_ = true;
+        if (sink_.regions)
+            sink_.regions(regions_);
+    }
+
+    LineCursor& lines_;
+    const SubtitleSink& sink_;
+    std::vector<CueRegion> regions_; // read so far
+    bool seenCue_ = false;           // a timing line was read: REGION blocks are no longer read
 };
 
 } // namespace
@@ -335,7 +348,15 @@ CueSettings ReadCueSettings(std::string_view settings, const std::vector<CueRegi
 
 SubtitleFile ReadWebVtt(std::string_view content)
 {
-    return WebVttReader(content).Read();
+    SubtitleFile file;
+    LineCursor lines(content);
+    ReadWebVtt(lines, file.Gatherer());
+    return file;
+}
+
+void ReadWebVtt(LineCursor& lines, const SubtitleSink& sink)
+{
+    WebVttReader(lines, sink).Read();
 }
 
 } // namespace marquill_host

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "subtitles/subtitle_cue.h"
+#include "subtitles/text_lines.h"
 
 namespace marquill_host {
 
@@ -23,6 +24,11 @@ namespace marquill_host {
 // REGION block. A file whose first line is not "WEBVTT" (alone or followed by a blank and more)
 // gives no cues and one problem on line 1. Never fails otherwise.
 SubtitleFile ReadWebVtt(std::string_view content);
+
+// The same, line by line from `lines`, each cue and problem given to `sink` once read, and the
+// regions of the REGION blocks to `sink.regions` once, before the first cue; the lines of a
+// block are let go once it is read.
+void ReadWebVtt(LineCursor& lines, const SubtitleSink& sink);
 
 // The settings of a cue's timing line after its end time, as WebVTT reads them: blank-separated
 // name:value pairs; unknown names and values that do not read are left out, and so is a region

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <queue>
 #include <set>
 #include <utility>
@@ -21,7 +22,12 @@ struct Span {
 
 class CueSweep {
 public:
-    explicit CueSweep(const std::vector<Span>& spans);
+    explicit CueSweep(std::vector<Span> spans);
+    // Over `count` spans that `spanOf` gives by index, asked for again whenever needed rather
+    // than copied; `spanOf` must stay valid as long as the sweep.
+    CueSweep(size_t count, std::function<Span(size_t)> spanOf);
+    CueSweep(const CueSweep&) = delete;
+    CueSweep& operator=(const CueSweep&) = delete;
 
     // Moves to `moment`, which is no earlier than the moment of the last call. `added` and
     // `removed` get the cues that came on and went off (by index into the spans); true when
@@ -38,9 +44,22 @@ public:
 private:
     using EndAndIndex = std::pair<uint64_t, size_t>;
 
-    std::vector<Span> spans_;
-    std::vector<size_t> byBegin_; // the indices of the spans that can show, by begin
-    size_t next_ = 0;             // the first of byBegin_ not yet shown
+    // The index of the `n`th span that can show, by begin.
+    size_t Ordered(size_t n) const { return sorted_ ? n : byBegin_[n]; }
+    // Finds whether the spans come by begin, and orders them when not.
+    void Order();
+    // Moves next_ past the spans that can never show, when the spans are walked in index order.
+    void SkipEmpty();
+
+    std::vector<Span> owned_;
+    std::function<Span(size_t)> spanOf_;
+    size_t count_ = 0;
+    // True when the spans that can show come by begin in index order, as in most files: they
+    // are then walked as they are, and byBegin_ stays empty.
+    bool sorted_ = true;
+    std::vector<size_t> byBegin_; // otherwise the indices of the spans that can show, by begin
+    size_t next_ = 0;             // the first of them not yet shown
+    size_t ordered_ = 0;          // how many there are to walk: count_, or byBegin_'s size
     std::set<size_t> shown_;
     std::priority_queue<EndAndIndex, std::vector<EndAndIndex>, std::greater<>> ends_;
 };

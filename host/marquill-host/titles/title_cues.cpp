@@ -9,6 +9,7 @@
 #include "subtitles/text_decoding.h"
 #include "subtitles/text_lines.h"
 #include "subtitles/webvtt_reader.h"
+#include "titles/cue_store.h"
 
 namespace marquill_host {
 namespace {
@@ -16,15 +17,46 @@ namespace {
 // The most problems of one file printed one by one; the rest are counted.
 constexpr size_t kProblemsShown = 100;
 
-void ReportProblems(const std::string& name, const std::vector<SubtitleProblem>& problems)
-{
-    for (size_t i = 0; i < problems.size() && i < kProblemsShown; ++i)
-        std::fprintf(stderr, "marquill-host: %s line %zu: %s\n", name.c_str(), problems[i].line,
-                     problems[i].what.c_str());
-    if (problems.size() > kProblemsShown)
-        std::fprintf(stderr, "marquill-host: %s: %zu more problems not shown\n", name.c_str(),
-                     problems.size() - kProblemsShown);
-}
+// The problems of a file as they are found, of which the first kProblemsShown by line (in the
+// order found, on one line) are printed one by one and the rest counted; only those are kept.
+class ShownProblems {
+public:
+    void Add(SubtitleProblem&& problem)
+    {
+        first_.push_back({problem.line, count_++, std::move(problem.what)});
+        std::push_heap(first_.begin(), first_.end(), Before);
+        if (first_.size() > kProblemsShown) {
+            std::pop_heap(first_.begin(), first_.end(), Before);
+            first_.pop_back();
+        }
+    }
+
+    void Print(const std::string& name)
+    {
+        std::sort_heap(first_.begin(), first_.end(), Before);
+        for (const Found& problem : first_)
+            std::fprintf(stderr, "marquill-host: %s line %zu: %s\n", name.c_str(), problem.line,
+                         problem.what.c_str());
+        if (count_ > kProblemsShown)
+            std::fprintf(stderr, "marquill-host: %s: %zu more problems not shown\n", name.c_str(),
+                         count_ - kProblemsShown);
+    }
+
+private:
+    struct Found {
+        size_t line;
+        size_t order;
+        std::string what;
+    };
+
+    static bool Before(const Found& a, const Found& b)
+    {
+        return a.line != b.line ? a.line < b.line : a.order < b.order;
+    }
+
+    std::vector<Found> first_; // a heap, the last of them by line on top
+    size_t count_ = 0;
+};
 
 } // namespace
 
@@ -93,58 +125,70 @@ std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings,
     return placement;
 }
 
+SubtitleTitles::SubtitleTitles(TagDialect dialect, std::function<void(SubtitleProblem&&)> report)
+    : dialect_(dialect), report_(std::move(report))
+{
+}
+
+void SubtitleTitles::SetRegions(std::vector<CueRegion> regions)
+{
+    regions_ = std::move(regions);
+}
+
+std::optional<TitleCue> SubtitleTitles::Take(const SubtitleCue& cue)
+{
+    CueText text = StyleCueText(cue.lines, dialect_);
+    if (text.rubyLeftOut && !rubyReported_) {
+        report_({cue.line, "ruby text is not drawn, only its base (reported once)"});
+        rubyReported_ = true;
+    }
+    CueSettings settings = cue.settings;
+    if (settings.vertical) {
+        // Drawn horizontally; its line, position and size measure along the other axis, so it
+        // goes where a cue without them goes.
+        if (!verticalReported_)
+            report_({cue.line, "vertical text is drawn horizontally, where a cue without line, "
+                               "position and size settings goes (reported once)"});
+        verticalReported_ = true;
+        settings = CueSettings{};
+        settings.align = cue.settings.align;
+        settings.any = settings.align != CueSettings::Side::kCenter;
+    }
+    if (text.lines.empty()) {
+        report_({cue.line, "the cue has no text; skipped"});
+        return std::nullopt;
+    }
+    if (text.cut)
+        report_({cue.line, "the cue's text is longer than " + std::to_string(kMaxCueTextBytes) +
+                               " bytes; the rest is not drawn"});
+    if (lastToEnd_ && cue.start < lastToEnd_->first)
+        report_({cue.line, "the cue starts before the cue on line " +
+                               std::to_string(lastToEnd_->second) + " ends; both are shown"});
+    TitleCue title{cue.start, cue.end, std::move(text.lines), {}, cue.line, {}, false};
+    if (text.alignment) {
+        title.placement = KeypadPlacement(*text.alignment);
+        title.placed = true;
+    } else if (const auto placement = WebVttPlacement(settings, regions_)) {
+        title.placement = *placement;
+        title.placed = true;
+    }
+    if (!lastToEnd_ || cue.end > lastToEnd_->first)
+        lastToEnd_ = std::pair{cue.end, cue.line};
+    return title;
+}
+
 TitleList TitlesFromSubtitles(SubtitleFile file, TagDialect dialect)
 {
     TitleList titles{{}, file.problems};
-    // Of the cues kept so far, the one that ends last: a new cue that starts before its end
-    // overlaps an earlier one.
-    std::optional<size_t> lastToEnd;
-    bool rubyReported = false;
-    bool verticalReported = false;
+    SubtitleTitles taker(dialect, [&titles](SubtitleProblem&& problem) {
+        titles.problems.push_back(std::move(problem));
+    });
+    taker.SetRegions(std::move(file.regions));
     for (SubtitleCue& cue : file.cues) {
-        CueText text = StyleCueText(cue.lines, dialect);
-        if (text.rubyLeftOut && !rubyReported) {
-            titles.problems.push_back(
-                {cue.line, "ruby text is not drawn, only its base (reported once)"});
-            rubyReported = true;
-        }
-        CueSettings settings = cue.settings;
-        if (settings.vertical) {
-            // Drawn horizontally; its line, position and size measure along the other axis, so
-            // it goes where a cue without them goes.
-            if (!verticalReported)
-                titles.problems.push_back({cue.line, "vertical text is drawn horizontally, where "
-                                                     "a cue without line, position and size "
-                                                     "settings goes (reported once)"});
-            verticalReported = true;
-            settings = CueSettings{};
-            settings.align = cue.settings.align;
-            settings.any = settings.align != CueSettings::Side::kCenter;
-        }
+        std::optional<TitleCue> title = taker.Take(cue);
         std::vector<std::string>().swap(cue.lines);
-        if (text.lines.empty()) {
-            titles.problems.push_back({cue.line, "the cue has no text; skipped"});
-            continue;
-        }
-        if (text.cut)
-            titles.problems.push_back({cue.line, "the cue's text is longer than " +
-                                                     std::to_string(kMaxCueTextBytes) +
-                                                     " bytes; the rest is not drawn"});
-        if (lastToEnd && cue.start < titles.cues[*lastToEnd].end)
-            titles.problems.push_back({cue.line, "the cue starts before the cue on line " +
-                                                     std::to_string(titles.cues[*lastToEnd].line) +
-                                                     " ends; both are shown"});
-        TitleCue title{cue.start, cue.end, std::move(text.lines), {}, cue.line, {}, false};
-        if (text.alignment) {
-            title.placement = KeypadPlacement(*text.alignment);
-            title.placed = true;
-        } else if (const auto placement = WebVttPlacement(settings, file.regions)) {
-            title.placement = *placement;
-            title.placed = true;
-        }
-        titles.cues.push_back(std::move(title));
-        if (!lastToEnd || cue.end > titles.cues[*lastToEnd].end)
-            lastToEnd = titles.cues.size() - 1;
+        if (title)
+            titles.cues.push_back(std::move(*title));
     }
     std::stable_sort(
         titles.problems.begin(), titles.problems.end(),
@@ -152,39 +196,61 @@ TitleList TitlesFromSubtitles(SubtitleFile file, TagDialect dialect)
     return titles;
 }
 
-std::vector<TitleCue> LoadTitles(const TitleOptions& options)
+CueStore LoadTitles(const TitleOptions& options)
 {
     const std::string& path = options.inputFile;
     const std::string name = path == "-" ? "standard input" : path;
-    const auto placed = [&](std::vector<TitleCue> cues) {
-        for (TitleCue& cue : cues) {
-            if (!cue.placed)
-                cue.placement.vertical = options.position;
-        }
-        return cues;
-    };
     const bool cueFile = options.input == InputKind::kCueFile;
     const bool subRip = options.input == InputKind::kSubRip;
-    SubtitleFile file;
-    {
-        // The file's text, held only while it is read.
-        const DecodedText text = DecodeSubtitleText(
-            ReadWholeFile(path, cueFile ? "the cue file" : "the subtitle file"), options.charset);
-        if (!text.warning.empty())
-            std::fprintf(stderr, "marquill-host: %s: %s\n", name.c_str(), text.warning.c_str());
-        if (cueFile)
-            return placed(TitlesFromCueFile(ParseCues(text.text, name)));
-        file = subRip ? ReadSubRip(text.text) : ReadWebVtt(text.text);
+    MappedText mapped(path, cueFile ? "the cue file" : "the subtitle file");
+    const auto release = [&mapped](size_t offset) { mapped.Release(offset); };
+    // UTF-8 as it is (the most files) is read where it lies; anything else is decoded first.
+    std::optional<DecodedText> decoded;
+    if (!options.charset.empty() || !IsPlainUtf8(mapped.text(), release)) {
+        decoded = DecodeSubtitleText(mapped.text(), options.charset);
+        mapped.Release(mapped.text().size());
+        if (!decoded->warning.empty())
+            std::fprintf(stderr, "marquill-host: %s: %s\n", name.c_str(), decoded->warning.c_str());
     }
-    const bool fileHadProblems = !file.problems.empty();
-    TitleList titles =
-        TitlesFromSubtitles(std::move(file), subRip ? TagDialect::kSubRip : TagDialect::kWebVtt);
-    ReportProblems(name, titles.problems);
+    LineCursor lines(decoded ? std::string_view(decoded->text) : mapped.text(),
+                     decoded ? std::function<void(size_t)>() : release);
+    CueStore store;
+    const auto add = [&](TitleCue&& cue) {
+        if (!cue.placed)
+            cue.placement.vertical = options.position;
+        store.Add(cue);
+    };
+    if (cueFile) {
+        ParseCues(lines, name, [&](Cue&& cue) {
+            add(TitleCue{cue.start, cue.end, {}, std::move(cue.markup), cue.line, {}, false});
+        });
+        return store;
+    }
+    ShownProblems problems;
+    size_t readerProblems = 0;
+    SubtitleTitles taker(
+        subRip ? TagDialect::kSubRip : TagDialect::kWebVtt,
+        [&problems](SubtitleProblem&& problem) { problems.Add(std::move(problem)); });
+    const SubtitleSink sink{
+        [&](SubtitleCue&& cue) {
+            if (std::optional<TitleCue> title = taker.Take(cue))
+                add(std::move(*title));
+        },
+        [&](SubtitleProblem&& problem) {
+            ++readerProblems;
+            problems.Add(std::move(problem));
+        },
+        [&](const std::vector<CueRegion>& regions) { taker.SetRegions(regions); }};
+    if (subRip)
+        ReadSubRip(lines, sink);
+    else
+        ReadWebVtt(lines, sink);
+    problems.Print(name);
     // A file whose cues all failed is an error; a file without cues (or only cues without
     // text) is not.
-    if (titles.cues.empty() && fileHadProblems)
+    if (store.empty() && readerProblems > 0)
         throw HostError("reading the subtitle file " + name, "it holds no cue that can be shown");
-    return placed(std::move(titles.cues));
+    return store;
 }
 
 uint32_t LastEnd(const std::vector<TitleCue>& cues)

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,8 @@ struct TitleCue {
 // One markup per cue of a cue file.
 std::vector<TitleCue> TitlesFromCueFile(const std::vector<Cue>& cues);
 
+class CueStore;
+
 struct TitleList {
     std::vector<TitleCue> cues; // in file order
     std::vector<SubtitleProblem> problems;
@@ -44,6 +48,31 @@ struct TitleList {
 // The file is taken over: each cue's lines are let go once read, so that a long file is not
 // held twice.
 TitleList TitlesFromSubtitles(SubtitleFile file, TagDialect dialect);
+
+// What TitlesFromSubtitles does, one cue at a time in file order: the problems of each cue go
+// to `report` as it is taken. Ruby text left out and vertical text drawn horizontally are each
+// reported once, at the first cue that has them.
+class SubtitleTitles {
+public:
+    SubtitleTitles(TagDialect dialect, std::function<void(SubtitleProblem&&)> report);
+
+    // The file's WebVTT regions, which the cues' region settings index; given before the first
+    // cue that is in one.
+    void SetRegions(std::vector<CueRegion> regions);
+
+    // The title of `cue`, or nothing for a cue that has no text once its tags are taken out.
+    std::optional<TitleCue> Take(const SubtitleCue& cue);
+
+private:
+    TagDialect dialect_;
+    std::function<void(SubtitleProblem&&)> report_;
+    std::vector<CueRegion> regions_;
+    bool rubyReported_ = false;
+    bool verticalReported_ = false;
+    // Of the cues kept so far, the end and the line of the one that ends last: a new cue that
+    // starts before that end overlaps an earlier one.
+    std::optional<std::pair<uint32_t, size_t>> lastToEnd_;
+};
 
 // The placement of the numeric keypad's `key` (1 bottom left ... 9 top right).
 CuePlacement KeypadPlacement(int key);
@@ -62,7 +91,10 @@ std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings,
 // place of its own is placed as --position asks. Throws UsageError for a bad cue-file line,
 // HostError when the file cannot be read or when a subtitle file holds cues but none that can
 // be shown; a file without any cue gives none.
-std::vector<TitleCue> LoadTitles(const TitleOptions& options);
+// The file is read once, line by line, each cue packed as it is read: a UTF-8 file is mapped
+// and what has been read of it given back, so that memory follows the cues, not the file; a
+// file in another character set is held decoded while it is read.
+CueStore LoadTitles(const TitleOptions& options);
 
 // The end of the cue that ends last; 0 for none.
 uint32_t LastEnd(const std::vector<TitleCue>& cues);

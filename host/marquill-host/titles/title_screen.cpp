@@ -8,15 +8,22 @@
 
 namespace marquill_host {
 
-TitleScreen::TitleScreen(const std::vector<TitleCue>& cues, const FrameLayout& frame, Drawer draw,
+TitleScreen::TitleScreen(const CueStore& cues, const FrameLayout& frame, Drawer draw,
                          Reporter report)
     : cues_(cues), frame_(frame), draw_(std::move(draw)), report_(std::move(report))
 {
 }
 
+TitleScreen::TitleScreen(const std::vector<TitleCue>& cues, const FrameLayout& frame, Drawer draw,
+                         Reporter report)
+    : owned_(CueStore(cues)), cues_(*owned_), frame_(frame), draw_(std::move(draw)),
+      report_(std::move(report))
+{
+}
+
 int64_t TitleScreen::PlaceKey(size_t cue) const
 {
-    const CuePlacement& placement = cues_[cue].placement;
+    const CuePlacement placement = cues_.Placement(cue);
     if (placement.region)
         return -1 - static_cast<int64_t>(*placement.region);
     if (placement.Placed() || placement.roomLeft)
@@ -77,7 +84,7 @@ void TitleScreen::Lay()
         }
         const size_t from = placed_.size();
         LayStack(key, members);
-        AvoidTaken(from, cues_[first].placement, taken);
+        AvoidTaken(from, cues_.Placement(first), taken);
         for (size_t i = from; i < placed_.size(); ++i)
             taken.push_back(BoxOf(placed_[i]));
     }
@@ -148,7 +155,7 @@ void TitleScreen::AvoidTaken(size_t from, const CuePlacement& placement,
 
 void TitleScreen::LayStack(int64_t key, const std::set<size_t>& members)
 {
-    const CuePlacement& placement = cues_[*members.begin()].placement;
+    const CuePlacement placement = cues_.Placement(*members.begin());
     // The cues of the stack that reach into the frame, the earliest first: the stack grows away
     // from its edge, and once it has passed the frame's far side the rest cannot be seen.
     std::vector<size_t> shown;
@@ -180,7 +187,7 @@ void TitleScreen::LayStack(int64_t key, const std::set<size_t>& members)
 
 ScreenArea TitleScreen::LayRegion(int64_t key, const std::set<size_t>& members)
 {
-    const CuePlacement& placement = cues_[*members.begin()].placement;
+    const CuePlacement placement = cues_.Placement(*members.begin());
     const int64_t left = std::llround(placement.roomLeft.value_or(0) * frame_.width);
     const int64_t width = std::llround(placement.roomWidth.value_or(1) * frame_.width);
     // Its height is its lines at the line height of the newest cue that can be drawn.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "titles/cue_drawing.h"
+#include "titles/cue_store.h"
 #include "titles/placement.h"
 #include "titles/title_cues.h"
 
@@ -29,7 +30,9 @@ public:
     // left out.
     using Reporter = std::function<void(size_t, const std::string&)>;
 
-    // `cues` must outlive the screen.
+    // `cues` must outlive the screen; a cue is unpacked from it when it is drawn.
+    TitleScreen(const CueStore& cues, const FrameLayout& frame, Drawer draw, Reporter report);
+    // A screen of its own copy of `cues`.
     TitleScreen(const std::vector<TitleCue>& cues, const FrameLayout& frame, Drawer draw,
                 Reporter report);
 
@@ -77,7 +80,8 @@ private:
     // The block of `cue` without its first `lines` lines, drawn now when it is not at hand.
     const CueBlock* TrimmedOf(size_t cue, size_t lines);
 
-    const std::vector<TitleCue>& cues_;
+    std::optional<CueStore> owned_;
+    const CueStore& cues_;
     FrameLayout frame_;
     Drawer draw_;
     Reporter report_;
