@@ -67,6 +67,41 @@ TEST(CueStore, GivesEveryCueBackAsItWasAdded)
     EXPECT_EQ(LastEnd(CueStore()), 0u);
 }
 
+TEST(CueStore, KeepsARegionsPlaceAndTheLinesLeftOutOfItsTop)
+{
+    CuePlacement inRegion(Align::kEnd, Align::kStart);
+    inRegion.region = 0;
+    inRegion.roomLeft = 0.1;
+    inRegion.roomWidth = 0.4;
+    inRegion.regionLines = 3;
+    inRegion.regionTop = 0.8;
+    inRegion.regionAnchor = 0.25;
+    CuePlacement farRegion = inRegion;
+    farRegion.region = size_t{1} << 33;
+    farRegion.regionLines = UINT32_MAX;
+    // Region fields apart from their defaults without a region are kept as they are too.
+    CuePlacement fieldsOnly;
+    fieldsOnly.regionTop = 0.5;
+    std::vector<TitleCue> cues = {
+        {0, 1, {{{{"in", {}}}}}, {}, 2, inRegion, true},
+        {1, 2, {{{{"far", {}}}}}, {}, 3, farRegion, true},
+        {2, 3, {{{{"fields", {}}}}}, {}, 4, fieldsOnly, false},
+        {3, 4, {{{{"a", {}}}}, {{{"b", {}}}}}, {}, 5, inRegion, true},
+    };
+    cues[3].firstLine = 1;
+    const CueStore store(cues);
+    for (size_t i = 0; i < cues.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TitleCue back = store[i];
+        EXPECT_EQ(back.placement, cues[i].placement);
+        EXPECT_EQ(store.Placement(i), cues[i].placement);
+        EXPECT_EQ(back.placed, cues[i].placed);
+        EXPECT_EQ(back.firstLine, cues[i].firstLine);
+        EXPECT_EQ(back.lines, cues[i].lines);
+        EXPECT_EQ(store.Line(i), cues[i].line);
+    }
+}
+
 TEST(CueSweep, AsksForSpansAsTheVectorSweepReadsThem)
 {
     // In order (walked as they are, empty spans between), and out of order (sorted).

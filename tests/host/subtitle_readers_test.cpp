@@ -3,6 +3,7 @@
 
 #include "subtitles/cue_timing.h"
 #include "subtitles/subrip_reader.h"
+#include "subtitles/text_lines.h"
 #include "subtitles/webvtt_reader.h"
 
 #include <gtest/gtest.h>
@@ -346,6 +347,104 @@ TEST(ReadCueSettings, ReadsWhatPlacesACueAndLeavesOutTheRest)
         EXPECT_EQ(read.size, test.size);
         EXPECT_EQ(read.align, test.align);
         EXPECT_EQ(read.any, test.any);
+    }
+}
+
+TEST(ReadRegionSettings, ReadsEachSettingAndLeavesOneThatDoesNotReadAtItsDefault)
+{
+    const CueRegion defaults;
+    const auto with = [&](auto change) {
+        CueRegion region = defaults;
+        change(region);
+        return region;
+    };
+    const struct {
+        const char* settings;
+        CueRegion region;
+    } cases[] = {
+        {"", defaults},
+        {"id:fred\nwidth:40%\nlines:4\nregionanchor:0%,100%\nviewportanchor:10%,90%\nscroll:up\n",
+         with([](CueRegion& r) {
+             r.id = "fred";
+             r.width = 0.4;
+             r.lines = 4;
+             r.viewportX = 0.1;
+             r.viewportY = 0.9;
+             r.scrollUp = true;
+         })},
+        {"id:a width:50% regionanchor:50%,25%", with([](CueRegion& r) {
+             r.id = "a";
+             r.width = 0.5;
+             r.regionX = 0.5;
+             r.regionY = 0.25;
+         })},
+        {"width:101% lines:3a lines:-1 regionanchor:10% viewportanchor:x,y scroll:down id:a-->b "
+         "depth:2 width",
+         defaults},
+        {"lines:0 lines:99999999999", with([](CueRegion& r) { r.lines = UINT32_MAX; })},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.settings);
+        EXPECT_EQ(ReadRegionSettings(test.settings), test.region);
+    }
+}
+
+TEST(ReadWebVtt, ReadsTheHeadersRegionsAndTheCuesThatNameThem)
+{
+    const SubtitleFile file = ReadWebVtt(
+        "WEBVTT\n\nREGION\nid:fred width:40%\n\nREGION \nid:bill\nlines:2\n\nREGION\nid:fred\n"
+        "width:60%\n\nREGION id:inline\n\n"
+        "00:01.000 --> 00:02.000 region:fred\nA\n\n"
+        "00:01.000 --> 00:02.000 region:bill line:0\nB\n\n"
+        "00:01.000 --> 00:02.000 region:bill size:100%\nC\n\n"
+        "00:01.000 --> 00:02.000 region:nobody\nD\n\n"
+        "REGION\nid:late\n\n"
+        "00:01.000 --> 00:02.000 region:late\nE\n\n"
+        "00:01.000 --> 00:02.000 region:fred vertical:rl\nF\n");
+    EXPECT_TRUE(file.problems.empty());
+    // The second fred replaces the first; "REGION id:inline" on one line is no region.
+    ASSERT_EQ(file.regions.size(), 2u);
+    EXPECT_EQ(file.regions[0].id, "bill");
+    EXPECT_EQ(file.regions[0].lines, 2u);
+    EXPECT_EQ(file.regions[1].id, "fred");
+    EXPECT_DOUBLE_EQ(file.regions[1].width, 0.6);
+    const std::optional<size_t> regions[] = {1, {}, 0, {}, {}, {}};
+    ASSERT_EQ(file.cues.size(), std::size(regions));
+    for (size_t i = 0; i < file.cues.size(); ++i) {
+        SCOPED_TRACE(file.cues[i].lines.at(0));
+        EXPECT_EQ(file.cues[i].settings.region, regions[i]);
+        EXPECT_EQ(file.cues[i].settings.any, regions[i].has_value() || i == 1);
+    }
+    EXPECT_TRUE(file.cues[5].settings.vertical);
+}
+
+TEST(ReadWebVtt, HandsTheRegionsOnOnceBeforeTheFirstCueOrAtTheEnd)
+{
+    // What the sink saw, in order: "regions N" for each time the regions were given, "cue" for
+    // each cue.
+    const struct {
+        const char* content;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"WEBVTT\n\nREGION\nid:a\n\nREGION\nid:b\n\n00:01.000 --> 00:02.000 region:b\nB\n\n"
+         "REGION\nid:late\n\n00:02.000 --> 00:03.000\nC\n",
+         {"regions 2", "cue", "cue"}},
+        // A timing line that does not read still ends the header.
+        {"WEBVTT\n\nREGION\nid:a\n\n00:01.000 --> 00:00.000\nBad\n\nREGION\nid:b\n\n",
+         {"regions 1"}},
+        {"WEBVTT\n\nREGION\nid:a\n", {"regions 1"}},
+        {"WEBVTT\n", {"regions 0"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.content);
+        std::vector<std::string> events;
+        LineCursor lines(test.content);
+        ReadWebVtt(lines,
+                   {[&](SubtitleCue&&) { events.push_back("cue"); }, [](SubtitleProblem&&) {},
+                    [&](const std::vector<CueRegion>& regions) {
+                        events.push_back("regions " + std::to_string(regions.size()));
+                    }});
+        EXPECT_EQ(events, test.events);
     }
 }
 

@@ -148,6 +148,9 @@ TEST(StyleCueText, DecodesWebVttReferencesAndDropsItsOtherTags)
          {{R("Hi")}, {R("cls")}, {R("en later")}}},
         {"bold across the whole line", {"<v Ann><b>Loud</b></v>"}, {{R("Loud", "b")}}},
         {"font and s are no WebVTT tags", {"<font color=\"red\">r</font> <s>s</s>"}, {{R("r s")}}},
+        {"ruby: the base drawn, its ruby text left out",
+         {"<ruby>\xE6\xBC\xA2<rt>kan</rt>\xE5\xAD\x97<rt>ji</ruby> desu", "<rt>only ruby</rt>"},
+         {{R("\xE6\xBC\xA2\xE5\xAD\x97 desu")}}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

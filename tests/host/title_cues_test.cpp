@@ -185,4 +185,57 @@ TEST(WebVttPlacement, LaysTheCueBoxOutAsWebVttDoes)
     }
 }
 
+TEST(WebVttPlacement, PutsACueOfARegionInTheRegionsColumns)
+{
+    CueRegion region;
+    region.width = 0.4;
+    region.lines = 2;
+    region.regionX = 0.5;
+    region.regionY = 0.25;
+    region.viewportX = 0.3;
+    region.viewportY = 0.8;
+    const std::vector<CueRegion> regions{CueRegion{}, region};
+    const std::optional<CuePlacement> placement =
+        WebVttPlacement(ReadCueSettings("region:x align:start", {CueRegion{},
+                                                                 [&] {
+                                                                     CueRegion named = region;
+                                                                     named.id = "x";
+                                                                     return named;
+                                                                 }()}),
+                        regions);
+    ASSERT_TRUE(placement);
+    EXPECT_EQ(placement->region, std::optional<size_t>(1));
+    EXPECT_EQ(placement->horizontal, Align::kStart);
+    // Its anchor's column, half of its width in, at 30 % of the frame.
+    EXPECT_NEAR(*placement->roomLeft, 0.1, 1e-9);
+    EXPECT_NEAR(*placement->roomWidth, 0.4, 1e-9);
+    EXPECT_EQ(placement->regionLines, 2u);
+    EXPECT_DOUBLE_EQ(placement->regionTop, 0.8);
+    EXPECT_DOUBLE_EQ(placement->regionAnchor, 0.25);
+    EXPECT_FALSE(placement->Placed());
+}
+
+TEST(TitlesFromSubtitles, ReportsOnceThatRubyTextIsLeftOutAndVerticalTextDrawnAcross)
+{
+    SubtitleFile file{{Cue(0, 1000, {"<ruby>base<rt>ruby</rt></ruby>"}, 3),
+                       Cue(1000, 2000, {"<ruby>more<rt>ruby</rt></ruby>"}, 6),
+                       Cue(2000, 3000, {"down"}, 9), Cue(3000, 4000, {"down too"}, 12)},
+                      {}};
+    file.cues[2].settings = ReadCueSettings("vertical:rl line:0 position:10% align:start");
+    file.cues[3].settings = ReadCueSettings("vertical:lr line:20%");
+    const TitleList titles = TitlesFromSubtitles(file, TagDialect::kWebVtt);
+    ASSERT_EQ(titles.cues.size(), 4u);
+    EXPECT_EQ(titles.cues[0].lines[0].Text(), "base");
+    // Placed as a cue with only its alignment would be.
+    EXPECT_EQ(titles.cues[2].placement, CuePlacement(Align::kEnd, Align::kStart));
+    EXPECT_FALSE(titles.cues[3].placed);
+    std::vector<std::string> problems;
+    for (const SubtitleProblem& problem : titles.problems)
+        problems.push_back(std::to_string(problem.line) + ": " + problem.what);
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "3: ruby text is not drawn, only its base (reported once)",
+                            "9: vertical text is drawn horizontally, where a cue without line, "
+                            "position and size settings goes (reported once)"}));
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -109,6 +110,176 @@ TEST(TitleScreen, ReportsACueThatCannotBeDrawnAndShowsTheOthers)
     screen.Update({}, {0});
     EXPECT_EQ(drawer.draws[2], 1);
     EXPECT_EQ(reports.size(), 1u);
+}
+
+// Blocks as the module's lines make them: `lines` lines 20 rows apart, each picture 16 rows
+// taller than its line; `width` columns of text.
+struct LinedCue {
+    uint32_t lines;
+    uint32_t width;
+    CuePlacement placement;
+};
+
+TitleScreen::Drawer LinedDrawer()
+{
+    return [](const TitleCue& cue) {
+        const size_t written = std::stoul(cue.markup);
+        const auto lines = static_cast<uint32_t>(written - std::min(cue.firstLine, written - 1));
+        const uint32_t width = static_cast<uint32_t>(std::stoul(cue.markup.substr(2)));
+        CueBlock block;
+        for (uint32_t line = 0; line < lines; ++line)
+            block.lineTops.push_back(line * 20);
+        block.width = block.boxWidth = width;
+        block.height = block.boxHeight = lines * 20 + 16;
+        block.lineHeight = 20;
+        block.lineRows = lines * 20;
+        block.image = Image(block.width, block.height);
+        return block;
+    };
+}
+
+CuePlacement AtLine(int64_t line)
+{
+    CuePlacement placement;
+    placement.lineNumber = line;
+    return placement;
+}
+
+CuePlacement AtPercent(double height)
+{
+    CuePlacement placement;
+    placement.height = height;
+    return placement;
+}
+
+TEST(TitleScreen, MovesEachCueOutOfTheWayOfTheCuesPlacedBeforeIt)
+{
+    // A frame of 200 x 200 with margins of 10: the title area is rows 10 ... 190. A one-line
+    // block is 36 rows high, 20 of them its line.
+    const CuePlacement bottom;
+    const CuePlacement top(Align::kStart);
+    const struct {
+        const char* name;
+        std::vector<LinedCue> cues; // in file order
+        std::vector<Origin> corners;
+    } cases[] = {
+        {"two bottom cues: the later above",
+         {{1, 40, bottom}, {1, 40, bottom}},
+         {{80, 154}, {80, 118}}},
+        {"three bottom cues",
+         {{1, 40, bottom}, {2, 40, bottom}, {1, 40, bottom}},
+         {{80, 154}, {80, 98}, {80, 62}}},
+        {"line:0 and a cue at the bottom: neither in the other's way",
+         {{1, 40, AtLine(0)}, {1, 40, bottom}},
+         {{80, 10}, {80, 154}}},
+        {"a cue at the bottom, then one at line -1: moved up a line",
+         {{1, 40, bottom}, {1, 40, AtLine(-1)}},
+         {{80, 154}, {80, 134}}},
+        {"two cues at line 2: the later moved down a line",
+         {{1, 40, AtLine(2)}, {1, 40, AtLine(2)}},
+         {{80, 50}, {80, 70}}},
+        {"two cues at line -1 of two lines each",
+         {{2, 40, AtLine(-1)}, {2, 40, AtLine(-1)}},
+         {{80, 134}, {80, 94}}},
+        {"a top stack, then line:0: moved down below it",
+         {{1, 40, top}, {1, 40, AtLine(0)}},
+         {{80, 10}, {80, 30}}},
+        {"line:0 with no room below: moved down as far as it must, from the top",
+         {{8, 40, AtLine(0)}, {1, 40, AtLine(0)}},
+         {{80, 10}, {80, 170}}},
+        {"no room either way: where it was asked for",
+         {{9, 40, AtLine(0)}, {1, 40, AtLine(-1)}},
+         {{80, 10}, {80, 154}}},
+        {"two cues at 50 %, not snapping to lines: the nearest free place, the higher",
+         {{1, 40, AtPercent(0.5)}, {1, 40, AtPercent(0.5)}},
+         {{80, 100}, {80, 80}}},
+        {"at 50 % beside a wide cue: moved up clear of it",
+         {{1, 180, AtPercent(0.5)}, {1, 40, AtPercent(0.5)}},
+         {{10, 100}, {80, 80}}},
+        {"SubRip bottom left and bottom centre, too wide to share a row: the later moved up",
+         {{1, 150, CuePlacement(Align::kEnd, Align::kStart)}, {1, 100, bottom}},
+         {{10, 154}, {50, 134}}},
+        {"bottom left and bottom right, narrow: side by side",
+         {{1, 40, CuePlacement(Align::kEnd, Align::kStart)},
+          {1, 40, CuePlacement(Align::kEnd, Align::kEnd)}},
+         {{10, 154}, {150, 154}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<TitleCue> cues;
+        for (size_t i = 0; i < test.cues.size(); ++i) {
+            const LinedCue& cue = test.cues[i];
+            cues.push_back({0,
+                            1000,
+                            {},
+                            std::to_string(cue.lines) + ":" + std::to_string(cue.width),
+                            i + 1,
+                            cue.placement,
+                            true});
+        }
+        TitleScreen screen(cues, FrameLayout{200, 200, 10, 10}, LinedDrawer(),
+                           [](size_t, const std::string&) { ADD_FAILURE(); });
+        screen.Update(All(cues.size()), {});
+        for (size_t i = 0; i < cues.size(); ++i) {
+            SCOPED_TRACE("cue " + std::to_string(i));
+            EXPECT_EQ(screen.CornerOf(i), std::optional<Origin>(test.corners[i]));
+        }
+    }
+}
+
+TEST(TitleScreen, StacksTheCuesOfARegionFromItsBottomAndPushesTheOldestOutOfItsTop)
+{
+    // A region of 3 lines, half the frame wide, its bottom left corner at 10 %, 90 %: columns
+    // 20 ... 120, rows 120 ... 180 (three lines of 20).
+    CuePlacement region;
+    region.region = 0;
+    region.roomLeft = 0.1;
+    region.roomWidth = 0.5;
+    region.regionLines = 3;
+    region.regionTop = 0.9;
+    region.regionAnchor = 1;
+    const CuePlacement bottom;
+    const struct {
+        const char* name;
+        std::vector<LinedCue> cues; // in file order
+        std::vector<std::optional<Origin>> corners;
+    } cases[] = {
+        {"one cue: at the region's bottom", {{1, 40, region}}, {Origin{50, 160}}},
+        {"the newest lowest",
+         {{1, 40, region}, {2, 40, region}},
+         {Origin{50, 120}, Origin{50, 140}}},
+        {"the oldest pushed out whole",
+         {{1, 40, region}, {1, 40, region}, {2, 40, region}},
+         {std::nullopt, Origin{50, 120}, Origin{50, 140}}},
+        // Drawn again without its first line: a block of one line ending where the next starts.
+        {"the oldest's first line pushed out: its last line shown",
+         {{2, 40, region}, {2, 40, region}},
+         {Origin{50, 120}, Origin{50, 140}}},
+        {"a cue outside the region moved out of its way",
+         {{1, 40, region}, {1, 180, bottom}},
+         {Origin{50, 160}, Origin{10, 94}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<TitleCue> cues;
+        for (size_t i = 0; i < test.cues.size(); ++i) {
+            const LinedCue& cue = test.cues[i];
+            cues.push_back({0,
+                            1000,
+                            {},
+                            std::to_string(cue.lines) + ":" + std::to_string(cue.width),
+                            i + 1,
+                            cue.placement,
+                            true});
+        }
+        TitleScreen screen(cues, FrameLayout{200, 200, 10, 10}, LinedDrawer(),
+                           [](size_t, const std::string&) { ADD_FAILURE(); });
+        screen.Update(All(cues.size()), {});
+        for (size_t i = 0; i < cues.size(); ++i) {
+            SCOPED_TRACE("cue " + std::to_string(i));
+            EXPECT_EQ(screen.CornerOf(i), test.corners[i]);
+        }
+    }
 }
 
 } // namespace

@@ -934,6 +934,59 @@ TEST_F(HostProgram, StreamPlacesWebVttCuesWhereTheirSettingsAsk)
     }
 }
 
+TEST_F(HostProgram, StreamLaysACueOfARegionInTheRegionTheHeaderDefines)
+{
+    // A region near the top left: without it the cue would go to the bottom left.
+    WriteFile(Path("region.vtt"), "WEBVTT\n\nREGION\nid:r width:40% lines:1\n"
+                                  "regionanchor:0%,0% viewportanchor:5%,10%\n\n"
+                                  "00:00.000 --> 00:01.000 region:r align:start\nRegion\n");
+    const RunResult result = StreamSubtitles("--vtt", "region.vtt");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Ink ink = InkOf(FrameSet{result.out, kSubWidth, kSubHeight}, 0);
+    ASSERT_GT(ink.count, 50u);
+    EXPECT_GE(ink.top, kSubHeight / 10);
+    EXPECT_LT(ink.bottom, kSubHeight / 2);
+    EXPECT_NEAR(int(ink.left), int(kSubWidth / 20), 4);
+}
+
+TEST_F(HostProgram, StreamReportsRubyAndVerticalTextOncePerFile)
+{
+    WriteFile(Path("reduced.vtt"), "WEBVTT\n\n00:00.000 --> 00:01.000\n<ruby>a<rt>b</rt></ruby>\n\n"
+                                   "00:01.000 --> 00:02.000\n<ruby>c<rt>d</rt></ruby>\n\n"
+                                   "00:02.000 --> 00:03.000 vertical:rl\nDown\n\n"
+                                   "00:03.000 --> 00:04.000 vertical:lr\nDown\n");
+    const RunResult result = StreamSubtitles("--vtt", "reduced.vtt");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "marquill-host: " + Path("reduced.vtt").string() +
+                  " line 3: ruby text is not drawn, only its base (reported once)\n"
+                  "marquill-host: " +
+                  Path("reduced.vtt").string() +
+                  " line 9: vertical text is drawn horizontally, where a cue without line, "
+                  "position and size settings goes (reported once)\n");
+}
+
+TEST_F(HostProgram, StreamKeepsCuesShownTogetherFromDrawingOverEachOther)
+{
+    // Two pairs of cues shown at once that ask for the same place: WebVTT's at line -1, and a
+    // SubRip cue at the bottom left beside one at the bottom centre, both too wide to share a
+    // row. Each pair's text makes two bands of ink, one above the other, that do not touch.
+    const std::string wide = "Wide enough";
+    WriteFile(Path("same.vtt"), "WEBVTT\n\n00:00.000 --> 00:01.000 line:-1\nFirst\n\n"
+                                "00:00.000 --> 00:01.000 line:-1\nSecond\n");
+    WriteFile(Path("sides.srt"), "1\n00:00:00,000 --> 00:00:01,000\n{\\an1}" + wide +
+                                     "\n\n2\n00:00:00,000 --> 00:00:01,000\n" + wide + "\n");
+    for (const auto& [format, file] : {std::pair{"--vtt", "same.vtt"}, {"--srt", "sides.srt"}}) {
+        SCOPED_TRACE(file);
+        const RunResult result = StreamSubtitles(format, file);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::vector<Ink> lines = LinesOf(FrameSet{result.out, kSubWidth, kSubHeight}, 0);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_LT(lines[0].bottom, lines[1].top);
+        EXPECT_GT(lines[0].top, kSubHeight / 2);
+    }
+}
+
 TEST_F(HostProgram, StreamReadsTheFilesCharacterSetAndWarnsOfBytesThatAreNotUtf8)
 {
     // "Café" in CP1252: drawn the same read as CP1252 by --charset or by the fallback, with a

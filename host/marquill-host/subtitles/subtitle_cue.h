@@ -11,6 +11,21 @@
 
 namespace marquill_host {
 
+// A WebVTT region, as a REGION block of the header gives it: a box of `width` (a fraction of the
+// frame's width) and `lines` lines, whose point at `regionX`, `regionY` (fractions of the box)
+// sits at `viewportX`, `viewportY` (fractions of the frame). Its cues are stacked from its bottom.
+struct CueRegion {
+    std::string id;
+    double width = 1.0;
+    uint32_t lines = 3;
+    double regionX = 0;
+    double regionY = 1;
+    double viewportX = 0;
+    double viewportY = 1;
+    bool scrollUp = false; // scroll:up; a burnt frame cannot animate it, so it changes nothing
+    bool operator==(const CueRegion&) const = default;
+};
+
 // WebVTT's cue settings that place a cue, as its parser reads them (values it cannot read are
 // left out, as the parser ignores them). Percentages are of the video's width or height.
 struct CueSettings {
@@ -24,6 +39,11 @@ struct CueSettings {
     std::optional<double> size;        // size:N%
     Side align = Side::kCenter;        // align:start|left (kStart), center, end|right (kEnd)
     bool any = false;                  // a setting that places the cue was read
+    // region:ID, the index of the region of that identifier in the file's regions; left out, as
+    // WebVTT's parser does, for a cue with a line, position, size (other than 100 %) or vertical
+    // setting.
+    std::optional<size_t> region;
+    bool vertical = false; // vertical:rl or vertical:lr (drawn horizontally all the same)
     bool operator==(const CueSettings&) const = default;
 };
 
@@ -46,15 +66,18 @@ struct SubtitleProblem {
 };
 
 // Where a reader puts each cue and each problem as soon as it has read it, in file order, so
-// that a long file need not be held whole.
+// that a long file need not be held whole. `regions`, when set, is given a WebVTT file's regions
+// once they are final: before its first cue (REGION blocks come only before it) or at its end.
 struct SubtitleSink {
     std::function<void(SubtitleCue&&)> cue;
     std::function<void(SubtitleProblem&&)> problem;
+    std::function<void(const std::vector<CueRegion>&)> regions = {};
 };
 
 struct SubtitleFile {
     std::vector<SubtitleCue> cues; // in file order
     std::vector<SubtitleProblem> problems;
+    std::vector<CueRegion> regions = {}; // WebVTT's, in the order read; one id names one region
 
     // Records a problem found on the line of index `at` (from 0).
     void Report(size_t at, std::string what) { problems.push_back({at + 1, std::move(what)}); }
@@ -63,7 +86,8 @@ struct SubtitleFile {
     SubtitleSink Gatherer()
     {
         return {[this](SubtitleCue&& cue) { cues.push_back(std::move(cue)); },
-                [this](SubtitleProblem&& problem) { problems.push_back(std::move(problem)); }};
+                [this](SubtitleProblem&& problem) { problems.push_back(std::move(problem)); },
+                [this](const std::vector<CueRegion>& read) { regions = read; }};
     }
 };
 

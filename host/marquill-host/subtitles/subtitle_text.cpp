@@ -295,6 +295,10 @@ private:
             move(italic_);
         else if (name == "u")
             move(underline_);
+        else if (name == "rt" && dialect_ == TagDialect::kWebVtt)
+            move(ruby_);
+        else if (name == "ruby" && closing && dialect_ == TagDialect::kWebVtt)
+            ruby_ = 0; // the end of a ruby closes its ruby text
         else if (name == "s" && dialect_ == TagDialect::kSubRip)
             move(strike_);
         else if (name == "font" && dialect_ == TagDialect::kSubRip) {
@@ -348,6 +352,12 @@ private:
     // first of them.
     void AddText(std::string_view piece)
     {
+        if (ruby_ > 0) {
+            // Ruby text would need a smaller line above its base, which one line of pictures
+            // cannot hold: it is left out, and the base drawn alone.
+            text_.rubyLeftOut = true;
+            return;
+        }
         for (const char c : piece) {
             if (IsBlank(c)) {
                 if (sawVisible_ && !pendingBlank_)
@@ -381,6 +391,7 @@ private:
 
     TagDialect dialect_;
     int bold_ = 0, italic_ = 0, underline_ = 0, strike_ = 0; // open tags, carried over lines
+    int ruby_ = 0;                                           // open <rt> tags
     std::vector<std::string> colors_;                        // open font colours, innermost last
     CueText text_;
     std::vector<StyledRun> runs_; // of the line being read

@@ -14,9 +14,9 @@ namespace marquill_host {
 
 // The tags and escapes a cue's text may hold. SubRip: <b>, <i>, <u>, <s>, <font color=...>,
 // and override blocks such as {\an8}, of which the placement is read and the rest dropped.
-// WebVTT: <b>, <i>, <u> and its other tags (<c.x>, <v Name>, <lang>, <ruby>, <rt>,
-// timestamps), whose text is kept, and the HTML character references (&amp;, &eacute;, &#233;,
-// &#xE9;).
+// WebVTT: <b>, <i>, <u> and its other tags (<c.x>, <v Name>, <lang>, <ruby>, timestamps),
+// whose text is kept, <rt>, whose ruby text is left out (the base text is drawn alone), and the
+// HTML character references (&amp;, &eacute;, &#233;, &#xE9;).
 enum class TagDialect { kSubRip, kWebVtt };
 
 // The style of a run. `color` is "#RRGGBB" (or "#AARRGGBB" as written), or empty for the
@@ -53,7 +53,8 @@ struct CueText {
     // SubRip's {\an1} ... {\an9} (or the older {\a1} ... {\a11}) as the numeric keypad's
     // 1 ... 9: 1 bottom left, 5 centre, 9 top right. The first one in the cue counts.
     std::optional<int> alignment;
-    bool cut = false; // the text passed kMaxCueTextBytes; the rest is left out
+    bool cut = false;         // the text passed kMaxCueTextBytes; the rest is left out
+    bool rubyLeftOut = false; // WebVTT ruby text (<rt>) was left out
 };
 
 // The lines of one cue with their tags taken out. A tag may open on one line and close on a

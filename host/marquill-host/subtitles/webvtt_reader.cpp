@@ -1,7 +1,9 @@
 #include "subtitles/webvtt_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "subtitles/cue_timing.h"
@@ -41,6 +43,40 @@ std::optional<double> ReadPercentage(std::string_view text)
     return value;
 }
 
+// "X%,Y%" as two fractions.
+std::optional<std::pair<double, double>> ReadAnchor(std::string_view text)
+{
+    const size_t comma = text.find(',');
+    if (comma == std::string_view::npos)
+        return std::nullopt;
+    const auto x = ReadPercentage(text.substr(0, comma));
+    const auto y = ReadPercentage(text.substr(comma + 1));
+    if (!x || !y)
+        return std::nullopt;
+    return std::pair{*x / 100, *y / 100};
+}
+
+// The name:value pairs of `text`, split at WebVTT's blanks and line ends.
+template <typename Take>
+void ForEachSetting(std::string_view text, Take take)
+{
+    const auto blank = [](char c) { return IsWebVttSpace(c) || c == '\n' || c == '\r'; };
+    size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && blank(text[at]))
+            ++at;
+        size_t stop = at;
+        while (stop < text.size() && !blank(text[stop]))
+            ++stop;
+        const std::string_view setting = text.substr(at, stop - at);
+        at = stop;
+        const size_t colon = setting.find(':');
+        if (colon == std::string_view::npos || colon == 0 || colon + 1 == setting.size())
+            continue;
+        take(setting.substr(0, colon), setting.substr(colon + 1));
+    }
+}
+
 class WebVttReader {
 public:
     WebVttReader(LineCursor& lines, const SubtitleSink& sink) : lines_(lines), sink_(sink) {}
@@ -59,6 +95,7 @@ public:
             else
                 at = ReadBlock(at);
         }
+        EndHeader();
     }
 
 private:
@@ -82,6 +119,8 @@ private:
     size_t ReadBlock(size_t at)
     {
         const size_t first = at;
+        if (!seenCue_ && IsRegionLine(lines_[first]))
+            return ReadRegion(at + 1);
         // Whether the block, if it carries no cue, is one WebVTT skips without a word.
         const bool known = StartsWithWord(lines_[first], "NOTE") ||
                            StartsWithWord(lines_[first], "STYLE") ||
@@ -95,6 +134,7 @@ private:
             if (HoldsArrow(lines_[at])) {
                 if (count == 1 || (count == 2 && !seenArrow)) {
                     seenArrow = true;
+                    EndHeader();
                     cue = ReadTiming(at);
                     badTiming = !cue;
                     continue;
@@ -119,6 +159,35 @@ private:
         return at;
     }
 
+    // "REGION" alone on its line, or with blanks after it.
+    static bool IsRegionLine(std::string_view line)
+    {
+        if (!line.starts_with("REGION"))
+            return false;
+        line.remove_prefix(6);
+        for (const char c : line) {
+            if (!IsWebVttSpace(c))
+                return false;
+        }
+        return true;
+    }
+
+    // The settings of a REGION block from line `at` up to the empty line or the line with an
+    // arrow that ends it; a region of an identifier read before is replaced.
+    size_t ReadRegion(size_t at)
+    {
+        std::string settings;
+        for (; lines_.Has(at) && !lines_[at].empty() && !HoldsArrow(lines_[at]); ++at) {
+            lines_.Release(at);
+            settings += lines_[at];
+            settings += '\n';
+        }
+        CueRegion region = ReadRegionSettings(settings);
+        std::erase_if(regions_, [&](const CueRegion& old) { return old.id == region.id; });
+        regions_.push_back(std::move(region));
+        return at;
+    }
+
     std::optional<SubtitleCue> ReadTiming(size_t at)
     {
         std::string why;
@@ -127,36 +196,84 @@ private:
             Report(at, why + "; cue skipped");
             return std::nullopt;
         }
-        SubtitleCue cue{timing->start, timing->end, {}, at + 1, ReadCueSettings(timing->settings)};
+        SubtitleCue cue{
+            timing->start, timing->end, {}, at + 1, ReadCueSettings(timing->settings, regions_)};
         return cue;
     }
 
     void Report(size_t at, std::string what) { sink_.problem({at + 1, std::move(what)}); }
 
+    // At the first timing line: no REGION block is read after it, so the regions are final.
+    void EndHeader()
+    {
+        if (seenCue_)
+            return;
+        seenCue_ = true;
+        if (sink_.regions)
+            sink_.regions(regions_);
+    }
+
     LineCursor& lines_;
     const SubtitleSink& sink_;
+    std::vector<CueRegion> regions_; // read so far
+    bool seenCue_ = false;           // a timing line was read: REGION blocks are no longer read
 };
 
 } // namespace
 
-CueSettings ReadCueSettings(std::string_view settings)
+CueRegion ReadRegionSettings(std::string_view settings)
+{
+    CueRegion region;
+    ForEachSetting(settings, [&](std::string_view name, std::string_view value) {
+        if (name == "id" && !HoldsArrow(value)) {
+            region.id = std::string(value);
+        } else if (name == "width") {
+            if (const auto percent = ReadPercentage(value))
+                region.width = *percent / 100;
+        } else if (name == "lines") {
+            if (value.find_first_not_of("0123456789") != std::string_view::npos)
+                return;
+            uint64_t lines = 0;
+            for (const char digit : value)
+                lines = std::min<uint64_t>(lines * 10 + uint64_t(digit - '0'), UINT32_MAX);
+            region.lines = static_cast<uint32_t>(lines);
+        } else if (name == "regionanchor") {
+            if (const auto anchor = ReadAnchor(value))
+                std::tie(region.regionX, region.regionY) = *anchor;
+        } else if (name == "viewportanchor") {
+            if (const auto anchor = ReadAnchor(value))
+                std::tie(region.viewportX, region.viewportY) = *anchor;
+        } else if (name == "scroll" && value == "up") {
+            region.scrollUp = true;
+        }
+    });
+    return region;
+}
+
+CueSettings ReadCueSettings(std::string_view settings, const std::vector<CueRegion>& regions)
 {
     using Side = CueSettings::Side;
     CueSettings read;
-    size_t at = 0;
-    while (at < settings.size()) {
-        while (at < settings.size() && IsWebVttSpace(settings[at]))
-            ++at;
-        size_t stop = at;
-        while (stop < settings.size() && !IsWebVttSpace(settings[stop]))
-            ++stop;
-        const std::string_view setting = settings.substr(at, stop - at);
-        at = stop;
-        const size_t colon = setting.find(':');
-        if (colon == std::string_view::npos || colon == 0 || colon + 1 == setting.size())
+    std::vector<std::pair<std::string_view, std::string_view>> pairs;
+    ForEachSetting(settings, [&](std::string_view name, std::string_view value) {
+        pairs.emplace_back(name, value);
+    });
+    for (auto [name, value] : pairs) {
+        if (name == "region") {
+            read.region.reset();
+            for (size_t i = regions.size(); i-- > 0;) {
+                if (regions[i].id == value) {
+                    read.region = i;
+                    break;
+                }
+            }
             continue;
-        const std::string_view name = setting.substr(0, colon);
-        std::string_view value = setting.substr(colon + 1);
+        }
+        if (name == "vertical") {
+            if (value == "rl" || value == "lr")
+                read.vertical = true;
+            continue;
+        }
         // "N%,side" for line and position: the side after a comma.
         std::string_view side;
         if (const size_t comma = value.find(','); comma != std::string_view::npos) {
@@ -220,6 +337,12 @@ CueSettings ReadCueSettings(std::string_view settings)
             read.any = true;
         }
     }
+    // A cue placed on the frame, or written vertically, is laid outside its region.
+    if (read.linePercent || read.lineNumber || read.position || (read.size && *read.size != 100) ||
+        read.vertical)
+        read.region.reset();
+    if (read.region)
+        read.any = true;
     return read;
 }
 

@@ -3,10 +3,12 @@
 // holds "-->" is a cue if that line's timings read; inside a block any later line with "-->"
 // ends it and starts the next, so that a bad timing line never swallows the cues after it. The
 // rest of a timing line after the end time is the cue's settings. Blocks without an arrow
-// (NOTE, STYLE, REGION and other text) carry no cue.
+// (NOTE, STYLE, REGION and other text) carry no cue; a REGION block before the first cue defines
+// a region.
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "subtitles/subtitle_cue.h"
 #include "subtitles/text_lines.h"
@@ -23,12 +25,19 @@ namespace marquill_host {
 // gives no cues and one problem on line 1. Never fails otherwise.
 SubtitleFile ReadWebVtt(std::string_view content);
 
-// The same, line by line from `lines`, each cue and problem given to `sink` once read; the lines
-// of a block are let go once it is read.
+// The same, line by line from `lines`, each cue and problem given to `sink` once read, and the
+// regions of the REGION blocks to `sink.regions` once, before the first cue; the lines of a
+// block are let go once it is read.
 void ReadWebVtt(LineCursor& lines, const SubtitleSink& sink);
 
 // The settings of a cue's timing line after its end time, as WebVTT reads them: blank-separated
-// name:value pairs; unknown names and values that do not read are left out.
-CueSettings ReadCueSettings(std::string_view settings);
+// name:value pairs; unknown names and values that do not read are left out, and so is a region
+// not among `regions`.
+CueSettings ReadCueSettings(std::string_view settings, const std::vector<CueRegion>& regions = {});
+
+// The region of a REGION block's `settings` (the lines after its REGION line), as WebVTT reads
+// them: blank- or line-separated name:value pairs, each setting that does not read left at its
+// default (width 100 %, 3 lines, both anchors at 0 %,100 %, no scroll).
+CueRegion ReadRegionSettings(std::string_view settings);
 
 } // namespace marquill_host

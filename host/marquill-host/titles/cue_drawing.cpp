@@ -49,6 +49,8 @@ CueBlock DrawCue(const TitleCue& cue, MarkupPainter& painter, const DrawingRules
                 lines.push_back(std::move(picture));
         }
     }
+    const size_t dropped = std::min(cue.firstLine, lines.empty() ? 0 : lines.size() - 1);
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(dropped));
     return StackLines(lines, cue.placement.horizontal, rules.look, rules.measureOnly);
 }
 
@@ -70,11 +72,13 @@ CueBlock StackLines(const std::vector<LinePicture>& lines, Align align, const Ti
     for (const LinePicture& line : lines) {
         const int64_t left = LineStart(align, block.boxWidth, line.advance) - line.textLeft;
         corners.push_back({left, top});
+        block.lineTops.push_back(static_cast<uint32_t>(top));
         leftmost = std::min(leftmost, left);
         rightmost = std::max(rightmost, left + int64_t{line.image.width()});
         block.boxHeight = static_cast<uint32_t>(top + line.image.height());
         top += LineHeight(line.image);
     }
+    block.lineRows = static_cast<uint32_t>(top);
     const uint32_t bleed = LookBleed(look);
     block.boxLeft = bleed - leftmost;
     block.boxTop = bleed;

@@ -27,6 +27,11 @@ struct CueBlock {
     uint32_t boxWidth = 0;   // the widest line's text
     uint32_t boxHeight = 0;  // from the first picture's top to the last one's bottom
     uint32_t lineHeight = 0; // of the first line
+    // The rows its lines take: from the first line's top to where a line after the last would
+    // start (the box less the pictures' margin below the last line); 0 when not known, and then
+    // the box's height counts.
+    uint32_t lineRows = 0;
+    std::vector<uint32_t> lineTops; // each line's top, from the box's top; empty when not known
 };
 
 // How cues are drawn: the template subtitle text is filled into, the look, and the widest a
@@ -40,7 +45,8 @@ struct DrawingRules {
 };
 
 // Draws `cue`: a cue file's markup as it is written, or each of a subtitle cue's lines filled
-// into the template and wrapped within the rules' width. Throws OperationError when the module
+// into the template and wrapped within the rules' width, less its `firstLine` lines (all but
+// the last at most). Throws OperationError when the module
 // refuses a picture.
 CueBlock DrawCue(const TitleCue& cue, MarkupPainter& painter, const DrawingRules& rules);
 

@@ -12,8 +12,9 @@ constexpr size_t kBlockBytes = size_t{1} << 20;
 
 // Style bits of a run.
 constexpr uint8_t kBold = 1, kItalic = 2, kUnderline = 4, kStrike = 8, kColor = 16;
-// Which of a placement's optional values follow it.
-constexpr uint8_t kRoomLeft = 1, kRoomWidth = 2, kHeight = 4, kLineNumber = 8;
+// Which of a cue's optional values follow its placement's first byte and the flags byte.
+constexpr uint8_t kRoomLeft = 1, kRoomWidth = 2, kHeight = 4, kLineNumber = 8, kRegion = 16,
+                  kFirstLine = 32;
 
 void PutNumber(std::string& out, uint64_t value)
 {
@@ -67,14 +68,25 @@ T TakeRaw(const char*& at)
     return value;
 }
 
-void PutPlacement(std::string& out, const CuePlacement& placement, bool placed)
+// A region's fields are written only for a cue in a region (or with any of them set apart from
+// their defaults): its index plus one (0 for none), its lines, then its top and anchor.
+bool HasRegion(const CuePlacement& placement)
+{
+    const CuePlacement plain;
+    return placement.region || placement.regionLines != plain.regionLines ||
+           placement.regionTop != plain.regionTop || placement.regionAnchor != plain.regionAnchor;
+}
+
+void PutPlacement(std::string& out, const CuePlacement& placement, bool placed, size_t firstLine)
 {
     out += static_cast<char>((placed ? 1 : 0) | static_cast<int>(placement.vertical) << 1 |
                              static_cast<int>(placement.horizontal) << 3 |
                              static_cast<int>(placement.side) << 5);
+    const bool region = HasRegion(placement);
     out += static_cast<char>(
         (placement.roomLeft ? kRoomLeft : 0) | (placement.roomWidth ? kRoomWidth : 0) |
-        (placement.height ? kHeight : 0) | (placement.lineNumber ? kLineNumber : 0));
+        (placement.height ? kHeight : 0) | (placement.lineNumber ? kLineNumber : 0) |
+        (region ? kRegion : 0) | (firstLine != 0 ? kFirstLine : 0));
     if (placement.roomLeft)
         PutRaw(out, *placement.roomLeft);
     if (placement.roomWidth)
@@ -83,9 +95,18 @@ void PutPlacement(std::string& out, const CuePlacement& placement, bool placed)
         PutRaw(out, *placement.height);
     if (placement.lineNumber)
         PutRaw(out, *placement.lineNumber);
+    if (region) {
+        PutNumber(out, placement.region ? uint64_t{*placement.region} + 1 : 0);
+        PutNumber(out, placement.regionLines);
+        PutRaw(out, placement.regionTop);
+        PutRaw(out, placement.regionAnchor);
+    }
+    if (firstLine != 0)
+        PutNumber(out, firstLine);
 }
 
-CuePlacement TakePlacement(const char*& at, bool* placed)
+// The placement PutPlacement wrote; `placed` and `firstLine`, when not null, are told the rest.
+CuePlacement TakePlacement(const char*& at, bool* placed, size_t* firstLine)
 {
     const auto first = static_cast<uint8_t>(*at++);
     const auto present = static_cast<uint8_t>(*at++);
@@ -102,6 +123,16 @@ CuePlacement TakePlacement(const char*& at, bool* placed)
         placement.height = TakeRaw<double>(at);
     if ((present & kLineNumber) != 0)
         placement.lineNumber = TakeRaw<int64_t>(at);
+    if ((present & kRegion) != 0) {
+        if (const uint64_t region = TakeNumber(at); region != 0)
+            placement.region = static_cast<size_t>(region - 1);
+        placement.regionLines = static_cast<uint32_t>(TakeNumber(at));
+        placement.regionTop = TakeRaw<double>(at);
+        placement.regionAnchor = TakeRaw<double>(at);
+    }
+    const size_t lines = (present & kFirstLine) != 0 ? TakeNumber(at) : 0;
+    if (firstLine != nullptr)
+        *firstLine = lines;
     return placement;
 }
 
@@ -154,7 +185,7 @@ void CueStore::Add(const TitleCue& cue)
 {
     std::string entry;
     PutNumber(entry, cue.line);
-    PutPlacement(entry, cue.placement, cue.placed);
+    PutPlacement(entry, cue.placement, cue.placed, cue.firstLine);
     PutText(entry, cue.markup);
     PutLines(entry, cue.lines);
     if (blocks_.empty() || blocks_.back().size() + entry.size() > blocks_.back().capacity()) {
@@ -182,7 +213,7 @@ TitleCue CueStore::operator[](size_t cue) const
     title.start = records_[cue].start;
     title.end = records_[cue].end;
     title.line = TakeNumber(at);
-    title.placement = TakePlacement(at, &title.placed);
+    title.placement = TakePlacement(at, &title.placed, &title.firstLine);
     title.markup = TakeText(at);
     title.lines = TakeLines(at);
     return title;
@@ -198,7 +229,7 @@ CuePlacement CueStore::Placement(size_t cue) const
 {
     const char* at = Entry(cue);
     TakeNumber(at);
-    return TakePlacement(at, nullptr);
+    return TakePlacement(at, nullptr, nullptr);
 }
 
 uint32_t LastEnd(const CueStore& cues)

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "titles/grapheme_clusters.h"
 #include "titles/line_breaks.h"
 #include "titles/placement.h"
 
@@ -89,49 +90,44 @@ std::vector<Word> SplitWords(const StyledLine& line)
     return words;
 }
 
-// True for the bytes that begin a character a word may be cut before: not a UTF-8
-// continuation byte, not a combining mark (U+0300 ... U+036F), a zero-width joiner or a
-// variation selector, which belong to the character before them.
-bool MayCutBefore(std::string_view text, size_t at)
-{
-    const auto byte = [&](size_t i) {
-        return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u;
-    };
-    if ((byte(at) & 0xC0) == 0x80)
-        return false;
-    if ((byte(at) == 0xCC) || (byte(at) == 0xCD && byte(at + 1) < 0xB0))
-        return false; // U+0300 ... U+036F
-    if (byte(at) == 0xE2 && byte(at + 1) == 0x80 && byte(at + 2) == 0x8D)
-        return false; // U+200D
-    if (byte(at) == 0xEF && byte(at + 1) == 0xB8 && byte(at + 2) >= 0x80 && byte(at + 2) <= 0x8F)
-        return false; // U+FE00 ... U+FE0F
-    return true;
-}
-
-// `word` cut, between characters, into `parts` pieces of about as many characters each.
+// `word` cut, between grapheme clusters, into `parts` pieces of about as many clusters each. A
+// cluster whose characters are written in two styles stays whole, each of its characters in
+// its own style.
 std::vector<Word> CutWord(const Word& word, size_t parts)
 {
-    std::vector<StyledRun> pieces;
-    for (const StyledRun& piece : word.pieces) {
-        size_t at = 0;
-        while (at < piece.text.size()) {
-            size_t next = at + 1;
-            while (next < piece.text.size() && !MayCutBefore(piece.text, next))
-                ++next;
-            pieces.push_back({piece.text.substr(at, next - at), piece.style});
-            at = next;
+    std::string text;
+    for (const StyledRun& piece : word.pieces)
+        text += piece.text;
+    const std::vector<size_t> starts = GraphemeStarts(text);
+    // The clusters, each as the runs of its styles.
+    std::vector<std::vector<StyledRun>> clusters;
+    size_t pieceIndex = 0;
+    size_t pieceStart = 0; // of word.pieces[pieceIndex] in `text`
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const size_t end = i + 1 < starts.size() ? starts[i + 1] : text.size();
+        std::vector<StyledRun> cluster;
+        for (size_t at = starts[i]; at < end;) {
+            while (pieceStart + word.pieces[pieceIndex].text.size() <= at)
+                pieceStart += word.pieces[pieceIndex++].text.size();
+            const StyledRun& piece = word.pieces[pieceIndex];
+            const size_t stop = std::min(end, pieceStart + piece.text.size());
+            cluster.push_back({text.substr(at, stop - at), piece.style});
+            at = stop;
         }
+        clusters.push_back(std::move(cluster));
     }
     std::vector<Word> cut;
-    const size_t each = std::max<size_t>(1, (pieces.size() + parts - 1) / parts);
-    for (size_t first = 0; first < pieces.size(); first += each) {
+    const size_t each = std::max<size_t>(1, (clusters.size() + parts - 1) / parts);
+    for (size_t first = 0; first < clusters.size(); first += each) {
         Word part;
         part.spaceBefore = first == 0 ? word.spaceBefore : StyledRun{};
-        for (size_t i = first; i < std::min(pieces.size(), first + each); ++i) {
-            if (!part.pieces.empty() && part.pieces.back().style == pieces[i].style)
-                part.pieces.back().text += pieces[i].text;
-            else
-                part.pieces.push_back(pieces[i]);
+        for (size_t i = first; i < std::min(clusters.size(), first + each); ++i) {
+            for (const StyledRun& piece : clusters[i]) {
+                if (!part.pieces.empty() && part.pieces.back().style == piece.style)
+                    part.pieces.back().text += piece.text;
+                else
+                    part.pieces.push_back(piece);
+            }
         }
         cut.push_back(std::move(part));
     }
@@ -243,8 +239,8 @@ std::vector<LinePicture> LineLayout::Draw(const StyledLine& line, uint32_t width
     LinePicture whole = DrawRuns(line.runs);
     if (whole.advance <= width)
         return {std::move(whole)};
-    // The words and their widths; a word wider than the room is cut between its characters
-    // into pieces that fit, which meet without a space where they share a line.
+    // The words and their widths; a word wider than the room is cut between its grapheme
+    // clusters into pieces that fit, which meet without a space where they share a line.
     std::vector<Word> words;
     std::vector<WordWidth> widths;
     const auto measure = [&](const Word& part) {

@@ -54,8 +54,7 @@ public:
 
     // The pictures of `line`: one when its text fits `width` pixels, else the lines it wraps
     // into at its spaces (BalancedBreaks), top first. A word wider than `width` is cut between
-    // characters (never before a combining mark, a joiner or a variation selector) into pieces
-    // that fit.
+    // its extended grapheme clusters (GraphemeStarts) into pieces that fit.
     // Throws OperationError when the module refuses a run.
     std::vector<LinePicture> Draw(const StyledLine& line, uint32_t width);
 

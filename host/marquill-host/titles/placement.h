@@ -34,6 +34,14 @@ struct CuePlacement {
     std::optional<double> height;
     std::optional<int64_t> lineNumber;
     Align side = Align::kStart;
+    // A region (WebVTT's), `region` its index in the file: the cues of one region are stacked
+    // from its bottom up, the newest lowest, and those past its `regionLines` lines pushed out
+    // of its top. roomLeft and roomWidth are its columns; its point `regionAnchor` of the way
+    // down sits `regionTop` of the way down the frame.
+    std::optional<size_t> region;
+    uint32_t regionLines = 0;
+    double regionTop = 1;
+    double regionAnchor = 1;
     bool operator==(const CuePlacement&) const = default;
 
     // True when the cue has a height of its own and is not stacked with others.
@@ -46,6 +54,22 @@ struct FrameLayout {
     uint32_t height = 0;
     uint32_t sideMargin = 0;     // columns at the left and the right
     uint32_t verticalMargin = 0; // rows at the top and the bottom
+};
+
+// A rectangle of the frame, [left, right) x [top, bottom).
+struct ScreenArea {
+    int64_t left = 0;
+    int64_t top = 0;
+    int64_t right = 0;
+    int64_t bottom = 0;
+    bool empty() const { return left >= right || top >= bottom; }
+    // The smallest area holding this one and `other`.
+    ScreenArea United(const ScreenArea& other) const;
+    // True when the two share a pixel; an empty area overlaps nothing.
+    bool Overlaps(const ScreenArea& other) const;
+    // `this` moved by (dx, dy).
+    ScreenArea Moved(int64_t dx, int64_t dy) const;
+    bool operator==(const ScreenArea&) const = default;
 };
 
 // The top-left corner of a block on the frame; negative or past the frame when the block does
@@ -78,6 +102,23 @@ int64_t PlacedTop(const FrameLayout& frame, const CuePlacement& placement, uint3
 // bottom.
 std::vector<int64_t> StackTops(const FrameLayout& frame, Align vertical,
                                const std::vector<uint32_t>& heights);
+
+// Collision avoidance, as WebVTT's rendering rules move a cue's boxes out of the way of the
+// boxes already on the frame (`taken`): the rows a block moves by for a cue that snaps to
+// lines, with `step` the height of its first line, negative to move up first. Its boxes stay
+// where they are when they overlap nothing taken and lie inside `titleArea` (or are too tall for
+// it); else they move a step at a time in the step's direction until they do, and when the lead
+// box (the first) passes the area's edge, from where they started the other way; when neither
+// way finds a place, they go where the least of their bounding box lies outside the area, the
+// place first tried when there are several. A step of 0 moves nothing.
+int64_t SnapOffset(const std::vector<ScreenArea>& boxes, int64_t step, const ScreenArea& titleArea,
+                   const std::vector<ScreenArea>& taken);
+
+// For a cue that does not snap to lines: the move (left, top) to the nearest place, by distance,
+// at which its boxes overlap nothing taken and lie inside `frame`; of places as near, the highest
+// and then the leftmost. No move when there is no such place.
+Origin NearestFreeOffset(const std::vector<ScreenArea>& boxes, const ScreenArea& frame,
+                         const std::vector<ScreenArea>& taken);
 
 // Floor division by 2.
 int64_t HalfDown(int64_t value);

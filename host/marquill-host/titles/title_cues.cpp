@@ -77,7 +77,8 @@ CuePlacement KeypadPlacement(int key)
     return CuePlacement(kByRow[index / 3], kByColumn[index % 3]);
 }
 
-std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings)
+std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings,
+                                            const std::vector<CueRegion>& regions)
 {
     using Side = CueSettings::Side;
     if (!settings.any)
@@ -89,6 +90,16 @@ std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings)
     };
     CuePlacement placement;
     placement.horizontal = align(settings.align);
+    if (settings.region && *settings.region < regions.size()) {
+        const CueRegion& region = regions[*settings.region];
+        placement.region = *settings.region;
+        placement.roomLeft = region.viewportX - region.regionX * region.width;
+        placement.roomWidth = region.width;
+        placement.regionLines = region.lines;
+        placement.regionTop = region.viewportY;
+        placement.regionAnchor = region.regionY;
+        return placement;
+    }
     if (settings.position || settings.size) {
         // The cue box of WebVTT's rendering rules, in percent of the frame's width.
         const double position = settings.position.value_or(settings.align == Side::kStart ? 0
@@ -119,9 +130,30 @@ SubtitleTitles::SubtitleTitles(TagDialect dialect, std::function<void(SubtitlePr
 {
 }
 
+void SubtitleTitles::SetRegions(std::vector<CueRegion> regions)
+{
+    regions_ = std::move(regions);
+}
+
 std::optional<TitleCue> SubtitleTitles::Take(const SubtitleCue& cue)
 {
     CueText text = StyleCueText(cue.lines, dialect_);
+    if (text.rubyLeftOut && !rubyReported_) {
+        report_({cue.line, "ruby text is not drawn, only its base (reported once)"});
+        rubyReported_ = true;
+    }
+    CueSettings settings = cue.settings;
+    if (settings.vertical) {
+        // Drawn horizontally; its line, position and size measure along the other axis, so it
+        // goes where a cue without them goes.
+        if (!verticalReported_)
+            report_({cue.line, "vertical text is drawn horizontally, where a cue without line, "
+                               "position and size settings goes (reported once)"});
+        verticalReported_ = true;
+        settings = CueSettings{};
+        settings.align = cue.settings.align;
+        settings.any = settings.align != CueSettings::Side::kCenter;
+    }
     if (text.lines.empty()) {
         report_({cue.line, "the cue has no text; skipped"});
         return std::nullopt;
@@ -136,7 +168,7 @@ std::optional<TitleCue> SubtitleTitles::Take(const SubtitleCue& cue)
     if (text.alignment) {
         title.placement = KeypadPlacement(*text.alignment);
         title.placed = true;
-    } else if (const auto placement = WebVttPlacement(cue.settings)) {
+    } else if (const auto placement = WebVttPlacement(settings, regions_)) {
         title.placement = *placement;
         title.placed = true;
     }
@@ -151,6 +183,7 @@ TitleList TitlesFromSubtitles(SubtitleFile file, TagDialect dialect)
     SubtitleTitles taker(dialect, [&titles](SubtitleProblem&& problem) {
         titles.problems.push_back(std::move(problem));
     });
+    taker.SetRegions(std::move(file.regions));
     for (SubtitleCue& cue : file.cues) {
         std::optional<TitleCue> title = taker.Take(cue);
         std::vector<std::string>().swap(cue.lines);
@@ -198,14 +231,16 @@ CueStore LoadTitles(const TitleOptions& options)
     SubtitleTitles taker(
         subRip ? TagDialect::kSubRip : TagDialect::kWebVtt,
         [&problems](SubtitleProblem&& problem) { problems.Add(std::move(problem)); });
-    const SubtitleSink sink{[&](SubtitleCue&& cue) {
-                                if (std::optional<TitleCue> title = taker.Take(cue))
-                                    add(std::move(*title));
-                            },
-                            [&](SubtitleProblem&& problem) {
-                                ++readerProblems;
-                                problems.Add(std::move(problem));
-                            }};
+    const SubtitleSink sink{
+        [&](SubtitleCue&& cue) {
+            if (std::optional<TitleCue> title = taker.Take(cue))
+                add(std::move(*title));
+        },
+        [&](SubtitleProblem&& problem) {
+            ++readerProblems;
+            problems.Add(std::move(problem));
+        },
+        [&](const std::vector<CueRegion>& regions) { taker.SetRegions(regions); }};
     if (subRip)
         ReadSubRip(lines, sink);
     else

@@ -27,6 +27,8 @@ struct TitleCue {
     CuePlacement placement;        // where its block goes
     bool placed = false;           // the file asked for the placement ({\an}); --position
                                    // does not move it
+    size_t firstLine = 0;          // the lines of its block left out at the top (a region
+                                   // pushes a cue's oldest lines out)
 };
 
 // One markup per cue of a cue file.
@@ -48,10 +50,15 @@ struct TitleList {
 TitleList TitlesFromSubtitles(SubtitleFile file, TagDialect dialect);
 
 // What TitlesFromSubtitles does, one cue at a time in file order: the problems of each cue go
-// to `report` as it is taken.
+// to `report` as it is taken. Ruby text left out and vertical text drawn horizontally are each
+// reported once, at the first cue that has them.
 class SubtitleTitles {
 public:
     SubtitleTitles(TagDialect dialect, std::function<void(SubtitleProblem&&)> report);
+
+    // The file's WebVTT regions, which the cues' region settings index; given before the first
+    // cue that is in one.
+    void SetRegions(std::vector<CueRegion> regions);
 
     // The title of `cue`, or nothing for a cue that has no text once its tags are taken out.
     std::optional<TitleCue> Take(const SubtitleCue& cue);
@@ -59,6 +66,9 @@ public:
 private:
     TagDialect dialect_;
     std::function<void(SubtitleProblem&&)> report_;
+    std::vector<CueRegion> regions_;
+    bool rubyReported_ = false;
+    bool verticalReported_ = false;
     // Of the cues kept so far, the end and the line of the one that ends last: a new cue that
     // starts before that end overlaps an earlier one.
     std::optional<std::pair<uint32_t, size_t>> lastToEnd_;
@@ -71,7 +81,9 @@ CuePlacement KeypadPlacement(int key);
 // lines; `position` and `size` (or the position `align` implies, 0 % for start, 100 % for end)
 // give the cue a room of its own, no wider than fits the frame from its position; `line` gives
 // it a height of its own. Settings that place nothing leave the cue to --position.
-std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings);
+// A cue in one of `regions` is laid in its region: its lines aligned in the region's width.
+std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings,
+                                            const std::vector<CueRegion>& regions = {});
 
 // Reads the titles of the file `options` names ("-": standard input), in its format and its
 // character set (--charset, see DecodeSubtitleText), and prints each problem the reader found

@@ -1,20 +1,12 @@
 #include "titles/title_screen.h"
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 
 #include "operation_error.h"
 
 namespace marquill_host {
-
-ScreenArea ScreenArea::United(const ScreenArea& other) const
-{
-    if (empty())
-        return other;
-    if (other.empty())
-        return *this;
-    return {std::min(left, other.left), std::min(top, other.top), std::max(right, other.right),
-            std::max(bottom, other.bottom)};
-}
 
 TitleScreen::TitleScreen(const CueStore& cues, const FrameLayout& frame, Drawer draw,
                          Reporter report)
@@ -32,7 +24,9 @@ TitleScreen::TitleScreen(const std::vector<TitleCue>& cues, const FrameLayout& f
 int64_t TitleScreen::PlaceKey(size_t cue) const
 {
     const CuePlacement placement = cues_.Placement(cue);
-    if (placement.Placed())
+    if (placement.region)
+        return -1 - static_cast<int64_t>(*placement.region);
+    if (placement.Placed() || placement.roomLeft)
         return 16 + static_cast<int64_t>(cue);
     return static_cast<int64_t>(placement.vertical) * 3 +
            static_cast<int64_t>(placement.horizontal);
@@ -48,6 +42,7 @@ void TitleScreen::Update(const std::vector<size_t>& added, const std::vector<siz
                 stacks_.erase(stack);
         }
         blocks_.erase(cue);
+        trimmed_.erase(cue);
     }
     for (const size_t cue : added)
         stacks_[PlaceKey(cue)].insert(cue);
@@ -70,16 +65,28 @@ const CueBlock* TitleScreen::BlockOf(size_t cue)
 void TitleScreen::Lay()
 {
     placed_.clear();
-    // A stack may drop cues that cannot be drawn; walk over a copy of the keys.
-    std::vector<int64_t> keys;
+    // The regions first, where their anchors put them; then the stacks in the order of their
+    // earliest cue, each moved out of the way of those laid before it. A stack may drop cues
+    // that cannot be drawn; walk over a copy of the keys.
+    std::vector<std::tuple<bool, size_t, int64_t>> order;
     for (const auto& [key, members] : stacks_)
-        keys.push_back(key);
-    for (const int64_t key : keys) {
+        order.emplace_back(key >= 0, *members.begin(), key);
+    std::sort(order.begin(), order.end());
+    std::vector<ScreenArea> taken;
+    for (const auto& [notRegion, first, key] : order) {
         const auto stack = stacks_.find(key);
         if (stack == stacks_.end())
             continue;
         const std::set<size_t> members = stack->second;
+        if (!notRegion) {
+            taken.push_back(LayRegion(key, members));
+            continue;
+        }
+        const size_t from = placed_.size();
         LayStack(key, members);
+        AvoidTaken(from, cues_.Placement(first), taken);
+        for (size_t i = from; i < placed_.size(); ++i)
+            taken.push_back(BoxOf(placed_[i]));
     }
     // Blocks kept for cues that no longer reach into the frame are let go; drawn again if they
     // come back.
@@ -87,9 +94,15 @@ void TitleScreen::Lay()
     for (const Placed& placed : placed_)
         onFrame.insert(placed.cue);
     std::erase_if(blocks_, [&](const auto& entry) { return onFrame.count(entry.first) == 0; });
+    std::erase_if(trimmed_, [&](const auto& entry) {
+        return onFrame.count(entry.first) == 0 ||
+               std::none_of(placed_.begin(), placed_.end(), [&](const Placed& placed) {
+                   return placed.block == &entry.second.second;
+               });
+    });
     area_ = ScreenArea{};
     for (const Placed& placed : placed_) {
-        const CueBlock& block = blocks_.at(placed.cue);
+        const CueBlock& block = *placed.block;
         const ScreenArea covered{
             std::max<int64_t>(placed.corner.left, 0), std::max<int64_t>(placed.corner.top, 0),
             std::min<int64_t>(placed.corner.left + block.width, frame_.width),
@@ -100,6 +113,44 @@ void TitleScreen::Lay()
     // Later cues are laid over earlier ones.
     std::sort(placed_.begin(), placed_.end(),
               [](const Placed& a, const Placed& b) { return a.cue < b.cue; });
+}
+
+ScreenArea TitleScreen::BoxOf(const Placed& placed)
+{
+    const CueBlock& block = *placed.block;
+    const int64_t left = placed.corner.left + block.boxLeft;
+    const int64_t top = placed.corner.top + block.boxTop;
+    const uint32_t rows = block.lineRows != 0 ? block.lineRows : block.boxHeight;
+    return {left, top, left + block.boxWidth, top + rows};
+}
+
+void TitleScreen::AvoidTaken(size_t from, const CuePlacement& placement,
+                             const std::vector<ScreenArea>& taken)
+{
+    if (from == placed_.size() || taken.empty())
+        return;
+    std::vector<ScreenArea> boxes;
+    for (size_t i = from; i < placed_.size(); ++i)
+        boxes.push_back(BoxOf(placed_[i]));
+    Origin move;
+    if (placement.height) {
+        // A cue placed at a percentage does not snap to lines: it goes to the nearest free
+        // place on the frame.
+        move = NearestFreeOffset(boxes, ScreenArea{0, 0, frame_.width, frame_.height}, taken);
+    } else {
+        // A cue at a line number moves a line at a time away from the edge it counts from, a
+        // stack away from its edge (up from the centre).
+        const int64_t step = placed_[from].block->lineHeight;
+        const bool down =
+            placement.lineNumber ? *placement.lineNumber >= 0 : placement.vertical == Align::kStart;
+        const ScreenArea titleArea{0, frame_.verticalMargin, frame_.width,
+                                   int64_t{frame_.height} - frame_.verticalMargin};
+        move.top = SnapOffset(boxes, down ? step : -step, titleArea, taken);
+    }
+    for (size_t i = from; i < placed_.size(); ++i) {
+        placed_[i].corner.left += move.left;
+        placed_[i].corner.top += move.top;
+    }
 }
 
 void TitleScreen::LayStack(int64_t key, const std::set<size_t>& members)
@@ -130,8 +181,85 @@ void TitleScreen::LayStack(int64_t key, const std::set<size_t>& members)
         if (placement.Placed())
             tops[i] = PlacedTop(frame_, placement, block.boxHeight, block.lineHeight);
         const int64_t boxLeft = BlockLeft(frame_, placement, block.boxWidth);
-        placed_.push_back({shown[i], {boxLeft - block.boxLeft, tops[i] - block.boxTop}});
+        placed_.push_back({shown[i], {boxLeft - block.boxLeft, tops[i] - block.boxTop}, &block});
     }
+}
+
+ScreenArea TitleScreen::LayRegion(int64_t key, const std::set<size_t>& members)
+{
+    const CuePlacement placement = cues_.Placement(*members.begin());
+    const int64_t left = std::llround(placement.roomLeft.value_or(0) * frame_.width);
+    const int64_t width = std::llround(placement.roomWidth.value_or(1) * frame_.width);
+    // Its height is its lines at the line height of the newest cue that can be drawn.
+    ScreenArea box{left, 0, left + width, 0};
+    bool sized = false;
+    int64_t bottom = 0;
+    for (auto cue = members.rbegin(); cue != members.rend(); ++cue) {
+        if (sized && bottom <= box.top)
+            break; // the region is full: the older cues are not drawn
+        const CueBlock* block = BlockOf(*cue);
+        if (block == nullptr) {
+            stacks_[key].erase(*cue);
+            continue;
+        }
+        if (!sized) {
+            const int64_t height =
+                int64_t{placement.regionLines} * std::max<uint32_t>(1, block->lineHeight);
+            box.top = std::llround(placement.regionTop * frame_.height -
+                                   placement.regionAnchor * double(height));
+            box.bottom = bottom = box.top + height;
+            sized = true;
+        }
+        // Stacked from the bottom up; the lines above the region's top are pushed out.
+        const uint32_t rows = block->lineRows != 0 ? block->lineRows : block->boxHeight;
+        int64_t top = bottom - rows;
+        size_t pushedOut = 0;
+        for (const uint32_t lineTop : block->lineTops)
+            pushedOut += top + lineTop < box.top ? 1 : 0;
+        if (top < box.top && (block->lineTops.empty() || pushedOut == block->lineTops.size()))
+            break;
+        if (pushedOut > 0) {
+            block = TrimmedOf(*cue, pushedOut);
+            if (block == nullptr)
+                break;
+            top = bottom - (block->lineRows != 0 ? block->lineRows : block->boxHeight);
+        }
+        const int64_t boxLeft = BlockLeft(frame_, placement, block->boxWidth);
+        placed_.push_back({*cue, {boxLeft - block->boxLeft, top - block->boxTop}, block});
+        bottom = top;
+        if (pushedOut > 0)
+            break;
+    }
+    if (stacks_[key].empty())
+        stacks_.erase(key);
+    return box;
+}
+
+const CueBlock* TitleScreen::TrimmedOf(size_t cue, size_t lines)
+{
+    const auto found = trimmed_.find(cue);
+    if (found != trimmed_.end() && found->second.first == lines)
+        return &found->second.second;
+    TitleCue trimmed = cues_[cue];
+    trimmed.firstLine = lines;
+    try {
+        auto& entry = trimmed_[cue];
+        entry = {lines, draw_(trimmed)};
+        return &entry.second;
+    } catch (const marquill_host_side::OperationError& error) {
+        trimmed_.erase(cue);
+        report_(cue, std::string(error.what()) + ": " + error.detail());
+        return nullptr;
+    }
+}
+
+std::optional<Origin> TitleScreen::CornerOf(size_t cue) const
+{
+    for (const Placed& placed : placed_) {
+        if (placed.cue == cue)
+            return placed.corner;
+    }
+    return std::nullopt;
 }
 
 Image TitleScreen::Compose() const
@@ -147,7 +275,7 @@ Image TitleScreen::Compose() const
 void TitleScreen::ComposeInto(Image& target, int64_t left, int64_t top) const
 {
     for (const Placed& placed : placed_)
-        CompositeOver(target, blocks_.at(placed.cue).image, placed.corner.left - left,
+        CompositeOver(target, placed.block->image, placed.corner.left - left,
                       placed.corner.top - top);
 }
 
