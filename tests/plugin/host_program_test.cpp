@@ -139,10 +139,7 @@ protected:
     {
         const fs::path outPath = folder_ / "stdout";
         const fs::path errPath = folder_ / "stderr";
-        std::vector<char*> argv{const_cast<char*>(host_.c_str())};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
+        std::vector<char*> argv = HostArgv(arguments);
         const pid_t child = fork();
         if (child == 0) {
             constexpr int kCreate = O_WRONLY | O_CREAT | O_TRUNC;
@@ -1122,10 +1119,7 @@ TEST_F(HostProgram, CtrlCEndsTheStreamAfterAWholeFrameWithStatus130)
     const std::vector<std::string> arguments =
         WithModule({"stream", "--cues", Path("two.cues").string(), "--fps", "10", "--size", "64x30",
                     "--duration", "3600", "--quiet"});
-    std::vector<char*> argv{const_cast<char*>(host_.c_str())};
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = HostArgv(arguments);
     const pid_t child = fork();
     if (child == 0) {
         dup2(pipeEnds[1], 1);
@@ -1175,10 +1169,7 @@ TEST_F(HostProgram, InterruptedStripsListEveryPictureDrawnUntilThenWithStatus130
         const std::vector<std::string> arguments =
             WithModule({"strips", "--cues", Path("many.cues").string(), "--size", "160x60", "-o",
                         folder.string()});
-        std::vector<char*> argv{const_cast<char*>(host_.c_str())};
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
+        std::vector<char*> argv = HostArgv(arguments);
         const pid_t child = fork();
         if (child == 0) {
             const int quiet = open("/dev/null", O_WRONLY);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace marquill_test {
 
@@ -21,6 +22,17 @@ protected:
         ASSERT_NE(module, nullptr) << "MARQUILL_MODULE names the module";
         host_ = host;
         module_ = module;
+    }
+
+    // The argument vector that runs the host program with `arguments` through execv: pointers
+    // into host_ and `arguments`, which must outlive it, and a null at the end.
+    std::vector<char*> HostArgv(const std::vector<std::string>& arguments) const
+    {
+        std::vector<char*> argv{const_cast<char*>(host_.c_str())};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        return argv;
     }
 
     std::string host_;
