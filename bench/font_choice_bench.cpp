@@ -5,6 +5,7 @@
 // reported as a ratio against its baseline of the same process.
 
 #include "font_choice.h"
+#include "fontconfig_query.h"
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
@@ -24,29 +25,9 @@ unsigned NextSize(unsigned& size)
     return size;
 }
 
-// fontconfig's request for `family` as the lists ask it, with a size and the rendering defaults
-// when `pixelSize` is not 0.
-FcPatternPtr BareQuery(const char* family, unsigned pixelSize = 0)
-{
-    FcPatternPtr query(FcPatternCreate());
-    FcPatternAddString(query.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcPatternAddInteger(query.get(), FC_WEIGHT, FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(query.get(), FC_SLANT, FC_SLANT_ROMAN);
-    FcPatternAddInteger(query.get(), FC_WIDTH, FC_WIDTH_NORMAL);
-    if (pixelSize != 0) {
-        FcPatternAddDouble(query.get(), FC_PIXEL_SIZE, pixelSize);
-        FcPatternAddBool(query.get(), FC_ANTIALIAS, FcTrue);
-        FcPatternAddBool(query.get(), FC_HINTING, FcTrue);
-        FcPatternAddInteger(query.get(), FC_HINT_STYLE, FC_HINT_SLIGHT);
-    }
-    FcConfigSubstitute(nullptr, query.get(), FcMatchPattern);
-    FcDefaultSubstitute(query.get());
-    return query;
-}
-
 FcFontSetPtr BareSort(const char* family)
 {
-    const FcPatternPtr query = BareQuery(family);
+    const FcPatternPtr query = marquill_test::FontListQuery(family);
     FcResult result = FcResultNoMatch;
     return FcFontSetPtr(FcFontSort(nullptr, query.get(), FcTrue, nullptr, &result));
 }
@@ -89,7 +70,7 @@ void BareSettings(benchmark::State& state, const char* family)
     for (auto _ : state) {
         const unsigned pixelSize = NextSize(size);
         for (int i = 0; sorted && i < sorted->nfont; ++i) {
-            const FcPatternPtr sized = BareQuery(family, pixelSize);
+            const FcPatternPtr sized = marquill_test::FontListQuery(family, pixelSize);
             const FcPatternPtr prepared(
                 FcFontRenderPrepare(nullptr, sized.get(), sorted->fonts[i]));
             FcBool antialias = FcTrue;

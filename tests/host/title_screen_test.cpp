@@ -138,6 +138,30 @@ TitleScreen::Drawer LinedDrawer()
     };
 }
 
+// Where a 200 x 200 frame with margins of 10 lays `lined`, all shown at once, in file order: the
+// corner of each cue's block, or none for one not drawn.
+std::vector<std::optional<Origin>> CornersOf(const std::vector<LinedCue>& lined)
+{
+    std::vector<TitleCue> cues;
+    for (size_t i = 0; i < lined.size(); ++i) {
+        const LinedCue& cue = lined[i];
+        cues.push_back({0,
+                        1000,
+                        {},
+                        std::to_string(cue.lines) + ":" + std::to_string(cue.width),
+                        i + 1,
+                        cue.placement,
+                        true});
+    }
+    TitleScreen screen(cues, FrameLayout{200, 200, 10, 10}, LinedDrawer(),
+                       [](size_t, const std::string&) { ADD_FAILURE(); });
+    screen.Update(All(cues.size()), {});
+    std::vector<std::optional<Origin>> corners;
+    for (size_t i = 0; i < cues.size(); ++i)
+        corners.push_back(screen.CornerOf(i));
+    return corners;
+}
+
 CuePlacement AtLine(int64_t line)
 {
     CuePlacement placement;
@@ -206,23 +230,10 @@ TEST(TitleScreen, MovesEachCueOutOfTheWayOfTheCuesPlacedBeforeIt)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        std::vector<TitleCue> cues;
-        for (size_t i = 0; i < test.cues.size(); ++i) {
-            const LinedCue& cue = test.cues[i];
-            cues.push_back({0,
-                            1000,
-                            {},
-                            std::to_string(cue.lines) + ":" + std::to_string(cue.width),
-                            i + 1,
-                            cue.placement,
-                            true});
-        }
-        TitleScreen screen(cues, FrameLayout{200, 200, 10, 10}, LinedDrawer(),
-                           [](size_t, const std::string&) { ADD_FAILURE(); });
-        screen.Update(All(cues.size()), {});
-        for (size_t i = 0; i < cues.size(); ++i) {
+        const std::vector<std::optional<Origin>> corners = CornersOf(test.cues);
+        for (size_t i = 0; i < corners.size(); ++i) {
             SCOPED_TRACE("cue " + std::to_string(i));
-            EXPECT_EQ(screen.CornerOf(i), std::optional<Origin>(test.corners[i]));
+            EXPECT_EQ(corners[i], std::optional<Origin>(test.corners[i]));
         }
     }
 }
@@ -261,23 +272,10 @@ TEST(TitleScreen, StacksTheCuesOfARegionFromItsBottomAndPushesTheOldestOutOfItsT
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        std::vector<TitleCue> cues;
-        for (size_t i = 0; i < test.cues.size(); ++i) {
-            const LinedCue& cue = test.cues[i];
-            cues.push_back({0,
-                            1000,
-                            {},
-                            std::to_string(cue.lines) + ":" + std::to_string(cue.width),
-                            i + 1,
-                            cue.placement,
-                            true});
-        }
-        TitleScreen screen(cues, FrameLayout{200, 200, 10, 10}, LinedDrawer(),
-                           [](size_t, const std::string&) { ADD_FAILURE(); });
-        screen.Update(All(cues.size()), {});
-        for (size_t i = 0; i < cues.size(); ++i) {
+        const std::vector<std::optional<Origin>> corners = CornersOf(test.cues);
+        for (size_t i = 0; i < corners.size(); ++i) {
             SCOPED_TRACE("cue " + std::to_string(i));
-            EXPECT_EQ(screen.CornerOf(i), test.corners[i]);
+            EXPECT_EQ(corners[i], test.corners[i]);
         }
     }
 }

@@ -3,6 +3,7 @@
 // fontconfig's own answers to the same request.
 
 #include "font_choice.h"
+#include "fontconfig_query.h"
 
 #include <gtest/gtest.h>
 
@@ -31,29 +32,12 @@ std::vector<char32_t> EdgesAround(const std::vector<char32_t>& characters)
     return edges;
 }
 
-FcPatternPtr Query(const char* family, unsigned pixelSize = 0)
-{
-    FcPatternPtr query(FcPatternCreate());
-    FcPatternAddString(query.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    FcPatternAddInteger(query.get(), FC_WEIGHT, FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(query.get(), FC_SLANT, FC_SLANT_ROMAN);
-    FcPatternAddInteger(query.get(), FC_WIDTH, FC_WIDTH_NORMAL);
-    if (pixelSize != 0) {
-        FcPatternAddDouble(query.get(), FC_PIXEL_SIZE, pixelSize);
-        FcPatternAddBool(query.get(), FC_ANTIALIAS, FcTrue);
-        FcPatternAddBool(query.get(), FC_HINTING, FcTrue);
-        FcPatternAddInteger(query.get(), FC_HINT_STYLE, FC_HINT_SLIGHT);
-    }
-    FcConfigSubstitute(nullptr, query.get(), FcMatchPattern);
-    FcDefaultSubstitute(query.get());
-    return query;
-}
-
 // fontconfig's sorted, trimmed list for `family`, which FontList copies.
 FcFontSetPtr SortedFor(const char* family)
 {
     FcResult result = FcResultNoMatch;
-    return FcFontSetPtr(FcFontSort(nullptr, Query(family).get(), FcTrue, nullptr, &result));
+    return FcFontSetPtr(
+        FcFontSort(nullptr, marquill_test::FontListQuery(family).get(), FcTrue, nullptr, &result));
 }
 
 bool Flag(const FcPattern* font, const char* object, bool fallback)
@@ -66,7 +50,8 @@ bool Flag(const FcPattern* font, const char* object, bool fallback)
 // What FcFontRenderPrepare gives `font` at `pixelSize`, read as the engine reads it.
 RenderSettings PreparedSettings(const char* family, FcPattern* font, unsigned pixelSize)
 {
-    const FcPatternPtr prepared(FcFontRenderPrepare(nullptr, Query(family, pixelSize).get(), font));
+    const FcPatternPtr prepared(
+        FcFontRenderPrepare(nullptr, marquill_test::FontListQuery(family, pixelSize).get(), font));
     int style = FC_HINT_SLIGHT;
     FcPatternGetInteger(prepared.get(), FC_HINT_STYLE, 0, &style);
     RenderSettings settings;
