@@ -137,6 +137,63 @@ std::optional<int> OverrideAlignment(std::string_view block)
     return std::nullopt;
 }
 
+// A WebVTT tag as its cue-text tokenizer reads one: everything from '<' up to the next '>'
+// or the end of the cue, line breaks included. A start tag's name runs up to a blank, a line
+// break, '.' (its classes) or the end; an end tag's name is all of it; a digit first makes a
+// timestamp. Of the name only its start is kept: no tag that means anything is longer.
+struct WebVttTag {
+    enum class State { kFirst, kName, kEndName, kRest };
+    static constexpr size_t kLongestName = 8;
+
+    State state = State::kFirst;
+    bool closing = false;
+    bool timestamp = false;
+    bool tooLong = false;
+    std::string name;
+
+    void Feed(std::string_view piece)
+    {
+        for (const char c : piece) {
+            const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\f';
+            switch (state) {
+            case State::kFirst:
+                if (c == '/') {
+                    closing = true;
+                    state = State::kEndName;
+                } else if (std::isdigit(static_cast<unsigned char>(c)) != 0) {
+                    timestamp = true;
+                    state = State::kRest;
+                } else if (space || c == '.') {
+                    state = State::kRest;
+                } else {
+                    Append(c);
+                    state = State::kName;
+                }
+                break;
+            case State::kName:
+                if (space || c == '.')
+                    state = State::kRest;
+                else
+                    Append(c);
+                break;
+            case State::kEndName:
+                Append(c);
+                break;
+            case State::kRest:
+                break;
+            }
+        }
+    }
+
+    void Append(char c)
+    {
+        if (name.size() < kLongestName)
+            name += c;
+        else
+            tooLong = true;
+    }
+};
+
 // Reads the lines of one cue, carrying the open tags from line to line.
 class CueTextReader {
 public:
@@ -184,63 +241,6 @@ public:
     }
 
 private:
-    // A WebVTT tag as its cue-text tokenizer reads one: everything from '<' up to the next '>'
-    // or the end of the cue, line breaks included. A start tag's name runs up to a blank, a line
-    // break, '.' (its classes) or the end; an end tag's name is all of it; a digit first makes a
-    // timestamp. Of the name only its start is kept: no tag that means anything is longer.
-    struct WebVttTag {
-        enum class State { kFirst, kName, kEndName, kRest };
-        static constexpr size_t kLongestName = 8;
-
-        State state = State::kFirst;
-        bool closing = false;
-        bool timestamp = false;
-        bool tooLong = false;
-        std::string name;
-
-        void Feed(std::string_view piece)
-        {
-            for (const char c : piece) {
-                const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\f';
-                switch (state) {
-                case State::kFirst:
-                    if (c == '/') {
-                        closing = true;
-                        state = State::kEndName;
-                    } else if (std::isdigit(static_cast<unsigned char>(c)) != 0) {
-                        timestamp = true;
-                        state = State::kRest;
-                    } else if (space || c == '.') {
-                        state = State::kRest;
-                    } else {
-                        Append(c);
-                        state = State::kName;
-                    }
-                    break;
-                case State::kName:
-                    if (space || c == '.')
-                        state = State::kRest;
-                    else
-                        Append(c);
-                    break;
-                case State::kEndName:
-                    Append(c);
-                    break;
-                case State::kRest:
-                    break;
-                }
-            }
-        }
-
-        void Append(char c)
-        {
-            if (name.size() < kLongestName)
-                name += c;
-            else
-                tooLong = true;
-        }
-    };
-
     // Reads the open WebVTT tag on from `at` of `line`: up to and with its '>', which closes it,
     // or to the end of the line, which leaves it open. Returns where the text goes on.
     size_t ReadTagOn(std::string_view line, size_t at)
