@@ -21,7 +21,18 @@ shift || true
 work=${MARQUILL_FUZZ_DIR:-/tmp/marquill-fuzz}
 jobs=${MARQUILL_FUZZ_JOBS:-2}
 
-cmake --preset fuzz >/dev/null
+# quietly COMMAND...: runs COMMAND, printing its output (without a build's progress lines) only
+# when it fails.
+quietly() {
+    local output
+    if ! output=$("$@" 2>&1); then
+        grep -v -E '^\[[0-9]+/[0-9]+\] ' <<<"$output" | tail -n 200 >&2
+        echo "fuzz.sh: failed: $*" >&2
+        exit 1
+    fi
+}
+
+quietly cmake --preset fuzz
 list=build/fuzz/fuzz/fuzz_targets.txt
 declare -A paths=() unwinds=() flags=()
 while read -r name path unwind options; do
@@ -38,7 +49,7 @@ for target in "${targets[@]}"; do
     [[ -n ${paths[$target]:-} ]] || { echo "fuzz.sh: no fuzz target $target" >&2; exit 2; }
 done
 # The whole preset, as the README builds it: the targets, and the module and host too.
-cmake --build --preset fuzz >/dev/null
+quietly cmake --build --preset fuzz
 
 # Leaks are checked once, when the target ends (a leak fails it with LeakSanitizer's report),
 # not after each input (-detect_leaks=0 below): by then the thread's text engine has let go of
