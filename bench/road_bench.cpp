@@ -264,13 +264,13 @@ void EmptyLoop(benchmark::State& state)
 // drawn before and whatever the host wrote into the frame since.
 const char* const kCheckedMarkups[] = {
     "<font face=\"DejaVu Sans\" size=\"48\" color=\"#FFFFFF\">Tab\there</font>",
-    "<font face=\"DejaVu Serif\" size=\"36\">Latin \xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a "
-    "\xe0\xa4\xb9\xe0\xa4\xbf\xe0\xa4\xa8\xe0\xa5\x8d\xe0\xa4\xa6\xe0\xa5\x80 "
-    "\xe4\xb8\xad\xe6\x96\x87</font>",
+    ("<font face=\"DejaVu Serif\" size=\"36\">Latin \xd8\xb9\xd8\xb1\xd8\xa8\xd9\x8a "
+     "\xe0\xa4\xb9\xe0\xa4\xbf\xe0\xa4\xa8\xe0\xa5\x8d\xe0\xa4\xa6\xe0\xa5\x80 "
+     "\xe4\xb8\xad\xe6\x96\x87</font>"),
     "<font size=\"40\">g&#x330;&#x324; a&#x301;&#x302;&#x303;</font>",
     "<font size=\"48\">&#x1F3AC;&#x1F44D;&#x1F3FD; emoji</font>",
-    "<font face=\"DejaVu Sans\" size=\"30\" color=\"#80FF0000\" "
-    "fontstyle=\"bold italic underline strikeline\">every style</font>",
+    ("<font face=\"DejaVu Sans\" size=\"30\" color=\"#80FF0000\" "
+     "fontstyle=\"bold italic underline strikeline\">every style</font>"),
     "<font face=\"DejaVu Sans Mono\" size=\"20\" fontstyle=\"underline\">underline</font>",
     "<font size=\"24\" fontstyle=\"strikeline\">strike</font>",
     "<font face=\"DejaVu Serif\" size=\"64\" fontstyle=\"italic\">\xc3\x85\xc3\x89\xc3\x8e</font>",
