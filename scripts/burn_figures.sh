@@ -4,12 +4,17 @@
 # together) against ffmpeg's own subtitles= filter (libass) on the same input and encoder, at
 # 1080p and at 4K; the GStreamer element against GStreamer decoding alone; the stream of a
 # million one-millisecond cues; the memory of 20,000 overlapping cues. Every case runs RUNS times
-# (default 3), the cases interleaved, and the median wall time is kept; ratios are of medians.
+# (default 5), the cases interleaved and their order reversed on every other run, so that a load
+# that rises or falls during a run weighs on both sides of a comparison alike. For each case it
+# keeps the median wall time with the fastest and the slowest run, and the median processor time
+# (user and system, of every thread and child): on a shared machine the wall time of one run
+# varies by 10 to 20 %, the processor time much less. Each ratio is given twice: of the medians,
+# and the median of the runs' own ratios (each run's pair saw the same load) with their spread.
 # Usage: scripts/burn_figures.sh [RUNS]   (work files in $MARQUILL_FIGURES_DIR, default
 # /tmp/marquill-figures; the inputs are made once and kept)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-3}
+runs=${1:-5}
 work=${MARQUILL_FIGURES_DIR:-/tmp/marquill-figures}
 mkdir -p "$work"
 for tool in ffmpeg ffprobe gst-launch-1.0 /usr/bin/time bc; do
@@ -47,38 +52,61 @@ done
 add "decoding 1080p alone -f null" "$ff -i $work/in1080.mp4 -c:a copy -f null -"
 add "recipe 1080p 11 cues lossless x264" "$host strips --srt $work/c11.srt --like $work/in1080.mp4 -o $work/t1080-11 >/dev/null 2>&1 && $ff -i $work/in1080.mp4 -safe 0 -f concat -i $work/t1080-11/titles.ffconcat $overlay -c:a copy $lossless"
 add "subtitles= 1080p 11 cues lossless x264" "$ff -i $work/in1080.mp4 -vf subtitles=$work/c11.srt -c:a copy $lossless"
+add "no titles 1080p lossless x264" "$ff -i $work/in1080.mp4 -c:a copy $lossless"
 add "recipe 4K 2 cues -f null" "$host strips --srt $work/c2.srt --like $work/in2160.mp4 -o $work/t2160 >/dev/null 2>&1 && $ff -i $work/in2160.mp4 -safe 0 -f concat -i $work/t2160/titles.ffconcat $overlay -c:a copy -f null -"
 add "subtitles= 4K 2 cues -f null" "$ff -i $work/in2160.mp4 -vf subtitles=$work/c2.srt -c:a copy -f null -"
+add "recipe 4K 2 cues lossless x264" "$host strips --srt $work/c2.srt --like $work/in2160.mp4 -o $work/t2160 >/dev/null 2>&1 && $ff -i $work/in2160.mp4 -safe 0 -f concat -i $work/t2160/titles.ffconcat $overlay -c:a copy $lossless"
+add "subtitles= 4K 2 cues lossless x264" "$ff -i $work/in2160.mp4 -vf subtitles=$work/c2.srt -c:a copy $lossless"
 gst_in="gst-launch-1.0 -q filesrc location=$work/in1080.mp4 ! qtdemux name=d d.video_0 ! queue ! decodebin ! videoconvert"
 add "GStreamer element 1080p 11 cues" "$host strips --srt $work/c11.srt --like $work/in1080.mp4 -o $work/t1080-11 >/dev/null 2>&1 && $gst_in ! marquilltitles location=$work/t1080-11/titles.ffconcat ! fakesink sync=false"
 add "GStreamer decoding 1080p alone" "$gst_in ! fakesink sync=false"
 
-declare -A times
+declare -A walls cpus
+count=${#names[@]}
 for ((run = 1; run <= runs; ++run)); do
-    for i in "${!names[@]}"; do
-        start=$(date +%s.%N)
-        bash -o pipefail -c "${commands[$i]}"
-        end=$(date +%s.%N)
-        times[$i]+="$(echo "$end - $start" | bc) "
+    for ((k = 0; k < count; ++k)); do
+        i=$((run % 2 ? k : count - 1 - k))
+        /usr/bin/time -f '%e %U %S' -o "$work/time.txt" bash -o pipefail -c "${commands[$i]}"
+        read -r wall user system <"$work/time.txt"
+        walls[$i]+="$wall "
+        cpus[$i]+="$(echo "$user + $system" | bc) "
     done
     echo "burn_figures: run $run of $runs done" >&2
 done
-median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-declare -A med
-echo "| case | median wall (s) of $runs |"
-echo "|---|---|"
+# median, min and max of a list of numbers
+stats() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)], a[1], a[NR] }'; }
+declare -A index med
+echo "| case | median wall (s) of $runs | fastest, slowest | median processor time (s) |"
+echo "|---|---|---|---|"
 for i in "${!names[@]}"; do
-    med[${names[$i]}]=$(median "${times[$i]}")
-    printf '| %s | %.2f |\n' "${names[$i]}" "${med[${names[$i]}]}"
+    index[${names[$i]}]=$i
+    read -r wall fastest slowest < <(stats "${walls[$i]}")
+    read -r cpu _ _ < <(stats "${cpus[$i]}")
+    med[${names[$i]}]=$wall
+    printf '| %s | %.2f | %.2f, %.2f | %.1f |\n' "${names[$i]}" "$wall" "$fastest" "$slowest" "$cpu"
 done
-ratio() { echo "scale=2; ${med[$1]} / ${med[$2]}" | bc; }
+# ratio A B: the ratio of A's and B's median wall times; the median of the runs' own ratios, with
+# the lowest and the highest; and the median of the runs' ratios of processor time.
+ratio() {
+    local a=(${walls[${index[$1]}]}) b=(${walls[${index[$2]}]}) ca=(${cpus[${index[$1]}]}) cb=(${cpus[${index[$2]}]})
+    local own="" cpu="" r
+    for r in "${!a[@]}"; do
+        own+="$(echo "scale=4; ${a[$r]} / ${b[$r]}" | bc) "
+        cpu+="$(echo "scale=4; ${ca[$r]} / ${cb[$r]}" | bc) "
+    done
+    read -r mid low high < <(stats "$own")
+    read -r cpumid _ _ < <(stats "$cpu")
+    printf '%.2f | %.2f (%.2f to %.2f) | %.2f' "$(echo "scale=4; ${med[$1]} / ${med[$2]}" | bc)" "$mid" "$low" "$high" "$cpumid"
+}
 echo
-echo "| ratio | value |"
-echo "|---|---|"
+echo "| ratio | of the medians | median of the runs' (lowest to highest) | processor time |"
+echo "|---|---|---|---|"
 echo "| 1080p, 60 s, 11 cues: recipe -f null / subtitles= -f null | $(ratio 'recipe 1080p 11 cues -f null' 'subtitles= 1080p 11 cues -f null') |"
 echo "| the same with lossless x264 | $(ratio 'recipe 1080p 11 cues lossless x264' 'subtitles= 1080p 11 cues lossless x264') |"
 echo "| 1080p, 60 s, 200 cues: recipe / subtitles= | $(ratio 'recipe 1080p 200 cues -f null' 'subtitles= 1080p 200 cues -f null') |"
 echo "| 4K, 10 s: recipe / subtitles= | $(ratio 'recipe 4K 2 cues -f null' 'subtitles= 4K 2 cues -f null') |"
+echo "| the same with lossless x264 | $(ratio 'recipe 4K 2 cues lossless x264' 'subtitles= 4K 2 cues lossless x264') |"
+echo "| 1080p lossless x264: subtitles= / no titles at all | $(ratio 'subtitles= 1080p 11 cues lossless x264' 'no titles 1080p lossless x264') |"
 echo "| 1080p recipe -f null / decoding alone | $(ratio 'recipe 1080p 11 cues -f null' 'decoding 1080p alone -f null') |"
 echo "| GStreamer element / GStreamer decoding alone | $(ratio 'GStreamer element 1080p 11 cues' 'GStreamer decoding 1080p alone') |"
 
