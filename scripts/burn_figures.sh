@@ -2,14 +2,16 @@
 # Measures the burn-in recipes side by side in one run, as the README reports them: marquill-host
 # strips with ffmpeg's concat list and overlay (the whole recipe, strips and ffmpeg, timed
 # together) against ffmpeg's own subtitles= filter (libass) on the same input and encoder, at
-# 1080p and at 4K; the stream of a million one-millisecond cues; the memory of 20,000
-# overlapping cues (scripts/gst_figures.sh measures the GStreamer recipes). Every case runs RUNS times
-# (default 3), the cases interleaved, and the median wall time is kept; ratios are of medians.
+# 1080p and at 4K, and into lossless x264 with no titles at all; the stream of a million
+# one-millisecond cues; the memory of 20,000 overlapping cues (scripts/gst_figures.sh measures the
+# GStreamer recipes). Every case runs RUNS times (default 5), timed as scripts/figures_inputs.sh
+# says (the cases interleaved, their order reversed on every other run); each ratio is given
+# twice: of the medians, and the median of the runs' own ratios with their spread.
 # Usage: scripts/burn_figures.sh [RUNS]   (work files in $MARQUILL_FIGURES_DIR, default
 # /tmp/marquill-figures; the inputs are made once and kept)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-3}
+runs=${1:-5}
 work=${MARQUILL_FIGURES_DIR:-/tmp/marquill-figures}
 mkdir -p "$work"
 for tool in ffmpeg ffprobe /usr/bin/time bc; do
@@ -28,18 +30,23 @@ done
 add "decoding 1080p alone -f null" "$ff -i $work/in1080.mp4 -c:a copy -f null -"
 add "recipe 1080p 11 cues lossless x264" "$host strips --srt $work/c11.srt --like $work/in1080.mp4 -o $work/t1080-11 >/dev/null 2>&1 && $ff -i $work/in1080.mp4 -safe 0 -f concat -i $work/t1080-11/titles.ffconcat $overlay -c:a copy $lossless"
 add "subtitles= 1080p 11 cues lossless x264" "$ff -i $work/in1080.mp4 -vf subtitles=$work/c11.srt -c:a copy $lossless"
+add "no titles 1080p lossless x264" "$ff -i $work/in1080.mp4 -c:a copy $lossless"
 add "recipe 4K 2 cues -f null" "$host strips --srt $work/c2.srt --like $work/in2160.mp4 -o $work/t2160 >/dev/null 2>&1 && $ff -i $work/in2160.mp4 -safe 0 -f concat -i $work/t2160/titles.ffconcat $overlay -c:a copy -f null -"
 add "subtitles= 4K 2 cues -f null" "$ff -i $work/in2160.mp4 -vf subtitles=$work/c2.srt -c:a copy -f null -"
+add "recipe 4K 2 cues lossless x264" "$host strips --srt $work/c2.srt --like $work/in2160.mp4 -o $work/t2160 >/dev/null 2>&1 && $ff -i $work/in2160.mp4 -safe 0 -f concat -i $work/t2160/titles.ffconcat $overlay -c:a copy $lossless"
+add "subtitles= 4K 2 cues lossless x264" "$ff -i $work/in2160.mp4 -vf subtitles=$work/c2.srt -c:a copy $lossless"
 
 time_cases "$runs"
 echo
-echo "| ratio | value |"
-echo "|---|---|"
-echo "| 1080p, 60 s, 11 cues: recipe -f null / subtitles= -f null | $(ratio 'recipe 1080p 11 cues -f null' 'subtitles= 1080p 11 cues -f null') |"
-echo "| the same with lossless x264 | $(ratio 'recipe 1080p 11 cues lossless x264' 'subtitles= 1080p 11 cues lossless x264') |"
-echo "| 1080p, 60 s, 200 cues: recipe / subtitles= | $(ratio 'recipe 1080p 200 cues -f null' 'subtitles= 1080p 200 cues -f null') |"
-echo "| 4K, 10 s: recipe / subtitles= | $(ratio 'recipe 4K 2 cues -f null' 'subtitles= 4K 2 cues -f null') |"
-echo "| 1080p recipe -f null / decoding alone | $(ratio 'recipe 1080p 11 cues -f null' 'decoding 1080p alone -f null') |"
+echo "| ratio | of the medians | median of the runs' (lowest to highest) | processor time |"
+echo "|---|---|---|---|"
+echo "| 1080p, 60 s, 11 cues: recipe -f null / subtitles= -f null | $(ratios 'recipe 1080p 11 cues -f null' 'subtitles= 1080p 11 cues -f null') |"
+echo "| the same with lossless x264 | $(ratios 'recipe 1080p 11 cues lossless x264' 'subtitles= 1080p 11 cues lossless x264') |"
+echo "| 1080p, 60 s, 200 cues: recipe / subtitles= | $(ratios 'recipe 1080p 200 cues -f null' 'subtitles= 1080p 200 cues -f null') |"
+echo "| 4K, 10 s: recipe / subtitles= | $(ratios 'recipe 4K 2 cues -f null' 'subtitles= 4K 2 cues -f null') |"
+echo "| the same with lossless x264 | $(ratios 'recipe 4K 2 cues lossless x264' 'subtitles= 4K 2 cues lossless x264') |"
+echo "| 1080p lossless x264: subtitles= / no titles at all | $(ratios 'subtitles= 1080p 11 cues lossless x264' 'no titles 1080p lossless x264') |"
+echo "| 1080p recipe -f null / decoding alone | $(ratios 'recipe 1080p 11 cues -f null' 'decoding 1080p alone -f null') |"
 
 # A million cues of one millisecond each at 64 x 64, and 20,000 cues that overlap.
 if [[ ! -f $work/million.srt ]]; then

@@ -1,5 +1,5 @@
 # Sourced by scripts/burn_figures.sh and scripts/gst_figures.sh: the inputs both measure, made in
-# $work once and kept, and the timing of interleaved cases. Needs ffmpeg and bc.
+# $work once and kept, and the timing of interleaved cases. Needs ffmpeg, /usr/bin/time and bc.
 
 # srt CUES SPACING_S FILE: CUES two-line cues, one every SPACING_S seconds, each shown 3.5 s or
 # nine tenths of the spacing, whichever is shorter, so that they do not overlap.
@@ -19,29 +19,51 @@ srt 200 0.29 "$work/c200.srt"
 srt 2 4 "$work/c2.srt"
 
 # The cases: add NAME COMMAND, then time_cases RUNS runs every command RUNS times, the cases
-# interleaved, and keeps each case's median wall time in med[NAME]; ratio A B prints
-# med[A] / med[B].
+# interleaved and their order reversed on every other run, so that a load that rises or falls
+# during a run weighs on both sides of a comparison alike. It prints each case's median wall time
+# with the fastest and the slowest run, and the median processor time (user and system, of every
+# thread and child): on a shared machine the wall time of one run varies by 10 to 20 %, the
+# processor time much less. ratio A B prints the ratio of A's and B's median wall times; ratios A
+# B prints that, the median of the runs' own ratios (each run's pair saw the same load) with the
+# lowest and the highest, and the median of the runs' ratios of processor time.
 names=() commands=()
 add() { names+=("$1"); commands+=("$2"); }
-declare -A med
+declare -A med index walls cpus
+# stats NUMBERS: their median, lowest and highest.
+stats() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)], a[1], a[NR] }'; }
 time_cases() {
-    local -A times
-    local run i start end
+    local run k i wall user system fastest slowest cpu count=${#names[@]}
     for ((run = 1; run <= $1; ++run)); do
-        for i in "${!names[@]}"; do
-            start=$(date +%s.%N)
-            bash -o pipefail -c "${commands[$i]}"
-            end=$(date +%s.%N)
-            times[$i]+="$(echo "$end - $start" | bc) "
+        for ((k = 0; k < count; ++k)); do
+            i=$((run % 2 ? k : count - 1 - k))
+            /usr/bin/time -f '%e %U %S' -o "$work/time.txt" bash -o pipefail -c "${commands[$i]}"
+            read -r wall user system <"$work/time.txt"
+            walls[$i]+="$wall "
+            cpus[$i]+="$(echo "$user + $system" | bc) "
         done
         echo "$(basename "$0"): run $run of $1 done" >&2
     done
-    echo "| case | median wall (s) of $1 |"
-    echo "|---|---|"
+    echo "| case | median wall (s) of $1 | fastest, slowest | median processor time (s) |"
+    echo "|---|---|---|---|"
     for i in "${!names[@]}"; do
-        med[${names[$i]}]=$(tr ' ' '\n' <<<"${times[$i]}" | grep . | sort -g |
-            awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
-        printf '| %s | %.2f |\n' "${names[$i]}" "${med[${names[$i]}]}"
+        index[${names[$i]}]=$i
+        read -r wall fastest slowest < <(stats "${walls[$i]}")
+        read -r cpu _ _ < <(stats "${cpus[$i]}")
+        med[${names[$i]}]=$wall
+        printf '| %s | %.2f | %.2f, %.2f | %.1f |\n' "${names[$i]}" "$wall" "$fastest" "$slowest" "$cpu"
     done
 }
-ratio() { printf "%.2f" "$(echo "scale=4; ${med[$1]} / ${med[$2]}" | bc)"; }
+# divided A B: A / B, or nan when B is 0.
+divided() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.4f", a / b; else print "nan" }'; }
+ratio() { printf "%.2f" "$(divided "${med[$1]}" "${med[$2]}")"; }
+ratios() {
+    local a=(${walls[${index[$1]}]}) b=(${walls[${index[$2]}]}) ca=(${cpus[${index[$1]}]}) cb=(${cpus[${index[$2]}]})
+    local own="" cpu="" r mid low high cpumid
+    for r in "${!a[@]}"; do
+        own+="$(divided "${a[$r]}" "${b[$r]}") "
+        cpu+="$(divided "${ca[$r]}" "${cb[$r]}") "
+    done
+    read -r mid low high < <(stats "$own")
+    read -r cpumid _ _ < <(stats "$cpu")
+    printf '%s | %.2f (%.2f to %.2f) | %.2f' "$(ratio "$1" "$2")" "$mid" "$low" "$high" "$cpumid"
+}

@@ -12,8 +12,8 @@ cd "$(dirname "$0")/.."
 runs=${1:-3}
 work=${MARQUILL_FIGURES_DIR:-/tmp/marquill-figures}
 mkdir -p "$work"
-for tool in ffmpeg ffprobe gst-launch-1.0 gst-inspect-1.0 bc; do
-    command -v "$tool" >/dev/null || { echo "gst_figures: $tool is missing (apt-get install ffmpeg gstreamer1.0-tools bc)" >&2; exit 1; }
+for tool in ffmpeg ffprobe gst-launch-1.0 gst-inspect-1.0 /usr/bin/time bc; do
+    command -v "$tool" >/dev/null || { echo "gst_figures: $tool is missing (apt-get install ffmpeg gstreamer1.0-tools time bc)" >&2; exit 1; }
 done
 scripts/bootstrap.sh default marquill marquill-host gstmarquilltitles >/dev/null
 for element in subparse textoverlay x264enc avdec_h264; do
