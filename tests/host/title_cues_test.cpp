@@ -2,6 +2,7 @@
 // and the overlaps reported, and the cues shown at a time.
 
 #include "subtitles/webvtt_reader.h"
+#include "titles/cue_store.h"
 #include "titles/cue_sweep.h"
 #include "titles/title_cues.h"
 
@@ -107,8 +108,8 @@ TEST(CueSweep, ShowsEveryCueWhoseSpanHoldsTheMoment)
         EXPECT_EQ(removed, test.removed);
         EXPECT_EQ(sweep.NextChange(), test.next);
     }
-    EXPECT_EQ(LastEnd(cues), 3000u);
-    EXPECT_EQ(LastEnd({}), 0u);
+    EXPECT_EQ(LastEnd(CueStore(cues)), 3000u);
+    EXPECT_EQ(LastEnd(CueStore()), 0u);
 }
 
 TEST(CueSweep, AgreesWithScanningEveryCueAtEveryMoment)

@@ -9,9 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <memory>
 
 #include "commands/errors.h"
@@ -161,7 +158,7 @@ void MappedText::Release(size_t offset)
     // Only whole pages, and in steps of a few megabytes, so that the calls cost nothing beside
     // the reading.
     constexpr size_t kStep = size_t{4} << 20;
-    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
     const size_t upTo = std::min(offset, size_) / page * page;
     // A walk that starts again from the top reads its pages in again.
     if (upTo < released_)
@@ -175,31 +172,6 @@ void MappedText::Release(size_t offset)
 bool IsBlankLine(std::string_view line)
 {
     return line.find_first_not_of(" \t") == std::string_view::npos;
-}
-
-size_t BlockEnd(const std::vector<std::string_view>& lines, size_t at)
-{
-    while (at < lines.size() && !IsBlankLine(lines[at]))
-        ++at;
-    return at;
-}
-
-std::string ReadWholeFile(const std::string& path, const std::string& what)
-{
-    if (path == "-") {
-        std::string content((std::istreambuf_iterator<char>(std::cin)),
-                            std::istreambuf_iterator<char>());
-        if (std::cin.bad())
-            throw HostError("reading " + what + " from standard input", std::strerror(errno));
-        return content;
-    }
-    std::ifstream input(path, std::ios::binary);
-    if (!input)
-        throw HostError("reading " + what + " " + path, std::strerror(errno));
-    std::string content((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-    if (input.bad())
-        throw HostError("reading " + what + " " + path, std::strerror(errno));
-    return content;
 }
 
 } // namespace marquill_host

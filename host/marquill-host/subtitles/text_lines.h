@@ -1,5 +1,5 @@
-// Subtitle and cue files as lines of text: the whole file read into memory and its lines split
-// at LF, CR LF or a lone CR, each line a view into the text.
+// Subtitle and cue files as lines of text, split at LF, CR LF or a lone CR, each line a view
+// into the text: a file mapped rather than read, and its lines split as a reader walks them.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +18,6 @@ std::vector<std::string_view> SplitLines(std::string_view content);
 
 // True when `line` holds nothing but blanks (spaces and tabs).
 bool IsBlankLine(std::string_view line);
-
-// The index of the first blank line of `lines` at or after `at`, or lines.size(): where the
-// block of lines that starts at `at` ends.
-size_t BlockEnd(const std::vector<std::string_view>& lines, size_t at);
 
 // The lines of a text split as they are asked for, so that a reader walking a long file holds
 // only the lines it still looks at: line `at` is at hand from the moment it is asked for until
@@ -70,9 +66,5 @@ private:
     size_t size_ = 0;
     size_t released_ = 0;
 };
-
-// The whole file at `path`, or standard input when `path` is "-". Throws HostError naming
-// `what` (for example "the subtitle file") and the system's reason when it cannot be read.
-std::string ReadWholeFile(const std::string& path, const std::string& what);
 
 } // namespace marquill_host

@@ -254,11 +254,7 @@ CueSettings ReadCueSettings(std::string_view settings, const std::vector<CueRegi
 {
     using Side = CueSettings::Side;
     CueSettings read;
-    std::vector<std::pair<std::string_view, std::string_view>> pairs;
     ForEachSetting(settings, [&](std::string_view name, std::string_view value) {
-        pairs.emplace_back(name, value);
-    });
-    for (auto [name, value] : pairs) {
         if (name == "region") {
             read.region.reset();
             for (size_t i = regions.size(); i-- > 0;) {
@@ -267,12 +263,12 @@ CueSettings ReadCueSettings(std::string_view settings, const std::vector<CueRegi
                     break;
                 }
             }
-            continue;
+            return;
         }
         if (name == "vertical") {
             if (value == "rl" || value == "lr")
                 read.vertical = true;
-            continue;
+            return;
         }
         // "N%,side" for line and position: the side after a comma.
         std::string_view side;
@@ -289,7 +285,7 @@ CueSettings ReadCueSettings(std::string_view settings, const std::vector<CueRegi
             else if (side == "end")
                 lineAlign = Side::kEnd;
             if (!lineAlign)
-                continue;
+                return;
             if (const auto percent = ReadPercentage(value)) {
                 read.linePercent = percent;
                 read.lineNumber.reset();
@@ -298,7 +294,7 @@ CueSettings ReadCueSettings(std::string_view settings, const std::vector<CueRegi
                 const auto [stop2, error] =
                     std::from_chars(value.data(), value.data() + value.size(), number);
                 if (value.empty() || error != std::errc() || stop2 != value.data() + value.size())
-                    continue;
+                    return;
                 read.lineNumber = number;
                 read.linePercent.reset();
             }
@@ -307,7 +303,7 @@ CueSettings ReadCueSettings(std::string_view settings, const std::vector<CueRegi
         } else if (name == "position") {
             const auto percent = ReadPercentage(value);
             if (!percent)
-                continue;
+                return;
             std::optional<Side> positionAlign;
             if (side == "line-left")
                 positionAlign = Side::kStart;
@@ -316,7 +312,7 @@ CueSettings ReadCueSettings(std::string_view settings, const std::vector<CueRegi
             else if (side == "line-right")
                 positionAlign = Side::kEnd;
             else if (!side.empty())
-                continue;
+                return;
             read.position = percent;
             read.positionAlign = positionAlign;
             read.any = true;
@@ -333,10 +329,10 @@ CueSettings ReadCueSettings(std::string_view settings, const std::vector<CueRegi
             else if (value == "end" || value == "right")
                 read.align = Side::kEnd;
             else
-                continue;
+                return;
             read.any = true;
         }
-    }
+    });
     // A cue placed on the frame, or written vertically, is laid outside its region.
     if (read.linePercent || read.lineNumber || read.position || (read.size && *read.size != 100) ||
         read.vertical)

@@ -183,7 +183,9 @@ CueStore::CueStore(const std::vector<TitleCue>& cues)
 
 void CueStore::Add(const TitleCue& cue)
 {
-    std::string entry;
+    // The entry is packed in a buffer kept from one cue to the next, then copied into its block.
+    std::string& entry = entry_;
+    entry.clear();
     PutNumber(entry, cue.line);
     PutPlacement(entry, cue.placement, cue.placed, cue.firstLine);
     PutText(entry, cue.markup);

@@ -45,6 +45,7 @@ private:
 
     std::deque<Record> records_; // in blocks, so that growing never copies them all
     std::vector<std::string> blocks_;
+    std::string entry_; // where Add packs an entry before it goes into its block
 };
 
 // The end of the cue that ends last; 0 for none.

@@ -60,15 +60,6 @@ private:
 
 } // namespace
 
-std::vector<TitleCue> TitlesFromCueFile(const std::vector<Cue>& cues)
-{
-    std::vector<TitleCue> titles;
-    titles.reserve(cues.size());
-    for (const Cue& cue : cues)
-        titles.push_back({cue.start, cue.end, {}, cue.markup, cue.line, {}, false});
-    return titles;
-}
-
 CuePlacement KeypadPlacement(int key)
 {
     constexpr Align kByRow[] = {Align::kEnd, Align::kCenter, Align::kStart};
@@ -251,14 +242,6 @@ CueStore LoadTitles(const TitleOptions& options)
     if (store.empty() && readerProblems > 0)
         throw HostError("reading the subtitle file " + name, "it holds no cue that can be shown");
     return store;
-}
-
-uint32_t LastEnd(const std::vector<TitleCue>& cues)
-{
-    uint32_t end = 0;
-    for (const TitleCue& cue : cues)
-        end = std::max(end, cue.end);
-    return end;
 }
 
 } // namespace marquill_host

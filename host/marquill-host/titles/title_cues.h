@@ -31,9 +31,6 @@ struct TitleCue {
                                    // pushes a cue's oldest lines out)
 };
 
-// One markup per cue of a cue file.
-std::vector<TitleCue> TitlesFromCueFile(const std::vector<Cue>& cues);
-
 class CueStore;
 
 struct TitleList {
@@ -95,8 +92,5 @@ std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings,
 // and what has been read of it given back, so that memory follows the cues, not the file; a
 // file in another character set is held decoded while it is read.
 CueStore LoadTitles(const TitleOptions& options);
-
-// The end of the cue that ends last; 0 for none.
-uint32_t LastEnd(const std::vector<TitleCue>& cues);
 
 } // namespace marquill_host
