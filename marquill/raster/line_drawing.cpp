@@ -59,25 +59,12 @@ PixelBox ImageBox(const GlyphImage& image, Spot spot)
     return PixelBox{spot.x, spot.y, spot.x + image.width, spot.y + image.height};
 }
 
-// Whether glyph images of `run` may overlap: overlapping glyphs share one coverage mask, so
-// their coverage adds up before the colour is laid over once, as the drawing library does.
-// Images are taken to overlap when one starts left of where an earlier one ended; for images
-// that do not overlap the mask gives the same pixels, so the test may err that way. `box`
-// receives the box of all the run's images.
-bool Overlaps(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
-              const PlacedRun& run, double penX, double penY, PixelBox& box)
-{
-    bool overlap = false;
-    for (size_t i = run.first; i < run.first + run.count; ++i) {
-        const GlyphImage* image = ImageOf(engine, text, line.glyphs[i]);
-        if (image == nullptr || image->width == 0 || image->IsColour())
-            continue;
-        const PixelBox placed = ImageBox(*image, SpotOf(*image, line.glyphs[i], penX, penY));
-        overlap = overlap || (!box.Empty() && placed.left < box.right && box.left < placed.right);
-        box.Add(placed);
-    }
-    return overlap;
-}
+// A glyph's image where it lands.
+struct PlacedImage {
+    const GlyphImage* image;
+    Spot spot;
+    PixelBox box;
+};
 
 MaskView CoverageOf(const GlyphImage& image)
 {
@@ -85,65 +72,149 @@ MaskView CoverageOf(const GlyphImage& image)
                     image.width};
 }
 
-// `drawnRight`, when not null, is the right edge of everything drawn into the target so far,
-// which was clear before: an image that starts at or right of it lands on clear pixels.
-void DrawRun(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
-             const PlacedRun& run, double penX, double penY, TargetView target, uint32_t solid,
-             uint8_t colourAlpha, long* drawnRight)
+CoverageView CoverageViewOf(const GlyphImage& image)
 {
-    PixelBox box;
-    const bool overlap = Overlaps(engine, text, line, run, penX, penY, box);
-    thread_local std::vector<uint8_t> maskBytes;
-    MaskView mask{};
-    if (overlap) {
-        const auto width = static_cast<int>(box.right - box.left);
-        const auto height = static_cast<int>(box.bottom - box.top);
-        maskBytes.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-        mask = MaskView{maskBytes.data(), width, height, width};
+    return CoverageView{image.coverage.data(), image.width, image.height, image.width};
+}
+
+PixelBounds BoundsOf(const PixelBox& box)
+{
+    return PixelBounds{static_cast<int>(box.left), static_cast<int>(box.top),
+                       static_cast<int>(box.right), static_cast<int>(box.bottom)};
+}
+
+// What a line's runs are drawn with: the engine for tinted images, the target and the colours,
+// and, when the target was clear, the right edge of everything drawn into it so far, so that an
+// image that starts at or right of it is known to land on clear pixels.
+struct RunDrawing {
+    TextEngine& engine;
+    TargetView target;
+    uint32_t solid;
+    uint8_t colourAlpha;
+    long* drawnRight; // null when the target was not clear
+};
+
+// Draws one image on its own: a colour image over the target, a grey one in the solid colour
+// through its coverage, or copied in already tinted where the pixels under it are clear.
+void DrawImage(const RunDrawing& drawing, const PlacedImage& placed)
+{
+    const GlyphImage& image = *placed.image;
+    const int x = static_cast<int>(placed.spot.x);
+    const int y = static_cast<int>(placed.spot.y);
+    // Large glyphs are laid over where they are: a tinted copy would cost four times their
+    // coverage for little gain.
+    const bool onClear = drawing.drawnRight != nullptr && placed.box.left >= *drawing.drawnRight &&
+                         image.coverage.size() <= kLargestTintedPixels;
+    if (drawing.drawnRight != nullptr)
+        *drawing.drawnRight = std::max(*drawing.drawnRight, placed.box.right);
+    if (image.IsColour()) {
+        const ColourView colour{image.colour.data(), image.width, image.height,
+                                static_cast<ptrdiff_t>(image.width) * 4};
+        CompositeColourOver(drawing.target, colour, x, y, drawing.colourAlpha);
+    } else if (onClear) {
+        const std::vector<uint32_t>& tinted = drawing.engine.Tinted(image, drawing.solid);
+        CopyOnto(drawing.target,
+                 ColourView{tinted.data(), image.width, image.height,
+                            static_cast<ptrdiff_t>(image.width) * 4},
+                 x, y);
+    } else {
+        CompositeSolidOverMask(drawing.target, CoverageOf(image), x, y, drawing.solid,
+                               BoundsOf(placed.box));
     }
+}
+
+// The coverage mask of runs of overlapping glyphs, kept between runs up to kKeptMaskBytes.
+std::vector<uint8_t>& MaskBytes()
+{
+    thread_local std::vector<uint8_t> bytes;
+    return bytes;
+}
+
+// Adds the coverage of the grey images of `images` into one mask over `box` and lays the solid
+// colour over it once: overlapping glyphs add up before they are drawn, as the drawing library
+// draws them. Colour images are drawn over the target as they come, before the mask.
+void DrawThroughMask(const RunDrawing& drawing, const PlacedImage* images, size_t count,
+                     const PixelBox& box)
+{
+    const auto width = static_cast<int>(box.right - box.left);
+    const auto height = static_cast<int>(box.bottom - box.top);
+    std::vector<uint8_t>& bytes = MaskBytes();
+    bytes.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    const MaskView mask{bytes.data(), width, height, width};
+    for (size_t i = 0; i < count; ++i) {
+        const PlacedImage& placed = images[i];
+        if (drawing.drawnRight != nullptr)
+            *drawing.drawnRight = std::max(*drawing.drawnRight, placed.box.right);
+        if (placed.image->IsColour()) {
+            DrawImage(RunDrawing{drawing.engine, drawing.target, drawing.solid, drawing.colourAlpha,
+                                 nullptr},
+                      placed);
+            continue;
+        }
+        AddCoverage(mask, CoverageViewOf(*placed.image), static_cast<int>(placed.spot.x - box.left),
+                    static_cast<int>(placed.spot.y - box.top));
+    }
+    CompositeSolidOverMask(drawing.target, mask, static_cast<int>(box.left),
+                           static_cast<int>(box.top), drawing.solid, BoundsOf(box));
+    if (bytes.capacity() > kKeptMaskBytes)
+        std::vector<uint8_t>().swap(bytes);
+}
+
+// Draws the grey images of a run that overlap somewhere, in groups: images whose columns
+// overlap, directly or through others, share a mask; an image that overlaps none is drawn on
+// its own. Groups cover columns apart from one another, so each pixel gets what one mask over
+// the whole run would give it.
+void DrawOverlappingGroups(const RunDrawing& drawing, std::vector<PlacedImage>& placed)
+{
+    std::stable_sort(placed.begin(), placed.end(), [](const PlacedImage& a, const PlacedImage& b) {
+        return a.box.left < b.box.left;
+    });
+    for (size_t first = 0; first < placed.size();) {
+        PixelBox box = placed[first].box;
+        size_t end = first + 1;
+        while (end < placed.size() && placed[end].box.left < box.right)
+            box.Add(placed[end++].box);
+        if (end == first + 1)
+            DrawImage(drawing, placed[first]);
+        else
+            DrawThroughMask(drawing, &placed[first], end - first, box);
+        first = end;
+    }
+}
+
+// Images are taken to overlap when one starts left of where an earlier one ended; for images
+// that do not overlap a mask gives the same pixels, so the test may err that way.
+void DrawRun(const RunDrawing& drawing, const LineImages& images, const PlacedLine& line,
+             const PlacedRun& run, double penX, double penY)
+{
+    thread_local std::vector<PlacedImage> placed;
+    placed.clear();
+    PixelBox greyBox;
+    bool overlap = false;
+    bool anyColour = false;
     for (size_t i = run.first; i < run.first + run.count; ++i) {
-        const GlyphImage* image = ImageOf(engine, text, line.glyphs[i]);
+        const GlyphImage* image = images[i];
         if (image == nullptr || image->width == 0)
             continue;
         const Spot spot = SpotOf(*image, line.glyphs[i], penX, penY);
-        const PixelBox placed = ImageBox(*image, spot);
-        // Large glyphs are laid over where they are: a tinted copy would cost four times
-        // their coverage for little gain.
-        const bool onClear = drawnRight != nullptr && placed.left >= *drawnRight &&
-                             image->coverage.size() <= kLargestTintedPixels;
-        if (drawnRight != nullptr)
-            *drawnRight = std::max(*drawnRight, placed.right);
+        const PixelBox box = ImageBox(*image, spot);
+        placed.push_back(PlacedImage{image, spot, box});
         if (image->IsColour()) {
-            const ColourView colour{image->colour.data(), image->width, image->height,
-                                    static_cast<ptrdiff_t>(image->width) * 4};
-            CompositeColourOver(target, colour, static_cast<int>(spot.x), static_cast<int>(spot.y),
-                                colourAlpha);
-        } else if (overlap) {
-            const CoverageView coverage{image->coverage.data(), image->width, image->height,
-                                        image->width};
-            AddCoverage(mask, coverage, static_cast<int>(spot.x - box.left),
-                        static_cast<int>(spot.y - box.top));
-        } else if (onClear) {
-            const std::vector<uint32_t>& tinted = engine.Tinted(*image, solid);
-            CopyOnto(target,
-                     ColourView{tinted.data(), image->width, image->height,
-                                static_cast<ptrdiff_t>(image->width) * 4},
-                     static_cast<int>(spot.x), static_cast<int>(spot.y));
-        } else {
-            CompositeSolidOverMask(
-                target, CoverageOf(*image), static_cast<int>(spot.x), static_cast<int>(spot.y),
-                solid,
-                PixelBounds{static_cast<int>(placed.left), static_cast<int>(placed.top),
-                            static_cast<int>(placed.right), static_cast<int>(placed.bottom)});
+            anyColour = true;
+            continue;
         }
+        overlap =
+            overlap || (!greyBox.Empty() && box.left < greyBox.right && greyBox.left < box.right);
+        greyBox.Add(box);
     }
-    if (overlap) {
-        CompositeSolidOverMask(
-            target, mask, static_cast<int>(box.left), static_cast<int>(box.top), solid,
-            PixelBounds{static_cast<int>(box.left), static_cast<int>(box.top),
-                        static_cast<int>(box.right), static_cast<int>(box.bottom)});
-        if (maskBytes.capacity() > kKeptMaskBytes)
-            std::vector<uint8_t>().swap(maskBytes);
+    if (!overlap) {
+        for (const PlacedImage& image : placed)
+            DrawImage(drawing, image);
+    } else if (anyColour) {
+        // Colour and grey glyphs in one run keep their order against the one mask of the run.
+        DrawThroughMask(drawing, placed.data(), placed.size(), greyBox);
+    } else {
+        DrawOverlappingGroups(drawing, placed);
     }
 }
 
@@ -287,15 +358,23 @@ Bar StrikeOf(const ShapedText& text, const PlacedLine& line, double penX, double
     return Bar{penX, top, penX + Pixels(line.advance), top + Pixels(metrics.strikeThickness)};
 }
 
-PixelBox GlyphInk(TextEngine& engine, const ShapedText& text, const PlacedLine& line, double penX,
-                  double penY)
+void ResolveImages(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
+                   LineImages& images)
+{
+    engine.PinFromHere();
+    images.resize(line.glyphs.size());
+    for (size_t i = 0; i < line.glyphs.size(); ++i)
+        images[i] = ImageOf(engine, text, line.glyphs[i]);
+}
+
+PixelBox GlyphInk(const LineImages& images, const PlacedLine& line, double penX, double penY)
 {
     PixelBox ink;
-    for (const PlacedGlyph& glyph : line.glyphs) {
-        const GlyphImage* image = ImageOf(engine, text, glyph);
+    for (size_t i = 0; i < line.glyphs.size(); ++i) {
+        const GlyphImage* image = images[i];
         if (image == nullptr || image->ink.Empty())
             continue;
-        const Spot spot = SpotOf(*image, glyph, penX, penY);
+        const Spot spot = SpotOf(*image, line.glyphs[i], penX, penY);
         ink.Add(image->ink.Moved(spot.x - image->left, spot.y - image->top));
     }
     return ink;
@@ -306,14 +385,15 @@ PixelBox BarInk(const Bar& bar)
     return CoverageOf(bar, false).ink;
 }
 
-void DrawGlyphs(TextEngine& engine, const ShapedText& text, const PlacedLine& line, double penX,
+void DrawGlyphs(TextEngine& engine, const LineImages& images, const PlacedLine& line, double penX,
                 double penY, TargetView target, uint32_t solid, uint8_t colourAlpha,
                 bool targetClear)
 {
     long drawnRight = std::numeric_limits<long>::min();
+    const RunDrawing drawing{engine, target, solid, colourAlpha,
+                             targetClear ? &drawnRight : nullptr};
     for (const PlacedRun& run : line.runs)
-        DrawRun(engine, text, line, run, penX, penY, target, solid, colourAlpha,
-                targetClear ? &drawnRight : nullptr);
+        DrawRun(drawing, images, line, run, penX, penY);
 }
 
 void DrawBar(TargetView target, const Bar& bar, uint32_t solid)

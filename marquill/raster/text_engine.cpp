@@ -184,16 +184,19 @@ uint64_t TextEngine::FaceNumber(const FontFace* face) const
 const GlyphImage* TextEngine::Insert(const GlyphKey& key, GlyphImage image)
 {
     glyphBytes_ += image.Bytes() + kGlyphOverhead;
-    glyphs_.push_front(CachedGlyph{key, std::move(image)});
+    glyphs_.push_front(CachedGlyph{key, std::move(image), pinSpan_});
     glyphIndex_[key] = glyphs_.begin();
-    // The new image stays, as its caller is about to draw it.
-    KeepGlyphsWithinBudget(1);
+    // The images of this span stay, as their caller is about to draw them.
+    KeepGlyphsWithinBudget(true);
     return &glyphs_.front().image;
 }
 
-void TextEngine::KeepGlyphsWithinBudget(size_t newestKept)
+void TextEngine::KeepGlyphsWithinBudget(bool keepPinned)
 {
-    while (glyphBytes_ > kGlyphCacheBudget && glyphs_.size() > newestKept) {
+    // Every look-up moves its image to the front, so the images of the current span are the
+    // front of the list: going from the back, the first pinned one ends the cut.
+    while (glyphBytes_ > kGlyphCacheBudget && !glyphs_.empty() &&
+           !(keepPinned && glyphs_.back().span == pinSpan_)) {
         const CachedGlyph& oldest = glyphs_.back();
         const uint64_t bytes = oldest.image.Bytes() + kGlyphOverhead;
         glyphBytes_ -= bytes;
@@ -209,6 +212,7 @@ const GlyphImage* TextEngine::Cached(const GlyphKey& key)
     if (found == glyphIndex_.end())
         return nullptr;
     glyphs_.splice(glyphs_.begin(), glyphs_, found->second);
+    found->second->span = pinSpan_;
     return &found->second->image;
 }
 
@@ -222,8 +226,8 @@ const std::vector<uint32_t>& TextEngine::Tinted(const GlyphImage& image, uint32_
         SolidThroughCoverage(kept.coverage.data(), kept.coverage.size(), solid, kept.tinted.data());
         kept.tintedWith = solid;
         glyphBytes_ += kept.Bytes() - before;
-        // The image was just drawn from, so it is the newest and stays.
-        KeepGlyphsWithinBudget(1);
+        // The image was looked up in this span, so it stays.
+        KeepGlyphsWithinBudget(true);
     }
     return kept.tinted;
 }
@@ -251,8 +255,9 @@ const GlyphImage* TextEngine::HexBox(char32_t character, unsigned size)
 void TextEngine::KeepCachesBounded()
 {
     // A title's own glyphs may have passed the budget while it was drawn; between titles
-    // nothing is in use, so even the newest go.
-    KeepGlyphsWithinBudget(0);
+    // nothing is in use, so even the newest go, and no image stays pinned.
+    KeepGlyphsWithinBudget(false);
+    ++pinSpan_;
     // The allocator keeps what large glyph images leave behind for its own later use, where
     // it counts as resident; once that is much, it is handed back to the system.
     if (freedSinceTrim_ >= kFreedBytesBeforeTrim) {

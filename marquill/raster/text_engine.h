@@ -82,17 +82,24 @@ public:
     // The number the engine gave `face`, for glyph keys.
     uint64_t FaceNumber(const FontFace* face) const;
 
-    // The image of `glyph` of `face` at `size` pixels; null when it cannot be drawn. Valid until
-    // the next call of Glyph or HexBox.
+    // Starts a new span of glyph look-ups: every image Glyph, HexBox and Tinted hand out from
+    // here on stays valid until the next call of PinFromHere or KeepCachesBounded, even where
+    // the images of the span pass the cache's budget (they come on top of it until then). A
+    // rasteriser calls it before it looks up the images of a line.
+    void PinFromHere() { ++pinSpan_; }
+
+    // The image of `glyph` of `face` at `size` pixels; null when it cannot be drawn. Valid as
+    // PinFromHere says.
     const GlyphImage* Glyph(FontFace* face, unsigned glyph, unsigned size,
                             const RenderSettings& settings);
     // The box that stands for `character` when no font has it, at `size` pixels: its code in
-    // hexadecimal digits inside a frame. Valid until the next call of Glyph or HexBox.
+    // hexadecimal digits inside a frame. Valid as PinFromHere says.
     const GlyphImage* HexBox(char32_t character, unsigned size);
 
-    // The grey glyph `image` (one of this engine's) in the premultiplied colour `solid`, as it
-    // would be laid over a clear picture; kept with the image, within the cache's budget.
-    // Valid until the next call of Glyph, HexBox or Tinted.
+    // The grey glyph `image` (one of this engine's, looked up in the current span) in the
+    // premultiplied colour `solid`, as it would be laid over a clear picture; kept with the
+    // image, within the cache's budget. Valid until the image is tinted in another colour, and
+    // as PinFromHere says.
     const std::vector<uint32_t>& Tinted(const GlyphImage& image, uint32_t solid);
 
     hb_buffer_t* Buffer() { return buffer_.get(); }
@@ -116,6 +123,7 @@ private:
     struct CachedGlyph {
         GlyphKey key;
         GlyphImage image;
+        uint64_t span = 0; // the look-up span it was last handed out in
     };
     struct GlyphKeyHash {
         size_t operator()(const GlyphKey& key) const;
@@ -131,17 +139,19 @@ private:
     };
 
     const GlyphImage* Insert(const GlyphKey& key, GlyphImage image);
-    // Lets the oldest images go while the cache is over its budget, the `newestKept` most
-    // recently used always kept.
-    void KeepGlyphsWithinBudget(size_t newestKept);
-    // The kept image under `key`, made the most recently used; null when there is none.
+    // Lets the oldest images go while the cache is over its budget; with `keepPinned`, the
+    // images handed out in the current span stay.
+    void KeepGlyphsWithinBudget(bool keepPinned);
+    // The kept image under `key`, made the most recently used and pinned; null when there is
+    // none.
     const GlyphImage* Cached(const GlyphKey& key);
 
     FtLibraryPtr library_;
     HbBufferPtr buffer_;
     BreakIteratorPtr graphemes_;
     BreakIteratorPtr lineBreaks_;
-    uint64_t clock_ = 0; // counts uses, for least-recently-used order
+    uint64_t clock_ = 0;   // counts uses, for least-recently-used order
+    uint64_t pinSpan_ = 1; // the current look-up span (PinFromHere)
     uint64_t faceNumbers_ = 0;
 
     std::unordered_map<std::string, FaceRequest> resolved_;
