@@ -83,112 +83,79 @@ PixelBounds BoundsOf(const PixelBox& box)
                        static_cast<int>(box.right), static_cast<int>(box.bottom)};
 }
 
-// What a line's runs are drawn with: the engine for tinted images, the target and the colours,
-// and, when the target was clear, the right edge of everything drawn into it so far, so that an
-// image that starts at or right of it is known to land on clear pixels.
-struct RunDrawing {
-    TextEngine& engine;
-    TargetView target;
-    uint32_t solid;
-    uint8_t colourAlpha;
-    long* drawnRight; // null when the target was not clear
+// How a line's images are drawn, decided before anything is drawn, so that the pixels an image
+// will be copied onto need no clearing first: an image drawn on its own (a colour image over
+// the target, a grey one through its coverage), one copied in already tinted onto pixels known
+// to be clear, or a group of images whose coverage adds up in one mask before the colour is
+// laid over once.
+enum class StepKind { Over, Copy, Mask };
+
+struct DrawStep {
+    StepKind kind;
+    size_t first; // the step's images in LinePlan::placed
+    size_t count;
+    PixelBox box; // for a mask, the box of its grey images
 };
 
-// Draws one image on its own: a colour image over the target, a grey one in the solid colour
-// through its coverage, or copied in already tinted where the pixels under it are clear.
-void DrawImage(const RunDrawing& drawing, const PlacedImage& placed)
+struct LinePlan {
+    std::vector<PlacedImage> placed;
+    std::vector<DrawStep> steps;
+    // When the target was clear, the right edge of everything planned so far, so that an image
+    // that starts at or right of it is known to land on clear pixels.
+    long drawnRight = 0;
+    bool targetClear = false;
+};
+
+// Plans image `i` of the plan on its own: copied where the pixels under it are clear and it is
+// grey and small enough, laid over otherwise.
+void PlanOnItsOwn(LinePlan& plan, size_t i)
 {
+    const PlacedImage& placed = plan.placed[i];
     const GlyphImage& image = *placed.image;
-    const int x = static_cast<int>(placed.spot.x);
-    const int y = static_cast<int>(placed.spot.y);
     // Large glyphs are laid over where they are: a tinted copy would cost four times their
     // coverage for little gain.
-    const bool onClear = drawing.drawnRight != nullptr && placed.box.left >= *drawing.drawnRight &&
-                         image.coverage.size() <= kLargestTintedPixels;
-    if (drawing.drawnRight != nullptr)
-        *drawing.drawnRight = std::max(*drawing.drawnRight, placed.box.right);
-    if (image.IsColour()) {
-        const ColourView colour{image.colour.data(), image.width, image.height,
-                                static_cast<ptrdiff_t>(image.width) * 4};
-        CompositeColourOver(drawing.target, colour, x, y, drawing.colourAlpha);
-    } else if (onClear) {
-        const std::vector<uint32_t>& tinted = drawing.engine.Tinted(image, drawing.solid);
-        CopyOnto(drawing.target,
-                 ColourView{tinted.data(), image.width, image.height,
-                            static_cast<ptrdiff_t>(image.width) * 4},
-                 x, y);
-    } else {
-        CompositeSolidOverMask(drawing.target, CoverageOf(image), x, y, drawing.solid,
-                               BoundsOf(placed.box));
-    }
+    const bool copy = plan.targetClear && !image.IsColour() && placed.box.left >= plan.drawnRight &&
+                      image.coverage.size() <= kLargestTintedPixels;
+    plan.drawnRight = std::max(plan.drawnRight, placed.box.right);
+    plan.steps.push_back(DrawStep{copy ? StepKind::Copy : StepKind::Over, i, 1, placed.box});
 }
 
-// The coverage mask of runs of overlapping glyphs, kept between runs up to kKeptMaskBytes.
-std::vector<uint8_t>& MaskBytes()
+void PlanMask(LinePlan& plan, size_t first, size_t count, const PixelBox& box)
 {
-    thread_local std::vector<uint8_t> bytes;
-    return bytes;
+    for (size_t i = first; i < first + count; ++i)
+        plan.drawnRight = std::max(plan.drawnRight, plan.placed[i].box.right);
+    plan.steps.push_back(DrawStep{StepKind::Mask, first, count, box});
 }
 
-// Adds the coverage of the grey images of `images` into one mask over `box` and lays the solid
-// colour over it once: overlapping glyphs add up before they are drawn, as the drawing library
-// draws them. Colour images are drawn over the target as they come, before the mask.
-void DrawThroughMask(const RunDrawing& drawing, const PlacedImage* images, size_t count,
-                     const PixelBox& box)
+// Plans the grey images [first, end) of a run that overlap somewhere, in groups: images whose
+// columns overlap, directly or through others, share a mask; an image that overlaps none is
+// drawn on its own. Groups cover columns apart from one another, so each pixel gets what one
+// mask over the whole run would give it.
+void PlanOverlappingGroups(LinePlan& plan, size_t first, size_t end)
 {
-    const auto width = static_cast<int>(box.right - box.left);
-    const auto height = static_cast<int>(box.bottom - box.top);
-    std::vector<uint8_t>& bytes = MaskBytes();
-    bytes.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    const MaskView mask{bytes.data(), width, height, width};
-    for (size_t i = 0; i < count; ++i) {
-        const PlacedImage& placed = images[i];
-        if (drawing.drawnRight != nullptr)
-            *drawing.drawnRight = std::max(*drawing.drawnRight, placed.box.right);
-        if (placed.image->IsColour()) {
-            DrawImage(RunDrawing{drawing.engine, drawing.target, drawing.solid, drawing.colourAlpha,
-                                 nullptr},
-                      placed);
-            continue;
-        }
-        AddCoverage(mask, CoverageViewOf(*placed.image), static_cast<int>(placed.spot.x - box.left),
-                    static_cast<int>(placed.spot.y - box.top));
-    }
-    CompositeSolidOverMask(drawing.target, mask, static_cast<int>(box.left),
-                           static_cast<int>(box.top), drawing.solid, BoundsOf(box));
-    if (bytes.capacity() > kKeptMaskBytes)
-        std::vector<uint8_t>().swap(bytes);
-}
-
-// Draws the grey images of a run that overlap somewhere, in groups: images whose columns
-// overlap, directly or through others, share a mask; an image that overlaps none is drawn on
-// its own. Groups cover columns apart from one another, so each pixel gets what one mask over
-// the whole run would give it.
-void DrawOverlappingGroups(const RunDrawing& drawing, std::vector<PlacedImage>& placed)
-{
-    std::stable_sort(placed.begin(), placed.end(), [](const PlacedImage& a, const PlacedImage& b) {
-        return a.box.left < b.box.left;
-    });
-    for (size_t first = 0; first < placed.size();) {
-        PixelBox box = placed[first].box;
-        size_t end = first + 1;
-        while (end < placed.size() && placed[end].box.left < box.right)
-            box.Add(placed[end++].box);
-        if (end == first + 1)
-            DrawImage(drawing, placed[first]);
+    const auto begin = plan.placed.begin();
+    std::stable_sort(
+        begin + static_cast<ptrdiff_t>(first), begin + static_cast<ptrdiff_t>(end),
+        [](const PlacedImage& a, const PlacedImage& b) { return a.box.left < b.box.left; });
+    while (first < end) {
+        PixelBox box = plan.placed[first].box;
+        size_t last = first + 1;
+        while (last < end && plan.placed[last].box.left < box.right)
+            box.Add(plan.placed[last++].box);
+        if (last == first + 1)
+            PlanOnItsOwn(plan, first);
         else
-            DrawThroughMask(drawing, &placed[first], end - first, box);
-        first = end;
+            PlanMask(plan, first, last - first, box);
+        first = last;
     }
 }
 
 // Images are taken to overlap when one starts left of where an earlier one ended; for images
 // that do not overlap a mask gives the same pixels, so the test may err that way.
-void DrawRun(const RunDrawing& drawing, const LineImages& images, const PlacedLine& line,
-             const PlacedRun& run, double penX, double penY)
+void PlanRun(LinePlan& plan, const LineImages& images, const PlacedLine& line, const PlacedRun& run,
+             double penX, double penY)
 {
-    thread_local std::vector<PlacedImage> placed;
-    placed.clear();
+    const size_t first = plan.placed.size();
     PixelBox greyBox;
     bool overlap = false;
     bool anyColour = false;
@@ -198,7 +165,7 @@ void DrawRun(const RunDrawing& drawing, const LineImages& images, const PlacedLi
             continue;
         const Spot spot = SpotOf(*image, line.glyphs[i], penX, penY);
         const PixelBox box = ImageBox(*image, spot);
-        placed.push_back(PlacedImage{image, spot, box});
+        plan.placed.push_back(PlacedImage{image, spot, box});
         if (image->IsColour()) {
             anyColour = true;
             continue;
@@ -207,14 +174,130 @@ void DrawRun(const RunDrawing& drawing, const LineImages& images, const PlacedLi
             overlap || (!greyBox.Empty() && box.left < greyBox.right && greyBox.left < box.right);
         greyBox.Add(box);
     }
+    const size_t end = plan.placed.size();
     if (!overlap) {
-        for (const PlacedImage& image : placed)
-            DrawImage(drawing, image);
+        for (size_t i = first; i < end; ++i)
+            PlanOnItsOwn(plan, i);
     } else if (anyColour) {
         // Colour and grey glyphs in one run keep their order against the one mask of the run.
-        DrawThroughMask(drawing, placed.data(), placed.size(), greyBox);
+        PlanMask(plan, first, end - first, greyBox);
     } else {
-        DrawOverlappingGroups(drawing, placed);
+        PlanOverlappingGroups(plan, first, end);
+    }
+}
+
+// What a line's images are drawn with.
+struct Drawing {
+    TextEngine& engine;
+    TargetView target;
+    uint32_t solid;
+    uint8_t colourAlpha;
+};
+
+void DrawOver(const Drawing& drawing, const PlacedImage& placed)
+{
+    const GlyphImage& image = *placed.image;
+    const int x = static_cast<int>(placed.spot.x);
+    const int y = static_cast<int>(placed.spot.y);
+    if (image.IsColour()) {
+        const ColourView colour{image.colour.data(), image.width, image.height,
+                                static_cast<ptrdiff_t>(image.width) * 4};
+        CompositeColourOver(drawing.target, colour, x, y, drawing.colourAlpha);
+    } else {
+        CompositeSolidOverMask(drawing.target, CoverageOf(image), x, y, drawing.solid,
+                               BoundsOf(placed.box));
+    }
+}
+
+void DrawCopy(const Drawing& drawing, const PlacedImage& placed)
+{
+    const GlyphImage& image = *placed.image;
+    const std::vector<uint32_t>& tinted = drawing.engine.Tinted(image, drawing.solid);
+    CopyOnto(drawing.target,
+             ColourView{tinted.data(), image.width, image.height,
+                        static_cast<ptrdiff_t>(image.width) * 4},
+             static_cast<int>(placed.spot.x), static_cast<int>(placed.spot.y));
+}
+
+// The coverage mask of groups of overlapping glyphs, kept between them up to kKeptMaskBytes.
+std::vector<uint8_t>& MaskBytes()
+{
+    thread_local std::vector<uint8_t> bytes;
+    return bytes;
+}
+
+// Adds the coverage of the grey images of `images` into one mask over `box` and lays the solid
+// colour over it once: overlapping glyphs add up before they are drawn, as the drawing library
+// draws them. Colour images are drawn over the target as they come, before the mask.
+void DrawThroughMask(const Drawing& drawing, const PlacedImage* images, size_t count,
+                     const PixelBox& box)
+{
+    const auto width = static_cast<int>(box.right - box.left);
+    const auto height = static_cast<int>(box.bottom - box.top);
+    std::vector<uint8_t>& bytes = MaskBytes();
+    bytes.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    const MaskView mask{bytes.data(), width, height, width};
+    for (size_t i = 0; i < count; ++i) {
+        const PlacedImage& placed = images[i];
+        if (placed.image->IsColour())
+            DrawOver(drawing, placed);
+        else
+            AddCoverage(mask, CoverageViewOf(*placed.image),
+                        static_cast<int>(placed.spot.x - box.left),
+                        static_cast<int>(placed.spot.y - box.top));
+    }
+    CompositeSolidOverMask(drawing.target, mask, static_cast<int>(box.left),
+                           static_cast<int>(box.top), drawing.solid, BoundsOf(box));
+    if (bytes.capacity() > kKeptMaskBytes)
+        std::vector<uint8_t>().swap(bytes);
+}
+
+void DrawPlan(const Drawing& drawing, const LinePlan& plan)
+{
+    for (const DrawStep& step : plan.steps) {
+        const PlacedImage& placed = plan.placed[step.first];
+        switch (step.kind) {
+        case StepKind::Over:
+            DrawOver(drawing, placed);
+            break;
+        case StepKind::Copy:
+            DrawCopy(drawing, placed);
+            break;
+        case StepKind::Mask:
+            DrawThroughMask(drawing, &placed, step.count, step.box);
+            break;
+        }
+    }
+}
+
+// Zeroes every pixel of `target` that no copy step of `plan` writes. Copies land only right of
+// everything planned before them, so their boxes come in order from left to right and never
+// overlap.
+void ClearAroundCopies(TargetView target, const LinePlan& plan)
+{
+    thread_local std::vector<PixelBox> copies;
+    copies.clear();
+    for (const DrawStep& step : plan.steps) {
+        if (step.kind != StepKind::Copy)
+            continue;
+        const PixelBox& box = step.box;
+        const PixelBox clipped{std::max<long>(box.left, 0), std::max<long>(box.top, 0),
+                               std::min<long>(box.right, target.width),
+                               std::min<long>(box.bottom, target.height)};
+        if (!clipped.Empty())
+            copies.push_back(clipped);
+    }
+    for (int y = 0; y < target.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(target.pixels) +
+                                                y * target.stride);
+        long x = 0;
+        for (const PixelBox& box : copies) {
+            if (y < box.top || y >= box.bottom)
+                continue;
+            std::memset(row + x, 0, static_cast<size_t>(box.left - x) * 4);
+            x = box.right;
+        }
+        std::memset(row + x, 0, static_cast<size_t>(target.width - x) * 4);
     }
 }
 
@@ -387,13 +470,18 @@ PixelBox BarInk(const Bar& bar)
 
 void DrawGlyphs(TextEngine& engine, const LineImages& images, const PlacedLine& line, double penX,
                 double penY, TargetView target, uint32_t solid, uint8_t colourAlpha,
-                bool targetClear)
+                TargetState state)
 {
-    long drawnRight = std::numeric_limits<long>::min();
-    const RunDrawing drawing{engine, target, solid, colourAlpha,
-                             targetClear ? &drawnRight : nullptr};
+    thread_local LinePlan plan;
+    plan.placed.clear();
+    plan.steps.clear();
+    plan.drawnRight = std::numeric_limits<long>::min();
+    plan.targetClear = state != TargetState::Drawn;
     for (const PlacedRun& run : line.runs)
-        DrawRun(drawing, images, line, run, penX, penY);
+        PlanRun(plan, images, line, run, penX, penY);
+    if (state == TargetState::Unwritten)
+        ClearAroundCopies(target, plan);
+    DrawPlan(Drawing{engine, target, solid, colourAlpha}, plan);
 }
 
 void DrawBar(TargetView target, const Bar& bar, uint32_t solid)

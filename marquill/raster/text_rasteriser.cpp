@@ -116,25 +116,31 @@ LinePlacement PlaceLineInPicture(const LineImages& images, const ShapedText& tex
     return placement;
 }
 
-// The pixels of a picture of `width` x `height` in `memory`, zero-filled; a view of nothing
-// when the memory cannot be had.
-TargetView PictureIn(BitmapMemory& memory, unsigned width, unsigned height)
+// The pixels of a picture of `width` x `height` in `memory` and what they hold: zero-filled
+// where the memory knows that little of them is dirty, else as they are, for the line to write
+// every pixel once instead of clearing the picture and drawing over it. A view of nothing when
+// the memory cannot be had.
+TargetView PictureIn(BitmapMemory& memory, unsigned width, unsigned height, TargetState& state)
 {
     const size_t bytes = size_t{width} * 4 * height;
-    auto* pixels = reinterpret_cast<uint32_t*>(memory.ZeroFilled(bytes));
+    state = memory.BytesToClear(bytes) < bytes / 2 ? TargetState::Clear : TargetState::Unwritten;
+    auto* pixels = reinterpret_cast<uint32_t*>(
+        state == TargetState::Clear ? memory.ZeroFilled(bytes) : memory.Unwritten(bytes));
     if (pixels == nullptr)
         return TargetView{};
     return TargetView{pixels, static_cast<int>(width), static_cast<int>(height),
                       static_cast<ptrdiff_t>(width) * 4};
 }
 
-// Draws the line, its underline and its strike line when asked into `target`, which is clear.
+// Draws the line, its underline and its strike line when asked into `target`, which holds what
+// `state` says.
 void DrawLine(TextEngine& engine, const LineImages& images, const PlacedLine& line,
-              const LinePlacement& placement, unsigned flags, color_t color, TargetView target)
+              const LinePlacement& placement, unsigned flags, color_t color, TargetView target,
+              TargetState state)
 {
     const uint32_t solid = SolidOf(color);
     DrawGlyphs(engine, images, line, placement.penX, placement.penY, target, solid, color.alpha,
-               true);
+               state);
     if ((flags & StyleUnderline) != 0)
         DrawBar(target, placement.underline, solid);
     if ((flags & StyleStrikeline) != 0)
@@ -154,14 +160,16 @@ RasterRefusal DrawLineBitmap(TextRaster& raster, BitmapMemory* memory, TextEngin
         raster.bitmap.reset(CreateARGBBitmapContext(raster.width, raster.height));
         if (!raster.bitmap)
             return RasterRefusal::NoMemory;
-        DrawLine(engine, images, line, placement, flags, color, BitmapTarget(raster.bitmap.get()));
+        DrawLine(engine, images, line, placement, flags, color, BitmapTarget(raster.bitmap.get()),
+                 TargetState::Clear);
         BitmapDrawn(raster.bitmap.get());
         return RasterRefusal::None;
     }
-    const TargetView target = PictureIn(*memory, raster.width, raster.height);
+    TargetState state = TargetState::Clear;
+    const TargetView target = PictureIn(*memory, raster.width, raster.height, state);
     if (target.pixels == nullptr)
         return RasterRefusal::NoMemory;
-    DrawLine(engine, images, line, placement, flags, color, target);
+    DrawLine(engine, images, line, placement, flags, color, target, state);
     // Only the ink's pixels became other than zero: the next picture need clear no more.
     const PixelBox& ink = placement.ink;
     if (!ink.Empty() && ink.left >= 0 && ink.top >= 0)
