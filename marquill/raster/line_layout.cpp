@@ -431,13 +431,24 @@ ShapedText ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& f
 PlacedLine PlaceLine(const ShapedText& text, size_t begin, size_t end)
 {
     PlacedLine line;
+    PlaceLine(text, begin, end, line);
+    return line;
+}
+
+void PlaceLine(const ShapedText& text, size_t begin, size_t end, PlacedLine& line)
+{
+    line.glyphs.clear();
+    line.runs.clear();
+    line.advance = 0;
+    line.ascent = line.descent = line.runDescent = line.tallestFont = 0;
     // The parts of the runs inside [begin, end), in the text's order.
     struct Part {
         const GlyphRun* run;
         size_t first;
         size_t last; // exclusive, indexes into run->glyphs
     };
-    std::vector<Part> parts;
+    thread_local std::vector<Part> parts;
+    parts.clear();
     for (const GlyphRun& run : text.runs) {
         if (run.end <= begin || run.begin >= end)
             continue;
@@ -514,7 +525,6 @@ PlacedLine PlaceLine(const ShapedText& text, size_t begin, size_t end)
         line.ascent = text.fonts[0].metrics.ascent;
         line.descent = text.fonts[0].metrics.descent;
     }
-    return line;
 }
 
 std::vector<size_t> BreakLines(TextEngine& engine, std::string_view text, const ShapedText& shaped,

@@ -88,8 +88,10 @@ struct PlacedLine {
 };
 
 // The bytes [begin, end) of `text` as one line: the runs' parts in visual order, tabs advanced
-// to the next stop at least a blank away.
+// to the next stop at least a blank away. The second form places it in `line`, whose earlier
+// contents it replaces and whose memory it reuses.
 PlacedLine PlaceLine(const ShapedText& text, size_t begin, size_t end);
+void PlaceLine(const ShapedText& text, size_t begin, size_t end, PlacedLine& line);
 
 // Where lines of `text` (shaped as `shaped`) end when they may be at most `width` layout units
 // wide: at line-break opportunities, inside a word only where it alone is wider than a line,

@@ -268,7 +268,7 @@ TextRaster RasteriseParagraphs(unsigned flags, unsigned fontSize, const std::str
     return Rasterise(fontSize, text, [&](TextEngine& engine, unsigned size, TextRaster& raster) {
         std::string scratch;
         const std::string& laidOut = LaidOutText(text, scratch, LineBreaks::Kept);
-        const FaceRequest& face = engine.FullNameFace(
+        const ResolvedFace& face = engine.FullNameFace(
             faceName, kFallbackFullName, (flags & StyleBold) != 0, (flags & StyleItalic) != 0);
         const ParagraphLayouts layouts =
             LayOut(engine, laidOut, engine.FontsFor(face), size, kMeasuringSide);

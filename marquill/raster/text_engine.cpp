@@ -109,37 +109,39 @@ TextEngine::~TextEngine()
 }
 
 template <typename Resolve>
-const FaceRequest& TextEngine::Resolved(std::string key, Resolve resolve)
+const ResolvedFace& TextEngine::Resolved(Resolve resolve)
 {
-    auto found = resolved_.find(key);
+    auto found = resolved_.find(lookupKey_);
     if (found == resolved_.end()) {
         if (resolved_.size() >= kMaxResolvedFaces)
             resolved_.clear();
-        found = resolved_.emplace(std::move(key), resolve()).first;
+        ResolvedFace face{resolve(), {}};
+        face.listKey = face.request.Key();
+        found = resolved_.emplace(lookupKey_, std::move(face)).first;
     }
     return found->second;
 }
 
 // Keys: the face name, a NUL, the traits asked ('0' to '3': bold 2, italic 1), and for full
 // names 'F' and the fallback name.
-const FaceRequest& TextEngine::LineFace(const std::string& faceName, bool bold, bool italic)
+const ResolvedFace& TextEngine::LineFace(const std::string& faceName, bool bold, bool italic)
 {
-    std::string key = faceName;
-    key.push_back('\0');
-    key.push_back(static_cast<char>('0' + (bold ? 2 : 0) + (italic ? 1 : 0)));
-    return Resolved(std::move(key), [&] { return ResolveTextFace(faceName, bold, italic); });
+    lookupKey_.assign(faceName);
+    lookupKey_.push_back('\0');
+    lookupKey_.push_back(static_cast<char>('0' + (bold ? 2 : 0) + (italic ? 1 : 0)));
+    return Resolved([&] { return ResolveTextFace(faceName, bold, italic); });
 }
 
-const FaceRequest& TextEngine::FullNameFace(const std::string& fullName,
-                                            const std::string& fallbackFullName, bool bold,
-                                            bool italic)
+const ResolvedFace& TextEngine::FullNameFace(const std::string& fullName,
+                                             const std::string& fallbackFullName, bool bold,
+                                             bool italic)
 {
-    std::string key = fullName;
-    key.push_back('\0');
-    key.push_back(static_cast<char>('0' + (bold ? 2 : 0) + (italic ? 1 : 0)));
-    key.push_back('F');
-    key.append(fallbackFullName);
-    return Resolved(std::move(key), [&] {
+    lookupKey_.assign(fullName);
+    lookupKey_.push_back('\0');
+    lookupKey_.push_back(static_cast<char>('0' + (bold ? 2 : 0) + (italic ? 1 : 0)));
+    lookupKey_.push_back('F');
+    lookupKey_.append(fallbackFullName);
+    return Resolved([&] {
         const FaceRequest plain = ResolveFullNameFace(fullName, fallbackFullName);
         if (!bold && !italic)
             return plain;
@@ -148,11 +150,11 @@ const FaceRequest& TextEngine::FullNameFace(const std::string& fullName,
     });
 }
 
-FallbackFonts& TextEngine::FontsFor(const FaceRequest& face)
+FallbackFonts& TextEngine::FontsFor(const ResolvedFace& face)
 {
-    KeptList& kept = lists_[face.Key()];
+    KeptList& kept = lists_[face.listKey];
     if (!kept.fonts)
-        kept.fonts = std::make_unique<FallbackFonts>(face);
+        kept.fonts = std::make_unique<FallbackFonts>(face.request);
     kept.lastUse = ++clock_;
     return *kept.fonts;
 }

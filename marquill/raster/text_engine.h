@@ -56,6 +56,12 @@ struct GlyphKey {
     friend bool operator==(const GlyphKey&, const GlyphKey&) = default;
 };
 
+// A face name as the engine resolved it, with the key of its fallback list.
+struct ResolvedFace {
+    FaceRequest request;
+    std::string listKey; // request.Key()
+};
+
 class TextEngine {
 public:
     // This thread's engine, made on first use; the thread owns it and it goes when the thread
@@ -67,14 +73,14 @@ public:
     ~TextEngine();
 
     // What the single-line rasteriser draws `faceName` with (ResolveTextFace), kept.
-    const FaceRequest& LineFace(const std::string& faceName, bool bold, bool italic);
+    const ResolvedFace& LineFace(const std::string& faceName, bool bold, bool italic);
     // What the paragraph rasteriser draws `fullName` with (ResolveFullNameFace), with the bold
     // and italic traits where a real face has them (CreateStyleFont), kept.
-    const FaceRequest& FullNameFace(const std::string& fullName,
-                                    const std::string& fallbackFullName, bool bold, bool italic);
+    const ResolvedFace& FullNameFace(const std::string& fullName,
+                                     const std::string& fallbackFullName, bool bold, bool italic);
 
     // The fallback list for `face`. Valid until KeepCachesBounded().
-    FallbackFonts& FontsFor(const FaceRequest& face);
+    FallbackFonts& FontsFor(const ResolvedFace& face);
 
     // The face of `font`, opened on first use; null when the file cannot be read. Valid until
     // KeepCachesBounded().
@@ -117,8 +123,9 @@ public:
 
 private:
     TextEngine();
+    // The resolution kept under lookupKey_, made by `resolve` on first use.
     template <typename Resolve>
-    const FaceRequest& Resolved(std::string key, Resolve resolve);
+    const ResolvedFace& Resolved(Resolve resolve);
 
     struct CachedGlyph {
         GlyphKey key;
@@ -154,7 +161,8 @@ private:
     uint64_t pinSpan_ = 1; // the current look-up span (PinFromHere)
     uint64_t faceNumbers_ = 0;
 
-    std::unordered_map<std::string, FaceRequest> resolved_;
+    std::string lookupKey_; // reused for each look-up of a resolution
+    std::unordered_map<std::string, ResolvedFace> resolved_;
     std::unordered_map<std::string, KeptList> lists_;
     std::unordered_map<std::string, OpenFace> faces_; // file + NUL + index
 

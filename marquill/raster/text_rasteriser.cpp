@@ -179,7 +179,13 @@ RasterRefusal DrawLineBitmap(TextRaster& raster, BitmapMemory* memory, TextEngin
     return RasterRefusal::None;
 }
 
-// The images of the line being drawn, kept for the next line of this thread.
+// The line being drawn and its images, kept for the next line of this thread.
+PlacedLine& LineScratch()
+{
+    thread_local PlacedLine line;
+    return line;
+}
+
 LineImages& ImagesScratch()
 {
     thread_local LineImages images;
@@ -193,12 +199,13 @@ TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::strin
 {
     flags &= kReadFlags;
     return Rasterise(fontSize, text, [&](TextEngine& engine, unsigned size, TextRaster& raster) {
-        std::string scratch;
+        thread_local std::string scratch;
         const std::string& laidOut = LaidOutText(text, scratch, LineBreaks::AsBlanks);
-        const FaceRequest& face =
+        const ResolvedFace& face =
             engine.LineFace(faceName, (flags & StyleBold) != 0, (flags & StyleItalic) != 0);
         const ShapedText shaped = ShapeText(engine, laidOut, engine.FontsFor(face), size);
-        const PlacedLine line = PlaceLine(shaped, 0, laidOut.size());
+        PlacedLine& line = LineScratch();
+        PlaceLine(shaped, 0, laidOut.size(), line);
         LineImages& images = ImagesScratch();
         ResolveImages(engine, shaped, line, images);
         const LinePlacement placement = PlaceLineInPicture(images, shaped, line, flags);
