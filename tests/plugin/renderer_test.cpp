@@ -128,7 +128,8 @@ void ExpectRefusalLeavesTheFrame(TextSource& text, const Shown& shown)
     ASSERT_EQ(data, scribbled);
     for (unsigned y = 0; y < rows; ++y) {
         const unsigned char* row = data + size_t{y} * pitch;
-        ASSERT_TRUE(std::all_of(row, row + rowBytes, [](unsigned char b) { return b == kScribble; }))
+        ASSERT_TRUE(
+            std::all_of(row, row + rowBytes, [](unsigned char b) { return b == kScribble; }))
             << "row " << y;
     }
 }
