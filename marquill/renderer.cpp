@@ -9,6 +9,7 @@
 #include "text_rasteriser.h"
 
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace TavrinBased {
@@ -112,7 +113,12 @@ void CSimpleHTMLRender::SetHTML(const char* html)
     ZelkorBased::Guarded([&] {
         if (html == nullptr)
             throw std::logic_error(kNullStringText);
-        Draw(html);
+        try {
+            Draw(html);
+        } catch (const std::bad_alloc&) {
+            // Memory running out anywhere on the way is the one failure the host is told of.
+            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMemory, ZelkorBased::errmNoMemory);
+        }
     });
 }
 

@@ -5,15 +5,20 @@
 // picture or of the host's into the next.
 
 #include "frame_pixels.h"
+#include "heap_in_use.h"
 #include "loaded_plugin.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using marquill_test::Picture;
 using marquill_test::ReadLastError;
@@ -110,14 +115,15 @@ const unsigned char* Scribble(TextSource& text)
     return data;
 }
 
-// A refused markup must leave the frame exactly as the host left it: the same block, the same
-// size and look, and the host's own bytes in it.
-void ExpectRefusalLeavesTheFrame(TextSource& text, const Shown& shown)
+// A markup that fails (`fail()` returns false, leaving `code`) must leave the frame exactly as
+// the host left it: the same block, the same size and look, and the host's own bytes in it.
+template <typename Fail>
+void ExpectFailureLeavesTheFrame(TextSource& text, const Shown& shown, int code, Fail fail)
 {
     const unsigned char* scribbled = Scribble(text);
     ASSERT_NE(scribbled, nullptr);
-    EXPECT_FALSE(text.SetHTML(Font("size=\"100000\"", "refused").c_str()));
-    EXPECT_EQ(ReadLastError().code, 10021010);
+    EXPECT_FALSE(fail());
+    EXPECT_EQ(ReadLastError().code, code);
     IRawVideoFrame* frame = text.Read();
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(LookOf(*frame), shown.look);
@@ -133,6 +139,51 @@ void ExpectRefusalLeavesTheFrame(TextSource& text, const Shown& shown)
             << "row " << y;
     }
 }
+
+void ExpectRefusalLeavesTheFrame(TextSource& text, const Shown& shown)
+{
+    ExpectFailureLeavesTheFrame(text, shown, 10021010, [&] {
+        return text.SetHTML(Font("size=\"100000\"", "refused").c_str());
+    });
+}
+
+// The process's address space capped `headroom` bytes above what it has mapped, while the cap
+// lives: a larger allocation then fails as it would on a machine out of memory.
+class AddressSpaceCap {
+public:
+    explicit AddressSpaceCap(uint64_t headroom)
+    {
+        if (getrlimit(RLIMIT_AS, &previous_) != 0)
+            return;
+        rlimit cap = previous_;
+        cap.rlim_cur = static_cast<rlim_t>(MappedBytes() + headroom);
+        capped_ = cap.rlim_cur < previous_.rlim_max && setrlimit(RLIMIT_AS, &cap) == 0;
+    }
+    AddressSpaceCap(const AddressSpaceCap&) = delete;
+    AddressSpaceCap& operator=(const AddressSpaceCap&) = delete;
+    ~AddressSpaceCap()
+    {
+        if (capped_)
+            setrlimit(RLIMIT_AS, &previous_);
+    }
+
+    bool capped() const { return capped_; }
+
+private:
+    static uint64_t MappedBytes()
+    {
+        unsigned long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%lu", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        return uint64_t{pages} * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    }
+
+    rlimit previous_{};
+    bool capped_ = false;
+};
 
 } // namespace
 
@@ -202,5 +253,33 @@ TEST(Renderer, AlternatingMarkupsDrawIntoTheBlocksTheFrameGaveBack)
             ASSERT_TRUE(text.SetHTML(pair[round % 2].c_str()));
             ExpectShows(text, fresh[round % 2]);
         }
+    }
+}
+
+// Memory running out for a picture (one of 248 MiB, with the address space capped 64 MiB above
+// what the process has mapped) fails with 10021007 and leaves the frame as it was: after the
+// markup shown was set once (the frame's old block waits to be drawn in) and three times (the
+// picture is kept). The same markup then shows its picture again.
+TEST(Renderer, MemoryRunningOutLeavesTheFrameAndReportsNoMemory)
+{
+    if (marquill_test::kSanitizedHeap)
+        GTEST_SKIP() << "the sanitizers' allocators stop the process rather than fail a request";
+    const std::string shown = Font("size=\"48\"", "Hello, World! 00:00:00:01");
+    const std::string large = Font("size=\"10000\"", "ii");
+    const Shown fresh = FreshlyShown(shown);
+    ASSERT_GT(fresh.picture.width, 0u);
+    for (int times : {1, 3}) {
+        SCOPED_TRACE("shown " + std::to_string(times) + " times");
+        TextSource text;
+        ASSERT_TRUE(text.ok());
+        for (int i = 0; i < times; ++i)
+            ASSERT_TRUE(text.SetHTML(shown.c_str()));
+        ExpectFailureLeavesTheFrame(text, fresh, 10021007, [&] {
+            AddressSpaceCap cap(uint64_t{64} << 20);
+            EXPECT_TRUE(cap.capped());
+            return text.SetHTML(large.c_str());
+        });
+        ASSERT_TRUE(text.SetHTML(shown.c_str()));
+        ExpectShows(text, fresh);
     }
 }
