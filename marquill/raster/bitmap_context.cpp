@@ -105,30 +105,6 @@ unsigned char* BitmapMemory::ZeroFilled(size_t bytes)
     return block_.get();
 }
 
-unsigned char* BitmapMemory::Unwritten(size_t bytes)
-{
-    if (block_.get() != nullptr && BlockWorthKeeping(block_.size(), bytes)) {
-        // What an earlier, larger picture left past `bytes` stays dirty.
-        dirty_ = std::max(dirty_, bytes);
-        boxed_ = false;
-        lent_ = bytes;
-        return block_.get();
-    }
-    if (!TakeBlock(bytes))
-        return nullptr;
-    dirty_ = lent_ = bytes;
-    return block_.get();
-}
-
-size_t BitmapMemory::BytesToClear(size_t bytes) const
-{
-    if (block_.get() == nullptr || !BlockWorthKeeping(block_.size(), bytes))
-        return bytes;
-    if (boxed_)
-        return (box_.bottom - box_.top) * (box_.right - box_.left) * kBytesPerPixel;
-    return std::min(dirty_, bytes);
-}
-
 bool BitmapMemory::TakeBlock(size_t bytes)
 {
     // The old picture is of no use once a new one is to be drawn or copied in.

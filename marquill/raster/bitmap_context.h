@@ -64,16 +64,8 @@ public:
     // never live at once.
     unsigned char* ZeroFilled(size_t bytes);
 
-    // The first `bytes` bytes for the next picture as they are, for a drawer that writes every
-    // one of them; null when memory runs out, as for ZeroFilled.
-    unsigned char* Unwritten(size_t bytes);
-
-    // The bytes ZeroFilled(bytes) would clear: what may be other than zero of the first `bytes`
-    // (all of them when the block would be taken anew).
-    size_t BytesToClear(size_t bytes) const;
-
-    // Says that drawing the picture ZeroFilled or Unwritten last handed out, `width` pixels a row,
-    // changed no pixel outside columns [left, right) of rows [top, bottom).
+    // Says that drawing the picture ZeroFilled last handed out, `width` pixels a row, changed
+    // no pixel outside columns [left, right) of rows [top, bottom).
     void Drawn(unsigned width, unsigned left, unsigned top, unsigned right, unsigned bottom);
 
     // The last picture's bytes, as ZeroFilled handed them out and the drawing left them (or as

@@ -83,8 +83,8 @@ PixelBounds BoundsOf(const PixelBox& box)
                        static_cast<int>(box.right), static_cast<int>(box.bottom)};
 }
 
-// How a line's images are drawn, decided before anything is drawn, so that the pixels an image
-// will be copied onto need no clearing first: an image drawn on its own (a colour image over
+// How a line's images are drawn, decided for the whole line before anything is drawn: an image
+// drawn on its own (a colour image over
 // the target, a grey one through its coverage), one copied in already tinted onto pixels known
 // to be clear, or a group of images whose coverage adds up in one mask before the colour is
 // laid over once.
@@ -270,37 +270,6 @@ void DrawPlan(const Drawing& drawing, const LinePlan& plan)
     }
 }
 
-// Zeroes every pixel of `target` that no copy step of `plan` writes. Copies land only right of
-// everything planned before them, so their boxes come in order from left to right and never
-// overlap.
-void ClearAroundCopies(TargetView target, const LinePlan& plan)
-{
-    thread_local std::vector<PixelBox> copies;
-    copies.clear();
-    for (const DrawStep& step : plan.steps) {
-        if (step.kind != StepKind::Copy)
-            continue;
-        const PixelBox& box = step.box;
-        const PixelBox clipped{std::max<long>(box.left, 0), std::max<long>(box.top, 0),
-                               std::min<long>(box.right, target.width),
-                               std::min<long>(box.bottom, target.height)};
-        if (!clipped.Empty())
-            copies.push_back(clipped);
-    }
-    for (int y = 0; y < target.height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(reinterpret_cast<unsigned char*>(target.pixels) +
-                                                y * target.stride);
-        long x = 0;
-        for (const PixelBox& box : copies) {
-            if (y < box.top || y >= box.bottom)
-                continue;
-            std::memset(row + x, 0, static_cast<size_t>(box.left - x) * 4);
-            x = box.right;
-        }
-        std::memset(row + x, 0, static_cast<size_t>(target.width - x) * 4);
-    }
-}
-
 // The coverage of `bar`: each pixel's area inside it, the edges on the 1/256 grid, as 8 bits
 // (area / 256 in units of the grid squared, at most 255, as the drawing library counts it),
 // over the box of pixels it touches.
@@ -470,17 +439,15 @@ PixelBox BarInk(const Bar& bar)
 
 void DrawGlyphs(TextEngine& engine, const LineImages& images, const PlacedLine& line, double penX,
                 double penY, TargetView target, uint32_t solid, uint8_t colourAlpha,
-                TargetState state)
+                bool targetClear)
 {
     thread_local LinePlan plan;
     plan.placed.clear();
     plan.steps.clear();
     plan.drawnRight = std::numeric_limits<long>::min();
-    plan.targetClear = state != TargetState::Drawn;
+    plan.targetClear = targetClear;
     for (const PlacedRun& run : line.runs)
         PlanRun(plan, images, line, run, penX, penY);
-    if (state == TargetState::Unwritten)
-        ClearAroundCopies(target, plan);
     DrawPlan(Drawing{engine, target, solid, colourAlpha}, plan);
 }
 

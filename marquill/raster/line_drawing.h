@@ -46,23 +46,16 @@ PixelBox GlyphInk(const LineImages& images, const PlacedLine& line, double penX,
 // The pixels `bar` covers.
 PixelBox BarInk(const Bar& bar);
 
-// What a target holds before a line is drawn into it.
-enum class TargetState {
-    Drawn,     // pixels drawn before, which the line is drawn over
-    Clear,     // all zero
-    Unwritten, // anything: every pixel is written, as though it had been clear
-};
-
 // Draws the glyphs of `line`, whose images are `images` (from `engine`), with the pen at (penX,
 // penY) into `target` in `solid` (a premultiplied word); colour glyphs keep their own colours,
 // scaled by `colourAlpha`. Within a run, grey glyphs whose images overlap add their coverage
 // in one mask before the colour is laid over once; the others are composited one by one, which
-// gives the same pixels. On a clear or unwritten target, a grey glyph whose image starts right
-// of everything drawn before it is copied in, already in its colour; on an unwritten one, the
-// pixels no glyph is copied onto are zeroed first, so that each is written once where it can be.
+// gives the same pixels. With `targetClear`, nothing has been drawn into the target yet: a
+// grey glyph whose image starts right of everything drawn before it is copied in, already in its
+// colour.
 void DrawGlyphs(TextEngine& engine, const LineImages& images, const PlacedLine& line, double penX,
                 double penY, TargetView target, uint32_t solid, uint8_t colourAlpha,
-                TargetState state = TargetState::Drawn);
+                bool targetClear = false);
 
 // Draws `bar` into `target` in `solid`.
 void DrawBar(TargetView target, const Bar& bar, uint32_t solid);

@@ -116,31 +116,27 @@ LinePlacement PlaceLineInPicture(const LineImages& images, const ShapedText& tex
     return placement;
 }
 
-// The pixels of a picture of `width` x `height` in `memory` and what they hold: zero-filled
-// where the memory knows that little of them is dirty, else as they are, for the line to write
-// every pixel once instead of clearing the picture and drawing over it. A view of nothing when
-// the memory cannot be had.
-TargetView PictureIn(BitmapMemory& memory, unsigned width, unsigned height, TargetState& state)
+// The pixels of a picture of `width` x `height` in `memory`, zero-filled; a view of nothing
+// when the memory cannot be had. (Writing each pixel once, zeroing only what no glyph is copied
+// onto, measured slower than clearing the block and drawing over it, at every size from 12 to
+// 288 pixels.)
+TargetView PictureIn(BitmapMemory& memory, unsigned width, unsigned height)
 {
     const size_t bytes = size_t{width} * 4 * height;
-    state = memory.BytesToClear(bytes) < bytes / 2 ? TargetState::Clear : TargetState::Unwritten;
-    auto* pixels = reinterpret_cast<uint32_t*>(
-        state == TargetState::Clear ? memory.ZeroFilled(bytes) : memory.Unwritten(bytes));
+    auto* pixels = reinterpret_cast<uint32_t*>(memory.ZeroFilled(bytes));
     if (pixels == nullptr)
         return TargetView{};
     return TargetView{pixels, static_cast<int>(width), static_cast<int>(height),
                       static_cast<ptrdiff_t>(width) * 4};
 }
 
-// Draws the line, its underline and its strike line when asked into `target`, which holds what
-// `state` says.
+// Draws the line, its underline and its strike line when asked into `target`, which is clear.
 void DrawLine(TextEngine& engine, const LineImages& images, const PlacedLine& line,
-              const LinePlacement& placement, unsigned flags, color_t color, TargetView target,
-              TargetState state)
+              const LinePlacement& placement, unsigned flags, color_t color, TargetView target)
 {
     const uint32_t solid = SolidOf(color);
     DrawGlyphs(engine, images, line, placement.penX, placement.penY, target, solid, color.alpha,
-               state);
+               true);
     if ((flags & StyleUnderline) != 0)
         DrawBar(target, placement.underline, solid);
     if ((flags & StyleStrikeline) != 0)
@@ -160,16 +156,14 @@ RasterRefusal DrawLineBitmap(TextRaster& raster, BitmapMemory* memory, TextEngin
         raster.bitmap.reset(CreateARGBBitmapContext(raster.width, raster.height));
         if (!raster.bitmap)
             return RasterRefusal::NoMemory;
-        DrawLine(engine, images, line, placement, flags, color, BitmapTarget(raster.bitmap.get()),
-                 TargetState::Clear);
+        DrawLine(engine, images, line, placement, flags, color, BitmapTarget(raster.bitmap.get()));
         BitmapDrawn(raster.bitmap.get());
         return RasterRefusal::None;
     }
-    TargetState state = TargetState::Clear;
-    const TargetView target = PictureIn(*memory, raster.width, raster.height, state);
+    const TargetView target = PictureIn(*memory, raster.width, raster.height);
     if (target.pixels == nullptr)
         return RasterRefusal::NoMemory;
-    DrawLine(engine, images, line, placement, flags, color, target, state);
+    DrawLine(engine, images, line, placement, flags, color, target);
     // Only the ink's pixels became other than zero: the next picture need clear no more.
     const PixelBox& ink = placement.ink;
     if (!ink.Empty() && ink.left >= 0 && ink.top >= 0)

@@ -1,6 +1,7 @@
-// Drawing a placed line: whatever the target held and however the glyphs are grouped, the
-// pixels are those of an obvious drawing that adds the coverage of each run's grey glyphs in one
-// mask and lays the colour over it once, after the run's colour glyphs.
+// Drawing a placed line: however the glyphs are grouped and whether they are copied onto clear
+// pixels or laid over them, the pixels are those of an obvious drawing that adds the coverage of
+// each run's grey glyphs in one mask and lays the colour over it once, after the run's colour
+// glyphs.
 
 #include "compositor.h"
 #include "line_drawing.h"
@@ -90,7 +91,7 @@ void DrawObviously(const LineImages& images, const PlacedLine& line, double penX
 
 } // namespace
 
-TEST(LineDrawing, DrawsWhatOneMaskPerRunDrawsWhateverTheTargetHeld)
+TEST(LineDrawing, DrawsWhatOneMaskPerRunDraws)
 {
     TextEngine& engine = TextEngine::ForThisThread();
     for (const LineCase& c : kLines) {
@@ -111,18 +112,11 @@ TEST(LineDrawing, DrawsWhatOneMaskPerRunDrawsWhateverTheTargetHeld)
         Target expected{std::vector<uint32_t>(static_cast<size_t>(width) * height, 0), width,
                         height};
         DrawObviously(images, line, penX, penY, expected.View());
-        struct Start {
-            const char* name;
-            TargetState state;
-            uint32_t fill;
-        };
-        for (const Start& start :
-             {Start{"drawn over", TargetState::Drawn, 0}, Start{"clear", TargetState::Clear, 0},
-              Start{"unwritten", TargetState::Unwritten, 0x5A5A5A5A}}) {
-            SCOPED_TRACE(start.name);
-            Target target{std::vector<uint32_t>(static_cast<size_t>(width) * height, start.fill),
-                          width, height};
-            DrawGlyphs(engine, images, line, penX, penY, target.View(), kSolid, 255, start.state);
+        for (const bool clear : {false, true}) {
+            SCOPED_TRACE(clear ? "onto a clear target" : "over what the target held");
+            Target target{std::vector<uint32_t>(static_cast<size_t>(width) * height, 0), width,
+                          height};
+            DrawGlyphs(engine, images, line, penX, penY, target.View(), kSolid, 255, clear);
             EXPECT_EQ(target.pixels, expected.pixels);
         }
         engine.KeepCachesBounded();
