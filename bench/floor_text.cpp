@@ -187,8 +187,8 @@ void ReadText(std::string_view bytes, std::vector<hb_codepoint_t>& text)
         size_t used = bytes[at] == '&' ? ReadReference(bytes.substr(at), character) : 0;
         if (used == 0)
             used = ReadUtf8(bytes.substr(at), character);
-        blank = blank && (character == ' ' || character == '\t' || character == '\n' ||
-                          character == '\r');
+        blank = blank &&
+                (character == ' ' || character == '\t' || character == '\n' || character == '\r');
         text.push_back(character == '\n' || character == '\r' ? ' ' : character);
         at += used;
     }
@@ -282,7 +282,7 @@ struct GlyphImage {
 
 struct Metrics {
     int32_t ascent = 0;
-    int32_t descent = 0; // downward
+    int32_t descent = 0;                         // downward
     int32_t underlinePosition = -kUnitsPerPixel; // above the baseline
     int32_t underlineThickness = kUnitsPerPixel;
 };
@@ -308,7 +308,8 @@ bool IsFont(const Font& font, const char* file, int index)
     FcChar8* path = nullptr;
     int at = 0;
     FcPatternGetInteger(font.pattern.get(), FC_INDEX, 0, &at);
-    return at == index && FcPatternGetString(font.pattern.get(), FC_FILE, 0, &path) == FcResultMatch &&
+    return at == index &&
+           FcPatternGetString(font.pattern.get(), FC_FILE, 0, &path) == FcResultMatch &&
            std::strcmp(reinterpret_cast<const char*>(path), file) == 0;
 }
 
@@ -362,8 +363,8 @@ Metrics MetricsOf(hb_font_t* font)
 // size), as FreeType's load flags and render mode.
 void ReadRenderSettings(Font& font, const FcPattern* sized)
 {
-    FcPatternHandle prepared(FcFontRenderPrepare(nullptr, const_cast<FcPattern*>(sized),
-                                                 font.pattern.get()));
+    FcPatternHandle prepared(
+        FcFontRenderPrepare(nullptr, const_cast<FcPattern*>(sized), font.pattern.get()));
     FcBool antialias = FcTrue, hinting = FcTrue, autohint = FcFalse, bitmaps = FcTrue;
     int style = FC_HINT_SLIGHT;
     if (prepared) {
@@ -712,7 +713,8 @@ struct Bar {
 // The share of pixel [i, i + 1) inside [from, to), in 1/255.
 uint32_t Share(long i, double from, double to)
 {
-    const double inside = std::min(to, static_cast<double>(i) + 1.0) - std::max(from, static_cast<double>(i));
+    const double inside =
+        std::min(to, static_cast<double>(i) + 1.0) - std::max(from, static_cast<double>(i));
     return inside <= 0 ? 0 : static_cast<uint32_t>(std::lround(std::min(inside, 1.0) * 255));
 }
 
@@ -736,7 +738,8 @@ Box InkOf(const Bar& bar)
 
 unsigned RuleWidth(int64_t advance)
 {
-    return static_cast<unsigned>(std::max(0.0, static_cast<double>(advance) / kUnitsPerPixel + kMargin));
+    return static_cast<unsigned>(
+        std::max(0.0, static_cast<double>(advance) / kUnitsPerPixel + kMargin));
 }
 
 unsigned RuleHeight(int32_t lineHeight)
@@ -784,8 +787,8 @@ struct FloorText::Engine {
     void MakeRuns();
     int64_t Shape(FaceFonts& faces);
     void Draw(FaceFonts& faces, int64_t advance);
-    uint32_t* Canvas(unsigned width, unsigned height);
-    void Lay(const GlyphImage& image, long x, long y, bool onClear);
+    bool Canvas(unsigned width, unsigned height);
+    void Lay(const GlyphImage& image, long x, long y, long clearFrom);
     void Fill(const Bar& bar, uint32_t solid);
 };
 
@@ -838,10 +841,10 @@ void FloorText::Engine::ChooseFonts(FaceFonts& faces)
     fontOf.resize(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         const auto previous = static_cast<size_t>(i > 0 ? fontOf[i - 1] : 0);
-        fontOf[i] = text[i] == ' ' && i > 0 && !faces.fonts[previous]->colour &&
-                            faces.hasBlank[previous]
-                        ? fontOf[i - 1]
-                        : FontOf(faces, text[i]);
+        fontOf[i] =
+            text[i] == ' ' && i > 0 && !faces.fonts[previous]->colour && faces.hasBlank[previous]
+                ? fontOf[i - 1]
+                : FontOf(faces, text[i]);
     }
 }
 
@@ -896,9 +899,9 @@ int64_t FloorText::Engine::Shape(FaceFonts& faces)
         hb_buffer_set_direction(hb, run.level % 2 != 0 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
         hb_buffer_set_script(hb, ScriptOf(text, run));
         hb_buffer_set_language(hb, hb_language_get_default());
-        hb_buffer_set_flags(hb, static_cast<hb_buffer_flags_t>(
-                                    (run.begin == 0 ? HB_BUFFER_FLAG_BOT : 0) |
-                                    (run.end == text.size() ? HB_BUFFER_FLAG_EOT : 0)));
+        hb_buffer_set_flags(
+            hb, static_cast<hb_buffer_flags_t>((run.begin == 0 ? HB_BUFFER_FLAG_BOT : 0) |
+                                               (run.end == text.size() ? HB_BUFFER_FLAG_EOT : 0)));
         hb_shape(font.hb.get(), hb, nullptr, 0);
         unsigned count = 0;
         const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(hb, &count);
@@ -913,8 +916,8 @@ int64_t FloorText::Engine::Shape(FaceFonts& faces)
 }
 
 // The kept block as a clear picture of `width` x `height`: every byte of the picture is
-// written, whatever the host left in it.
-uint32_t* FloorText::Engine::Canvas(unsigned width, unsigned height)
+// written, whatever the host left in it. False, with no picture, when there is no memory.
+bool FloorText::Engine::Canvas(unsigned width, unsigned height)
 {
     const size_t bytes = size_t{width} * height * 4;
     if (bytes > blockBytes) {
@@ -922,14 +925,19 @@ uint32_t* FloorText::Engine::Canvas(unsigned width, unsigned height)
         block.reset(static_cast<uint8_t*>(std::aligned_alloc(kBlockAlignment, rounded)));
         blockBytes = block ? rounded : 0;
     }
+    if (!block) {
+        picture = FloorPicture{};
+        return false;
+    }
     std::memset(block.get(), 0, bytes);
     picture = FloorPicture{block.get(), width, height};
-    return reinterpret_cast<uint32_t*>(block.get());
+    return true;
 }
 
-// Lays `image` with its top-left pixel at (x, y): copied where the pixels under it are known
-// clear, laid over otherwise; what falls outside the picture is cut.
-void FloorText::Engine::Lay(const GlyphImage& image, long x, long y, bool onClear)
+// Lays `image` with its top-left pixel at (x, y): copied onto the columns from `clearFrom` on,
+// which nothing was drawn into yet, laid over the pixels left of them; what falls outside the
+// picture is cut.
+void FloorText::Engine::Lay(const GlyphImage& image, long x, long y, long clearFrom)
 {
     auto* pixels = reinterpret_cast<uint32_t*>(block.get());
     const long width = picture.width;
@@ -937,15 +945,16 @@ void FloorText::Engine::Lay(const GlyphImage& image, long x, long y, bool onClea
     const long top = std::max(0L, y), bottom = std::min<long>(picture.height, y + image.height);
     if (right <= left)
         return;
+    const long split = std::clamp(clearFrom, left, right);
     for (long row = top; row < bottom; ++row) {
         const uint32_t* from = image.pixels.data() + (row - y) * image.width + (left - x);
         uint32_t* to = pixels + row * width + left;
-        if (onClear) {
-            std::memcpy(to, from, static_cast<size_t>(right - left) * 4);
-            continue;
+        for (long i = 0; i < split - left; ++i) {
+            if (from[i] != 0)
+                to[i] = Over(from[i], to[i]);
         }
-        for (long i = 0; i < right - left; ++i)
-            to[i] = Over(from[i], to[i]);
+        std::memcpy(to + (split - left), from + (split - left),
+                    static_cast<size_t>(right - split) * 4);
     }
 }
 
@@ -1006,7 +1015,8 @@ void FloorText::Engine::Draw(FaceFonts& faces, int64_t advance)
     const Metrics& first = faces.fonts[0]->metrics;
     const int64_t start = std::min<int64_t>(extentLeft, 0);
     const int64_t length = std::max(anyExtent ? extentRight - extentLeft : 0, advance);
-    const double underlineTop = penY - static_cast<double>(first.underlinePosition) / kUnitsPerPixel;
+    const double underlineTop =
+        penY - static_cast<double>(first.underlinePosition) / kUnitsPerPixel;
     Bar underline{static_cast<double>(start) / kUnitsPerPixel, underlineTop,
                   static_cast<double>(start + length) / kUnitsPerPixel,
                   underlineTop + static_cast<double>(first.underlineThickness) / kUnitsPerPixel};
@@ -1021,8 +1031,9 @@ void FloorText::Engine::Draw(FaceFonts& faces, int64_t advance)
     const long growTop = ink.Empty() ? 0 : Grown(-ink.top);
     const long growRight = ink.Empty() ? 0 : Grown(ink.right - ruleWidth);
     const long growBottom = ink.Empty() ? 0 : Grown(ink.bottom - ruleHeight);
-    Canvas(static_cast<unsigned>(ruleWidth + growLeft + growRight),
-           static_cast<unsigned>(ruleHeight + growTop + growBottom));
+    if (!Canvas(static_cast<unsigned>(ruleWidth + growLeft + growRight),
+                static_cast<unsigned>(ruleHeight + growTop + growBottom)))
+        return;
 
     const double penX = static_cast<double>(growLeft);
     const double pen = penY + static_cast<double>(growTop);
@@ -1033,7 +1044,7 @@ void FloorText::Engine::Draw(FaceFonts& faces, int64_t advance)
             continue;
         const long x = Rounded(penX + static_cast<double>(glyph.x) / kUnitsPerPixel) + image.left;
         const long y = Rounded(pen + static_cast<double>(glyph.y) / kUnitsPerPixel) + image.top;
-        Lay(image, x, y, x >= drawnRight);
+        Lay(image, x, y, drawnRight);
         drawnRight = std::max(drawnRight, x + image.width);
     }
     const uint32_t solid = Premultiplied(markup.colour);
