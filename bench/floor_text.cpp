@@ -1089,4 +1089,10 @@ FloorPicture FloorText::Picture() const
     return engine_->picture;
 }
 
+void FloorText::WriteOver()
+{
+    if (engine_->block)
+        std::memset(engine_->block.get(), 0x5A, engine_->blockBytes);
+}
+
 } // namespace marquill_bench

@@ -23,8 +23,9 @@ struct FloorPicture {
 // then the fallback fonts fontconfig sorts for it, resolved when the face is first asked for),
 // fribidi only for text with right-to-left characters, each run shaped with a kept HarfBuzz
 // font and a reused buffer, glyphs from a flat per-font array of images kept tinted in the
-// title's colour, and the picture written whole into one kept block. Not a product: no tabs,
-// no boxes for characters no font has (the first font's missing glyph is drawn), no limits.
+// title's colour, and the picture written whole (cleared, then drawn) into one kept block. Not a
+// product: no tabs, no boxes for characters no font has (the first font's missing glyph is drawn),
+// no limits.
 class FloorText {
 public:
     FloorText();
@@ -38,6 +39,10 @@ public:
 
     // The last picture drawn; valid until the next Render. Empty before the first.
     FloorPicture Picture() const;
+
+    // Writes over every byte of the kept block, as a host may write over the frame it was
+    // handed; the next Render must draw as if it had not.
+    void WriteOver();
 
 private:
     struct Engine;

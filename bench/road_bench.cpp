@@ -174,15 +174,17 @@ InkBox InkOf(const unsigned char* rows, unsigned width, unsigned height)
     return box.right == 0 ? InkBox{} : box;
 }
 
-// Whether the floor draws `markup` as the module does: a picture of the same size whose ink
-// box lies within a pixel of the module's on each side (antialiasing and scaling differ).
-// Says how it differs on stderr when it does not.
+// Whether the floor draws `markup` as the module does, over whatever the host wrote into its
+// memory: a picture of the same size whose ink box lies within a pixel of the module's on each
+// side (antialiasing and scaling differ). Says how it differs on stderr when it does not.
 bool FloorDrawsAsModule(FloorText& floor, const std::string& markup)
 {
     LoadedModule module;
     module.SetHTML(markup.c_str());
     const std::vector<unsigned char> drawn = module.Picture();
-    if (drawn.size() < 8 || !floor.Render(markup)) {
+    const bool rendered = floor.Render(markup);
+    floor.WriteOver();
+    if (drawn.size() < 8 || !rendered || !floor.Render(markup)) {
         std::fprintf(stderr, "road_bench: no picture of %s\n", markup.c_str());
         return false;
     }
