@@ -133,10 +133,15 @@ void PlanMask(LinePlan& plan, size_t first, size_t count, const PixelBox& box)
 // mask over the whole run would give it.
 void PlanOverlappingGroups(LinePlan& plan, size_t first, size_t end)
 {
-    const auto begin = plan.placed.begin();
-    std::stable_sort(
-        begin + static_cast<ptrdiff_t>(first), begin + static_cast<ptrdiff_t>(end),
-        [](const PlacedImage& a, const PlacedImage& b) { return a.box.left < b.box.left; });
+    // By their left edges, in place and keeping the order of equal edges; a run's images come
+    // nearly in order already (std::stable_sort would take a buffer from the heap).
+    for (size_t i = first + 1; i < end; ++i) {
+        const PlacedImage image = plan.placed[i];
+        size_t j = i;
+        for (; j > first && plan.placed[j - 1].box.left > image.box.left; --j)
+            plan.placed[j] = plan.placed[j - 1];
+        plan.placed[j] = image;
+    }
     while (first < end) {
         PixelBox box = plan.placed[first].box;
         size_t last = first + 1;
@@ -275,8 +280,8 @@ void DrawPlan(const Drawing& drawing, const LinePlan& plan)
 // over the box of pixels it touches.
 struct BarCoverage {
     PixelBox box;
-    std::vector<uint8_t> alpha; // rows of box width
-    PixelBox ink;               // the pixels whose coverage is not 0
+    std::vector<uint8_t>* alpha = nullptr; // rows of box width, when asked for
+    PixelBox ink;                          // the pixels whose coverage is not 0
 };
 
 // The share (in 1/256 pixel) that pixel `i` of `count` pixels from `first` gets of the span
@@ -320,8 +325,9 @@ std::pair<int64_t, int64_t> InkedPart(const Span& span, int64_t other)
     return {begin, end};
 }
 
-// With `withAlpha` false only the boxes are found.
-BarCoverage CoverageOf(const Bar& bar, bool withAlpha)
+// The coverage's bytes go into `alpha` (its earlier contents replaced); with `alpha` null only
+// the boxes are found.
+BarCoverage CoverageOf(const Bar& bar, std::vector<uint8_t>* alpha)
 {
     // The near edges on the grid, the far ones that plus the size on the grid, as a rectangle
     // made of a corner and relative moves is.
@@ -348,12 +354,13 @@ BarCoverage CoverageOf(const Bar& bar, bool withAlpha)
     coverage.ink =
         PixelBox{static_cast<long>(columns.first + left), static_cast<long>(rows.first + top),
                  static_cast<long>(columns.first + right), static_cast<long>(rows.first + bottom)};
-    if (!withAlpha)
+    if (alpha == nullptr)
         return coverage;
     const auto width = static_cast<size_t>(columns.count);
-    coverage.alpha.resize(width * static_cast<size_t>(rows.count));
+    alpha->resize(width * static_cast<size_t>(rows.count));
+    coverage.alpha = alpha;
     for (int64_t row = 0; row < rows.count; ++row) {
-        uint8_t* out = coverage.alpha.data() + static_cast<size_t>(row) * width;
+        uint8_t* out = alpha->data() + static_cast<size_t>(row) * width;
         const auto value = [&](int64_t column) {
             return static_cast<uint8_t>(
                 std::min<int64_t>(columns.Share(column) * rows.Share(row) / kBarGrid, 255));
@@ -434,7 +441,7 @@ PixelBox GlyphInk(const LineImages& images, const PlacedLine& line, double penX,
 
 PixelBox BarInk(const Bar& bar)
 {
-    return CoverageOf(bar, false).ink;
+    return CoverageOf(bar, nullptr).ink;
 }
 
 void DrawGlyphs(TextEngine& engine, const LineImages& images, const PlacedLine& line, double penX,
@@ -453,13 +460,13 @@ void DrawGlyphs(TextEngine& engine, const LineImages& images, const PlacedLine& 
 
 void DrawBar(TargetView target, const Bar& bar, uint32_t solid)
 {
-    BarCoverage coverage = CoverageOf(bar, true);
-    if (coverage.alpha.empty())
+    thread_local std::vector<uint8_t> alpha;
+    const BarCoverage coverage = CoverageOf(bar, &alpha);
+    if (coverage.alpha == nullptr || alpha.empty())
         return;
     const PixelBox& box = coverage.box;
     const auto width = static_cast<int>(box.right - box.left);
-    const MaskView mask{coverage.alpha.data(), width, static_cast<int>(box.bottom - box.top),
-                        width};
+    const MaskView mask{alpha.data(), width, static_cast<int>(box.bottom - box.top), width};
     CompositeSolidOverMask(target, mask, static_cast<int>(box.left), static_cast<int>(box.top),
                            solid,
                            PixelBounds{static_cast<int>(box.left), static_cast<int>(box.top),

@@ -51,9 +51,13 @@ struct ShapedText {
     int32_t tabWidth = 0; // 8 blanks of the face asked for
 };
 
-// Shapes `text` (well-formed UTF-8, without NUL) in the fonts of `fonts` at `size` pixels.
+// Shapes `text` (well-formed UTF-8, without NUL) in the fonts of `fonts` at `size` pixels. The
+// second form shapes it into `shaped`, whose earlier contents it replaces and whose memory it
+// reuses.
 ShapedText ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& fonts,
                      unsigned size);
+void ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& fonts, unsigned size,
+               ShapedText& shaped);
 
 // A glyph on a placed line: its pen position from the line's origin (x rightward, y downward
 // from the baseline), in layout units.

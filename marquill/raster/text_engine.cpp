@@ -161,10 +161,10 @@ FallbackFonts& TextEngine::FontsFor(const ResolvedFace& face)
 
 FontFace* TextEngine::FaceOf(const FontCandidate& font)
 {
-    std::string key = font.file;
-    key.push_back('\0');
-    key += std::to_string(font.index);
-    auto found = faces_.find(key);
+    lookupKey_.assign(font.file);
+    lookupKey_.push_back('\0');
+    lookupKey_ += std::to_string(font.index);
+    auto found = faces_.find(lookupKey_);
     if (found == faces_.end()) {
         OpenFace open;
         if (library_)
@@ -172,7 +172,7 @@ FontFace* TextEngine::FaceOf(const FontCandidate& font)
         open.number = ++faceNumbers_;
         if (open.face)
             open.face->SetNumber(open.number);
-        found = faces_.emplace(std::move(key), std::move(open)).first;
+        found = faces_.emplace(lookupKey_, std::move(open)).first;
     }
     found->second.lastUse = ++clock_;
     return found->second.face.get();

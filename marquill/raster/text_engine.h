@@ -161,7 +161,7 @@ private:
     uint64_t pinSpan_ = 1; // the current look-up span (PinFromHere)
     uint64_t faceNumbers_ = 0;
 
-    std::string lookupKey_; // reused for each look-up of a resolution
+    std::string lookupKey_; // reused for each look-up of a resolution or a face
     std::unordered_map<std::string, ResolvedFace> resolved_;
     std::unordered_map<std::string, KeptList> lists_;
     std::unordered_map<std::string, OpenFace> faces_; // file + NUL + index

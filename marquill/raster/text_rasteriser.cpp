@@ -173,7 +173,13 @@ RasterRefusal DrawLineBitmap(TextRaster& raster, BitmapMemory* memory, TextEngin
     return RasterRefusal::None;
 }
 
-// The line being drawn and its images, kept for the next line of this thread.
+// The text being drawn, its line and the line's images, kept for the next line of this thread.
+ShapedText& ShapedScratch()
+{
+    thread_local ShapedText text;
+    return text;
+}
+
 PlacedLine& LineScratch()
 {
     thread_local PlacedLine line;
@@ -197,7 +203,8 @@ TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::strin
         const std::string& laidOut = LaidOutText(text, scratch, LineBreaks::AsBlanks);
         const ResolvedFace& face =
             engine.LineFace(faceName, (flags & StyleBold) != 0, (flags & StyleItalic) != 0);
-        const ShapedText shaped = ShapeText(engine, laidOut, engine.FontsFor(face), size);
+        ShapedText& shaped = ShapedScratch();
+        ShapeText(engine, laidOut, engine.FontsFor(face), size, shaped);
         PlacedLine& line = LineScratch();
         PlaceLine(shaped, 0, laidOut.size(), line);
         LineImages& images = ImagesScratch();
