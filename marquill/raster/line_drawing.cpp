@@ -106,6 +106,16 @@ struct LinePlan {
     bool targetClear = false;
 };
 
+// The plan of the line being drawn, kept for the next line of this thread.
+// Reached through a call that is not inlined: in a loadable module every access to a
+// thread's own storage is a call into the dynamic loader, and code that holds the reference this
+// returns makes that call once instead of at every use.
+[[gnu::noinline]] LinePlan& ThisThreadsPlan()
+{
+    thread_local LinePlan plan;
+    return plan;
+}
+
 // Plans image `i` of the plan on its own: copied where the pixels under it are clear and it is
 // grey and small enough, laid over otherwise.
 void PlanOnItsOwn(LinePlan& plan, size_t i)
@@ -225,7 +235,10 @@ void DrawCopy(const Drawing& drawing, const PlacedImage& placed)
 }
 
 // The coverage mask of groups of overlapping glyphs, kept between them up to kKeptMaskBytes.
-std::vector<uint8_t>& MaskBytes()
+// Reached through a call that is not inlined: in a loadable module every access to a
+// thread's own storage is a call into the dynamic loader, and code that holds the reference this
+// returns makes that call once instead of at every use.
+[[gnu::noinline]] std::vector<uint8_t>& MaskBytes()
 {
     thread_local std::vector<uint8_t> bytes;
     return bytes;
@@ -373,6 +386,16 @@ BarCoverage CoverageOf(const Bar& bar, std::vector<uint8_t>* alpha)
     return coverage;
 }
 
+// The coverage of the bar being drawn, kept for the next bar of this thread.
+// Reached through a call that is not inlined: in a loadable module every access to a
+// thread's own storage is a call into the dynamic loader, and code that holds the reference this
+// returns makes that call once instead of at every use.
+[[gnu::noinline]] std::vector<uint8_t>& BarAlpha()
+{
+    thread_local std::vector<uint8_t> alpha;
+    return alpha;
+}
+
 } // namespace
 
 // The underline runs from the pen, or from the ink's left where that is further left, as long
@@ -448,7 +471,7 @@ void DrawGlyphs(TextEngine& engine, const LineImages& images, const PlacedLine& 
                 double penY, TargetView target, uint32_t solid, uint8_t colourAlpha,
                 bool targetClear)
 {
-    thread_local LinePlan plan;
+    LinePlan& plan = ThisThreadsPlan();
     plan.placed.clear();
     plan.steps.clear();
     plan.drawnRight = std::numeric_limits<long>::min();
@@ -460,7 +483,7 @@ void DrawGlyphs(TextEngine& engine, const LineImages& images, const PlacedLine& 
 
 void DrawBar(TargetView target, const Bar& bar, uint32_t solid)
 {
-    thread_local std::vector<uint8_t> alpha;
+    std::vector<uint8_t>& alpha = BarAlpha();
     const BarCoverage coverage = CoverageOf(bar, &alpha);
     if (coverage.alpha == nullptr || alpha.empty())
         return;

@@ -382,10 +382,24 @@ struct ShapingScratch {
     std::vector<int> listIndex;
 };
 
-ShapingScratch& ThisThreadsScratch()
+// Reached through a call that is not inlined: in a loadable module every access to a
+// thread's own storage is a call into the dynamic loader, and code that holds the reference this
+// returns makes that call once instead of at every use.
+[[gnu::noinline]] ShapingScratch& ThisThreadsScratch()
 {
     thread_local ShapingScratch scratch;
     return scratch;
+}
+
+// The parts of the runs on the line being placed, kept for the next line of this thread.
+// Reached through a call that is not inlined: in a loadable module every access to a
+// thread's own storage is a call into the dynamic loader, and code that holds the reference this
+// returns makes that call once instead of at every use.
+template <typename Part>
+[[gnu::noinline]] std::vector<Part>& LineParts()
+{
+    thread_local std::vector<Part> parts;
+    return parts;
 }
 
 } // namespace
@@ -520,7 +534,7 @@ void PlaceLine(const ShapedText& text, size_t begin, size_t end, PlacedLine& lin
         size_t first;
         size_t last; // exclusive, indexes into run->glyphs
     };
-    thread_local std::vector<Part> parts;
+    std::vector<Part>& parts = LineParts<Part>();
     parts.clear();
     for (const GlyphRun& run : text.runs) {
         if (run.end <= begin || run.begin >= end)

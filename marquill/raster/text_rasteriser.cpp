@@ -173,23 +173,22 @@ RasterRefusal DrawLineBitmap(TextRaster& raster, BitmapMemory* memory, TextEngin
     return RasterRefusal::None;
 }
 
-// The text being drawn, its line and the line's images, kept for the next line of this thread.
-ShapedText& ShapedScratch()
-{
-    thread_local ShapedText text;
-    return text;
-}
+// The text being drawn, laid out, shaped and placed, and the images of its glyphs, kept for
+// the next line of this thread.
+struct LineScratch {
+    std::string laidOut;
+    ShapedText shaped;
+    PlacedLine line;
+    LineImages images;
+};
 
-PlacedLine& LineScratch()
+// Reached through a call that is not inlined: in a loadable module every access to a
+// thread's own storage is a call into the dynamic loader, and code that holds the reference this
+// returns makes that call once instead of at every use.
+[[gnu::noinline]] LineScratch& ThisThreadsLine()
 {
-    thread_local PlacedLine line;
-    return line;
-}
-
-LineImages& ImagesScratch()
-{
-    thread_local LineImages images;
-    return images;
+    thread_local LineScratch scratch;
+    return scratch;
 }
 
 } // namespace
@@ -199,15 +198,15 @@ TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::strin
 {
     flags &= kReadFlags;
     return Rasterise(fontSize, text, [&](TextEngine& engine, unsigned size, TextRaster& raster) {
-        thread_local std::string scratch;
-        const std::string& laidOut = LaidOutText(text, scratch, LineBreaks::AsBlanks);
+        LineScratch& scratch = ThisThreadsLine();
+        const std::string& laidOut = LaidOutText(text, scratch.laidOut, LineBreaks::AsBlanks);
         const ResolvedFace& face =
             engine.LineFace(faceName, (flags & StyleBold) != 0, (flags & StyleItalic) != 0);
-        ShapedText& shaped = ShapedScratch();
+        ShapedText& shaped = scratch.shaped;
         ShapeText(engine, laidOut, engine.FontsFor(face), size, shaped);
-        PlacedLine& line = LineScratch();
+        PlacedLine& line = scratch.line;
         PlaceLine(shaped, 0, laidOut.size(), line);
-        LineImages& images = ImagesScratch();
+        LineImages& images = scratch.images;
         ResolveImages(engine, shaped, line, images);
         const LinePlacement placement = PlaceLineInPicture(images, shaped, line, flags);
         raster.grown = placement.grown;
