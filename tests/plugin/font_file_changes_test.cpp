@@ -74,7 +74,8 @@ public:
 private:
     std::string Configuration() const
     {
-        return "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+        return "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM "
+               "\"urn:fontconfig:fonts.dtd\">\n"
                "<fontconfig>\n  <dir>" +
                folder_ / "fonts" + "</dir>\n  <cachedir>" + folder_ / "cache" +
                "</cachedir>\n"
@@ -166,10 +167,10 @@ bool ReplacedByFolder(const std::string& path)
 
 // What the second title is drawn as once the file changed.
 enum class Expect {
-    Sans,        // DejaVu Sans still: the file holds it again
-    Serif,       // DejaVu Serif, which the file holds now
-    Fallback,    // Liberation Sans, the next font of the list: the file holds no font
-    AnyPicture,  // a picture of some ink, or a refusal that keeps the first picture
+    Sans,       // DejaVu Sans still: the file holds it again
+    Serif,      // DejaVu Serif, which the file holds now
+    Fallback,   // Liberation Sans, the next font of the list: the file holds no font
+    AnyPicture, // a picture of some ink, or a refusal that keeps the first picture
 };
 
 struct Change {
