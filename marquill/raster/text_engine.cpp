@@ -211,10 +211,13 @@ FontFace* TextEngine::FaceOf(const FontCandidate& font)
     key.push_back('\0');
     key += std::to_string(font.index);
     auto found = faces_.find(key);
-    if (found == faces_.end())
+    if (found == faces_.end()) {
         found = faces_.emplace(std::move(key), Opened(font)).first;
-    else if (found->second.checkedIn != rasterisation_)
-        FollowFileOf(font, found->second);
+    } else if (found->second.checkedIn != rasterisation_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - found->second.lookedAt >= kFontFileLookInterval)
+            FollowFileOf(font, found->second);
+    }
     found->second.checkedIn = rasterisation_;
     found->second.lastUse = ++clock_;
     return found->second.face.get();
@@ -223,6 +226,7 @@ FontFace* TextEngine::FaceOf(const FontCandidate& font)
 TextEngine::OpenFace TextEngine::Opened(const FontCandidate& font)
 {
     OpenFace open;
+    open.lookedAt = std::chrono::steady_clock::now();
     if (library_)
         open.face = FontFace::Open(library_.get(), font.file, font.index);
     open.number = ++faceNumbers_;
@@ -237,6 +241,7 @@ TextEngine::OpenFace TextEngine::Opened(const FontCandidate& font)
 
 void TextEngine::FollowFileOf(const FontCandidate& font, OpenFace& open)
 {
+    open.lookedAt = std::chrono::steady_clock::now();
     if (IdentityOf(font.file) == open.identity)
         return;
     if (open.face)

@@ -30,6 +30,10 @@ inline constexpr uint64_t kGlyphCacheBudget = uint64_t{40} * 1024 * 1024;
 inline constexpr size_t kMaxKeptFaces = 32;
 // The bytes of the faces kept open between rasterisations, their files' bytes included.
 inline constexpr uint64_t kFaceBudget = uint64_t{48} * 1024 * 1024;
+// How often at most a face's file is looked at to see whether it changed: a look (one stat)
+// costs about a tenth of a warm one-font title, so titles drawn at video rates look at a file
+// every few titles. Until then a face draws from the bytes it read.
+inline constexpr std::chrono::milliseconds kFontFileLookInterval{250};
 // Bytes of glyph images let go after which the heap's free memory is handed back.
 inline constexpr uint64_t kFreedBytesBeforeTrim = uint64_t{16} * 1024 * 1024;
 // Fallback lists kept between rasterisations.
@@ -84,10 +88,11 @@ public:
     FallbackFonts& FontsFor(const FaceRequest& face);
 
     // The face of `font`, opened on first use; null when the file cannot be read as a font.
-    // On its first use in a rasterisation the file's identity is looked at (one stat): a face
-    // whose file changed is opened again from the file as it is now, and once the
-    // rasterisation is done fontconfig's configuration is loaded again and the fallback lists
-    // start afresh. Valid until KeepCachesBounded().
+    // On its first use in a rasterisation, when kFontFileLookInterval has passed since it was
+    // last looked at, the file's identity is looked at (one stat): a face whose file changed is
+    // opened again from the file as it is now, and once the rasterisation is done fontconfig's
+    // configuration is loaded again and the fallback lists start afresh. Valid until
+    // KeepCachesBounded().
     FontFace* FaceOf(const FontCandidate& font);
     // The number the engine gave `face`, for glyph keys.
     uint64_t FaceNumber(const FontFace* face) const;
@@ -135,7 +140,8 @@ private:
         std::optional<FontFileIdentity> identity; // of the file read, or looked at; none: no file
         uint64_t number = 0;
         uint64_t lastUse = 0;
-        uint64_t checkedIn = 0; // the rasterisation that last looked at the file
+        uint64_t checkedIn = 0;                         // the last rasterisation that used it
+        std::chrono::steady_clock::time_point lookedAt; // when its file was last looked at
     };
     struct KeptList {
         std::unique_ptr<FallbackFonts> fonts;

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +42,9 @@ const std::string kLiberation = kFontFolder + "liberation2/LiberationSans-Regula
 // another size, so that it needs glyphs and metrics the first did not.
 const char* const kFirst = "<font face=\"DejaVu Sans\" size=\"40\">Hamburg</font>";
 const char* const kSecond = "<font face=\"DejaVu Sans\" size=\"33\">fonstiv &amp; quartz</font>";
+// The module looks at a font file to see whether it changed at most every quarter second, when
+// a title uses the font; a title drawn this long after the change sees it.
+constexpr std::chrono::milliseconds kLookedAtAgainWithin{300};
 
 // The scratch folder of fonts and the configuration listing it, made once for the program
 // before the module is loaded, so that fontconfig reads this configuration first.
@@ -247,6 +251,7 @@ TEST_F(FontFileChanges, DrawWhatTheFileHoldsNowOnceItChangesBetweenTitles)
             ASSERT_TRUE(change.apply(fonts.Victim()));
             // The picture shown stays what it was.
             EXPECT_TRUE(SamePicture(ReadPicture(text.Read()), *firstSans_));
+            std::this_thread::sleep_for(kLookedAtAgainWithin);
             // Twice: the title during which the change is seen, and the one after, once the
             // configuration has been loaded again.
             for (int round = 0; round < 2; ++round) {
