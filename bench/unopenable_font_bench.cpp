@@ -51,17 +51,18 @@ BENCHMARK(LayOut)->Name("Unopenable")->Arg(4000)->Arg(8000)->Arg(16000)->Arg(320
 int main(int argc, char** argv)
 {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / ("marquill-bench-" + std::to_string(getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("marquill-bench-" + std::to_string(getpid()));
     fs::create_directories(folder / "fonts");
     fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", folder / "fonts/victim.ttf");
     fs::copy_file("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
                   folder / "fonts/LiberationSans-Regular.ttf");
-    marquill_test::WriteFile((folder / "fonts.conf").string(),
-                             "<?xml version=\"1.0\"?>\n<fontconfig><dir>" +
-                                 (folder / "fonts").string() + "</dir><cachedir>" +
-                                 (folder / "cache").string() +
-                                 "</cachedir><alias><family>DejaVu Sans</family><default>"
-                                 "<family>Liberation Sans</family></default></alias></fontconfig>\n");
+    marquill_test::WriteFile(
+        (folder / "fonts.conf").string(),
+        "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + (folder / "fonts").string() +
+            "</dir><cachedir>" + (folder / "cache").string() +
+            "</cachedir><alias><family>DejaVu Sans</family><default>"
+            "<family>Liberation Sans</family></default></alias></fontconfig>\n");
     ::setenv("FONTCONFIG_FILE", (folder / "fonts.conf").c_str(), 1);
     FcInit();
     fs::remove(folder / "fonts/victim.ttf");

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -295,5 +296,52 @@ TEST_F(FontFileChanges, LeaveTheTextOfAListedFontThatCannotBeOpenedToTheNextFont
         ASSERT_TRUE(change.apply(fonts.Victim()));
         EXPECT_TRUE(SamePicture(Drawn(kSecond), Second(Expect::Fallback)));
     }
+    fonts.Restore();
+}
+
+// A thread drawing titles that each need new glyphs while the font file under it is cut and
+// written again in place, over and over: every title ends in a picture or a refusal.
+TEST_F(FontFileChanges, KeepDrawingWhileTheFileIsCutAndWrittenAgainUnderThem)
+{
+    const ScratchFonts& fonts = TheScratchFonts();
+    fonts.Restore();
+    const std::string whole = marquill_test::ReadFile(kSans);
+    std::atomic<bool> done{false};
+    std::atomic<int> drawn{0};
+    std::thread drawer([&] {
+        TextSource text;
+        ASSERT_TRUE(text.ok());
+        // Eight characters a title from U+0100 on, at a size one larger each time round.
+        for (unsigned title = 0; !done.load(); ++title) {
+            const unsigned first = 0x100 + title * 8 % 0x2400;
+            std::string markup = "<font face=\"DejaVu Sans\" size=\"" +
+                                 std::to_string(12 + title * 8 / 0x2400) + "\">";
+            for (unsigned c = first; c < first + 8; ++c)
+                markup += "&#" + std::to_string(c) + ";";
+            markup += "</font>";
+            if (!text.SetHTML(markup.c_str()))
+                continue;
+            EXPECT_TRUE(marquill_test::IsPremultiplied(ReadPicture(text.Read())));
+            ++drawn;
+        }
+    });
+    // The face opened from the whole file first (the drawer gives up only on a failure).
+    const auto start = std::chrono::steady_clock::now();
+    while (drawn.load() == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+        std::this_thread::yield();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    for (size_t round = 0; std::chrono::steady_clock::now() < end; ++round) {
+        const size_t cut[] = {0, 4096, whole.size() / 2};
+        if (!Truncated(fonts.Victim(), static_cast<off_t>(cut[round % 3]))) {
+            ADD_FAILURE() << "cannot cut " << fonts.Victim();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        marquill_test::WriteFile(fonts.Victim(), whole);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    done = true;
+    drawer.join();
+    EXPECT_GT(drawn.load(), 0);
     fonts.Restore();
 }

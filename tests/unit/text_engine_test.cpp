@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -87,6 +88,17 @@ TEST(TextEngine, CountsItsCachesWithinTheBoundAndDrawsTheSameAfterLettingGo)
             Render(24, "Face", "No Such Face " + std::to_string(i));
         EXPECT_LE(TextEngine::ForThisThread().CachedBytes(), kTextCacheBound);
         EXPECT_EQ(Render(48, "Hello gjpqy"), first);
+    });
+}
+
+// A face holds its font file's bytes, which the engine counts in what it keeps.
+TEST(TextEngine, CountsTheBytesOfTheFontFilesItsFacesHold)
+{
+    OnFreshThread([] {
+        const uint64_t before = TextEngine::ForThisThread().CachedBytes();
+        Render(48, "Hg");
+        EXPECT_GE(TextEngine::ForThisThread().CachedBytes() - before,
+                  std::filesystem::file_size("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     });
 }
 
