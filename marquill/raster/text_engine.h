@@ -34,6 +34,8 @@ inline constexpr uint64_t kFaceBudget = uint64_t{48} * 1024 * 1024;
 // costs about a tenth of a warm one-font title, so titles drawn at video rates look at a file
 // every few titles. Until then a face draws from the bytes it read.
 inline constexpr std::chrono::milliseconds kFontFileLookInterval{250};
+// Glyph images and faces leave room in the engine's bound for the lists and resolutions.
+static_assert(kGlyphCacheBudget + kFaceBudget + uint64_t{16} * 1024 * 1024 <= kTextCacheBound);
 // Bytes of glyph images let go after which the heap's free memory is handed back.
 inline constexpr uint64_t kFreedBytesBeforeTrim = uint64_t{16} * 1024 * 1024;
 // Fallback lists kept between rasterisations.
