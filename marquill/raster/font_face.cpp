@@ -1,10 +1,18 @@
 #include "font_face.h"
 
 #include "compositor.h"
+#include "render_limits.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 
 namespace TavrinBased {
 
@@ -66,7 +74,143 @@ std::vector<uint32_t> ColourPixels(const FT_Bitmap& bitmap)
     return pixels;
 }
 
+FontFileIdentity IdentityFromStatus(const struct stat& status)
+{
+    FontFileIdentity identity;
+    identity.device = status.st_dev;
+    identity.inode = status.st_ino;
+    identity.size = status.st_size;
+    identity.modified = status.st_mtim;
+    identity.changed = status.st_ctim;
+    return identity;
+}
+
+bool SameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The file descriptor of an open file, closed when it goes.
+class OpenFile {
+public:
+    explicit OpenFile(const std::string& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~OpenFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The content of `file`, with the identity it had as the reading began; null when it is no
+// regular file, cannot be read or is longer than kMaxFontFileBytes. A file that shrinks while it
+// is read gives what was read; one that grows, its first bytes up to the size it had. Either way
+// the identity is that of before, so the next look at the file finds it changed.
+std::shared_ptr<FontFileBytes> ReadFontFile(const std::string& file)
+{
+    const OpenFile in(file);
+    struct stat status;
+    if (in.fd() < 0 || ::fstat(in.fd(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size < 0 || static_cast<uint64_t>(status.st_size) > kMaxFontFileBytes)
+        return nullptr;
+    auto read = std::make_shared<FontFileBytes>();
+    read->identity = IdentityFromStatus(status);
+    read->bytes.resize(static_cast<size_t>(status.st_size));
+    size_t filled = 0;
+    while (filled < read->bytes.size()) {
+        const ssize_t got =
+            ::read(in.fd(), read->bytes.data() + filled, read->bytes.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        filled += static_cast<size_t>(got);
+    }
+    read->bytes.resize(filled);
+    read->bytes.shrink_to_fit();
+    return read;
+}
+
+// The font files whose bytes some face holds, by path: each with the bytes of its latest read,
+// for as long as a face holds them. Shared by every thread's engine.
+class SharedFontFiles {
+public:
+    std::shared_ptr<const FontFileBytes> Find(const std::string& file,
+                                              const FontFileIdentity& identity)
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        const auto found = files_.find(file);
+        if (found == files_.end())
+            return nullptr;
+        std::shared_ptr<const FontFileBytes> bytes = found->second.lock();
+        return bytes && bytes->identity == identity ? bytes : nullptr;
+    }
+
+    // Keeps `bytes` as the latest of `file`, and forgets the files that no face holds any more.
+    void Keep(const std::string& file, const std::shared_ptr<const FontFileBytes>& bytes)
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        std::erase_if(files_, [](const auto& entry) { return entry.second.expired(); });
+        files_[file] = bytes;
+    }
+
+private:
+    std::mutex lock_;
+    std::unordered_map<std::string, std::weak_ptr<const FontFileBytes>> files_;
+};
+
+SharedFontFiles& TheSharedFontFiles()
+{
+    // Never destroyed: a thread's engine may let its faces go after the process's statics are.
+    static SharedFontFiles* const files = new SharedFontFiles;
+    return *files;
+}
+
+// HarfBuzz's blob over `file`'s bytes, holding a reference to them for as long as it lives.
+HbBlobPtr BlobOver(const std::shared_ptr<const FontFileBytes>& file)
+{
+    auto* held = new std::shared_ptr<const FontFileBytes>(file);
+    return HbBlobPtr(hb_blob_create(file->bytes.data(), static_cast<unsigned>(file->bytes.size()),
+                                    HB_MEMORY_MODE_READONLY, held, [](void* reference) {
+                                        delete static_cast<std::shared_ptr<const FontFileBytes>*>(
+                                            reference);
+                                    }));
+}
+
 } // namespace
+
+bool operator==(const FontFileIdentity& a, const FontFileIdentity& b)
+{
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           SameTime(a.modified, b.modified) && SameTime(a.changed, b.changed);
+}
+
+std::optional<FontFileIdentity> IdentityOf(const std::string& file)
+{
+    struct stat status;
+    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return IdentityFromStatus(status);
+}
+
+std::shared_ptr<const FontFileBytes> SharedFontFile(const std::string& file)
+{
+    SharedFontFiles& shared = TheSharedFontFiles();
+    if (const std::optional<FontFileIdentity> now = IdentityOf(file)) {
+        if (std::shared_ptr<const FontFileBytes> held = shared.Find(file, *now))
+            return held;
+    }
+    std::shared_ptr<const FontFileBytes> read = ReadFontFile(file);
+    if (read)
+        shared.Keep(file, read);
+    return read;
+}
 
 void PixelBox::Add(const PixelBox& other)
 {
@@ -85,26 +229,34 @@ void PixelBox::Add(const PixelBox& other)
 std::unique_ptr<FontFace> FontFace::Open(FT_Library library, const std::string& file, int index)
 {
     std::unique_ptr<FontFace> face(new FontFace);
-    // The file is mapped (read-only, shared with every other thread through the page cache);
-    // HarfBuzz and FreeType both read from the mapping.
-    face->blob_.reset(hb_blob_create_from_file_or_fail(file.c_str()));
+    // The file's bytes are in memory, not mapped: a file cut or rewritten on disk would make
+    // reading a mapping of it fault. HarfBuzz and FreeType both read from these bytes.
+    face->file_ = SharedFontFile(file);
+    if (!face->file_ || face->file_->bytes.empty())
+        return nullptr;
+    face->blob_ = BlobOver(face->file_);
     if (!face->blob_)
         return nullptr;
-    unsigned length = 0;
-    const char* data = hb_blob_get_data(face->blob_.get(), &length);
     FT_Face ftFace = nullptr;
-    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data),
-                           static_cast<FT_Long>(length), index, &ftFace) != 0)
+    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(face->file_->bytes.data()),
+                           static_cast<FT_Long>(face->file_->bytes.size()), index, &ftFace) != 0)
         return nullptr;
     face->ftFace_.reset(ftFace);
     face->hbFace_.reset(hb_face_create(face->blob_.get(), static_cast<unsigned>(index)));
     face->hbFont_.reset(hb_font_create(face->hbFace_.get()));
     face->colour_ = FT_HAS_COLOR(ftFace);
-    face->bytes_ = kFaceBytes + kFaceBytesPerGlyph * static_cast<size_t>(ftFace->num_glyphs);
+    face->bytes_ = face->file_->bytes.size() + kFaceBytes +
+                   kFaceBytesPerGlyph * static_cast<size_t>(ftFace->num_glyphs);
     return face;
 }
 
 FontFace::~FontFace() = default;
+
+bool FontFace::HasCharacter(char32_t character) const
+{
+    hb_codepoint_t glyph = 0;
+    return hb_font_get_nominal_glyph(hbFont_.get(), character, &glyph) != 0;
+}
 
 hb_font_t* FontFace::HbFontAt(unsigned pixelSize)
 {

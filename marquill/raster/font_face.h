@@ -1,13 +1,18 @@
-// One font file's face as this thread's engine holds it: the file mapped once (HarfBuzz's blob,
-// which FreeType reads from too), FreeType's face over those bytes, HarfBuzz's face and a font
-// per size, the metrics at a size, and the glyph images drawn from it.
+// One font file's face as this thread's engine holds it: the file's bytes read into memory (so
+// that nothing done to the file afterwards reaches the face), FreeType's face and HarfBuzz's
+// face over those bytes, HarfBuzz's font per size, the metrics at a size, and the glyph images
+// drawn from it. The bytes of one file are shared read-only by every thread's faces of it.
 #pragma once
 
 #include "font_choice.h"
 #include "text_handles.h"
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,10 +71,40 @@ struct GlyphImage {
     }
 };
 
+// What tells one state of a font file from another without reading it: the file (device and
+// inode), its size, and the times of its last write and of its last change of any kind (which no
+// program can set back).
+struct FontFileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    friend bool operator==(const FontFileIdentity& a, const FontFileIdentity& b);
+};
+
+// The identity of the regular file at `file` now; none when nothing, or something other than a
+// regular file (a folder), stands there.
+std::optional<FontFileIdentity> IdentityOf(const std::string& file);
+
+// The whole content of one font file as it was read, and the identity it had when it was read.
+// Shared read-only, so any number of threads read it at once.
+struct FontFileBytes {
+    std::vector<char> bytes;
+    FontFileIdentity identity;
+};
+
+// The bytes of `file` as it is now: the ones another face already holds when the file still has
+// the identity they were read with, else read afresh. Null when it is no regular file, cannot be
+// read, or is longer than kMaxFontFileBytes (render_limits.h), of which no more is read. A lock
+// is held while the table of shared files is looked at, never while a file is read.
+std::shared_ptr<const FontFileBytes> SharedFontFile(const std::string& file);
+
 class FontFace {
 public:
-    // The face `index` of `file`, opened in `library`; null when the file cannot be read as a
-    // font.
+    // The face `index` of `file`, opened in `library` over the file's bytes as they are now
+    // (SharedFontFile); null when the file cannot be read as a font.
     static std::unique_ptr<FontFace> Open(FT_Library library, const std::string& file, int index);
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
@@ -90,18 +125,26 @@ public:
     // Whether the face draws colour glyphs (a colour bitmap font).
     bool IsColour() const { return colour_; }
 
+    // Whether the face's own character map has `character`.
+    bool HasCharacter(char32_t character) const;
+
+    // The identity the file had when its bytes were read.
+    const FontFileIdentity& FileIdentity() const { return file_->identity; }
+
     // The number its engine gave it, which tells its glyphs apart from other faces'.
     uint64_t Number() const { return number_; }
     void SetNumber(uint64_t number) { number_ = number; }
 
-    // Bytes the face keeps of its own, roughly (the mapped file is shared through the page
-    // cache and not counted).
+    // Bytes the face keeps, roughly: the file's bytes in full (though other threads' faces of
+    // the same file may share them) and FreeType's and HarfBuzz's own.
     size_t Bytes() const { return bytes_; }
 
 private:
     FontFace() = default;
     bool SetFreeTypeSize(unsigned pixelSize);
 
+    // Declared first, so that it goes last: the faces below read from it.
+    std::shared_ptr<const FontFileBytes> file_;
     HbBlobPtr blob_;
     HbFacePtr hbFace_;
     FtFacePtr ftFace_;

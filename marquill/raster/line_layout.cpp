@@ -187,12 +187,66 @@ void Scripts(const std::vector<Character>& characters, std::vector<OpenBracket>&
 
 // ---- Fonts.
 
-// Whether font `i` of `list` has every character of `cluster` that needs a glyph.
-bool Covers(FontList& list, int i, const Character* cluster, size_t count)
+// The fonts of a fallback list as one text may draw with them, each face looked up once: a font
+// has a character when fontconfig lists it with the character and its face, opened, has it in
+// its own character map. A font that cannot be opened has none, so the next font of the list
+// draws; one whose file changed since fontconfig read it has what the file has now.
+class UsableFonts {
+public:
+    // `faces` and `looked` are scratch, their earlier contents replaced.
+    UsableFonts(TextEngine& engine, FallbackFonts& fonts, std::vector<const FontFace*>& faces,
+                std::vector<bool>& looked)
+        : engine_(engine), fonts_(fonts), faces_(faces), looked_(looked)
+    {
+        faces_.assign(fonts.list.Fonts().size(), nullptr);
+        looked_.assign(fonts.list.Fonts().size(), false);
+    }
+
+    FallbackFonts& fonts() { return fonts_; }
+
+    bool Has(int i, char32_t character)
+    {
+        if (!fonts_.list.Covers(static_cast<size_t>(i), character))
+            return false;
+        const FontFace* face = Face(i);
+        return face != nullptr && face->HasCharacter(character);
+    }
+
+    // Whether font `i`'s face opens.
+    bool Opens(int i) { return Face(i) != nullptr; }
+
+    // The first font whose face opens; 0 when none does.
+    int FirstOpening()
+    {
+        for (size_t i = 0; i < faces_.size(); ++i) {
+            if (Opens(static_cast<int>(i)))
+                return static_cast<int>(i);
+        }
+        return 0;
+    }
+
+private:
+    const FontFace* Face(int i)
+    {
+        const auto at = static_cast<size_t>(i);
+        if (!looked_[at]) {
+            faces_[at] = engine_.FaceOf(fonts_.list.Fonts()[at]);
+            looked_[at] = true;
+        }
+        return faces_[at];
+    }
+
+    TextEngine& engine_;
+    FallbackFonts& fonts_;
+    std::vector<const FontFace*>& faces_;
+    std::vector<bool>& looked_;
+};
+
+// Whether font `i` has every character of `cluster` that needs a glyph.
+bool Covers(UsableFonts& usable, int i, const Character* cluster, size_t count)
 {
     for (size_t k = 0; k < count; ++k) {
-        if (!NeedsNoGlyph(cluster[k].value) &&
-            !list.Covers(static_cast<size_t>(i), cluster[k].value))
+        if (!NeedsNoGlyph(cluster[k].value) && !usable.Has(i, cluster[k].value))
             return false;
     }
     return true;
@@ -215,44 +269,48 @@ bool WantsColour(const Character* cluster, size_t count)
                0;
 }
 
-// The index of the font in `fonts` that draws `cluster`, -1 when no font has it. The first
-// font that has all of it wins (a colour font first where the cluster asks for colour); else
-// the first that has its first character. A blank stays in the font before it unless that is
-// a colour font; a cluster of default-ignorable characters stays there too.
-int ChooseFont(FallbackFonts& fonts, const Character* cluster, size_t count, int previous)
+// The index of the font in `usable` that draws `cluster`, -1 when no font has it (a font that
+// cannot be opened has nothing). The first font that has all of it wins (a colour font first where
+// the cluster asks for colour); else the first that has its first character. A blank stays in the
+// font before it unless that is a colour font; a cluster of default-ignorable characters stays
+// there too.
+int ChooseFont(UsableFonts& usable, const Character* cluster, size_t count, int previous)
 {
+    FallbackFonts& fonts = usable.fonts();
     FontList& list = fonts.list;
     const int n = static_cast<int>(list.Fonts().size());
     const char32_t first = cluster[0].value;
     if (previous >= 0 && count == 1 &&
         ((first == kBlank && !list.Fonts()[static_cast<size_t>(previous)].colour &&
-          Covers(list, previous, cluster, 1)) ||
+          Covers(usable, previous, cluster, 1)) ||
          IsDefaultIgnorable(first)))
         return previous;
     if (WantsColour(cluster, count)) {
         for (int i = 0; i < n; ++i) {
-            if (list.Fonts()[static_cast<size_t>(i)].colour && Covers(list, i, cluster, count))
+            if (list.Fonts()[static_cast<size_t>(i)].colour && Covers(usable, i, cluster, count))
                 return i;
         }
     }
     if (count == 1) {
+        // What was chosen before holds while the font it chose still opens.
         const auto remembered = fonts.fontOfCharacter.find(first);
-        if (remembered != fonts.fontOfCharacter.end())
+        if (remembered != fonts.fontOfCharacter.end() &&
+            (remembered->second < 0 || usable.Opens(remembered->second)))
             return remembered->second;
     }
     int chosen = -1;
     for (int i = 0; i < n && chosen < 0; ++i) {
-        if (Covers(list, i, cluster, count))
+        if (Covers(usable, i, cluster, count))
             chosen = i;
     }
     for (int i = 0; i < n && chosen < 0; ++i) {
-        if (Covers(list, i, cluster, 1))
+        if (Covers(usable, i, cluster, 1))
             chosen = i;
     }
     if (chosen < 0 && IsDefaultIgnorable(first))
-        chosen = previous >= 0 ? previous : 0;
+        chosen = previous >= 0 ? previous : usable.FirstOpening();
     if (count == 1)
-        fonts.fontOfCharacter.emplace(first, chosen);
+        fonts.fontOfCharacter.insert_or_assign(first, chosen);
     return chosen;
 }
 
@@ -380,6 +438,8 @@ struct ShapingScratch {
     std::vector<OpenBracket> open;
     std::vector<PendingRun> runs;
     std::vector<int> listIndex;
+    std::vector<const FontFace*> usableFaces;
+    std::vector<bool> usableLooked;
 };
 
 // Reached through a call that is not inlined: in a loadable module every access to a
@@ -439,6 +499,7 @@ void ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& fonts, 
     if (!simple && graphemes != nullptr && U_SUCCESS(status))
         ubrk_setUText(graphemes, utext, &status);
     const bool iterate = !simple && graphemes != nullptr && U_SUCCESS(status);
+    UsableFonts usable(engine, fonts, scratch.usableFaces, scratch.usableLooked);
     int previousFont = -1;
     size_t at = 0; // index of the cluster's first character
     while (at < characters.size()) {
@@ -459,7 +520,7 @@ void ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& fonts, 
             run.kind = RunKind::Tabs;
             run.listFont = 0;
         } else {
-            run.listFont = ChooseFont(fonts, &characters[at], next - at, previousFont);
+            run.listFont = ChooseFont(usable, &characters[at], next - at, previousFont);
             if (run.listFont < 0) {
                 run.kind = RunKind::HexBoxes;
                 run.hexBoxes.push_back(characters[at].value);
@@ -495,13 +556,15 @@ void ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& fonts, 
             for (size_t i = run.begin; i < run.end; ++i)
                 glyphs.glyphs.push_back(ShapedGlyph{0, static_cast<uint32_t>(i), 0, 0, 0, 0, true});
         } else {
-            // Hex boxes, and text in a font that could not be opened, which no font draws then.
+            // Hex boxes, and default-ignorable characters left in a font that could not be
+            // opened: each character of the run's own stands as its box.
             std::vector<char32_t> boxes = run.hexBoxes;
             if (run.kind == RunKind::Shaped) {
-                for (const Character& c : characters) {
-                    if (c.offset >= run.begin && c.offset < run.end)
-                        boxes.push_back(c.value);
-                }
+                const auto first = std::lower_bound(
+                    characters.begin(), characters.end(), run.begin,
+                    [](const Character& c, size_t offset) { return c.offset < offset; });
+                for (auto c = first; c != characters.end() && c->offset < run.end; ++c)
+                    boxes.push_back(c->value);
             }
             const uint32_t cluster = static_cast<uint32_t>(run.begin);
             for (const char32_t box : boxes)

@@ -77,13 +77,16 @@ constexpr bool FitsBitmapLimits(uint64_t width, uint64_t height)
 // again.
 inline constexpr uint64_t kMaxKeptPictureBytes = uint64_t{64} * 1024 * 1024;
 
-// The memory a rendering thread's text caches may hold above what its first rasterisation left:
-// font sets per face name, fonts per face and size, and glyph images. The thread's text engine
-// keeps a running estimate of what its font map has cached and, when that passes its budget at
-// the end of a rasterisation, lets the font map go with everything in it and starts a new one;
-// what the estimate leaves out (what the drawing library keeps of released fonts, the estimate's
-// own records) fits in the difference. The bound holds between rasterisations: while one runs,
-// its own glyphs come on top, as its bitmap does.
-inline constexpr uint64_t kTextCacheBound = uint64_t{64} * 1024 * 1024;
+// Bytes of one font file, which a face reads into memory whole: the largest fonts a system
+// installs (a CJK collection of about 25 MB, the colour emoji of 11 MB) fit. A longer file is
+// not read, and the next font of the fallback list draws.
+inline constexpr uint64_t kMaxFontFileBytes = uint64_t{32} * 1024 * 1024;
+
+// The memory a rendering thread's text engine keeps between rasterisations: glyph images
+// (40 MiB), the bytes of the font files its faces have read (48 MiB; other threads' faces of
+// the same files share them, so the process holds each file once), and the faces' own tables,
+// the fallback lists and the face-name resolutions (the rest). The bound holds between
+// rasterisations: while one runs, its own glyphs and fonts come on top, as its bitmap does.
+inline constexpr uint64_t kTextCacheBound = uint64_t{112} * 1024 * 1024;
 
 } // namespace TavrinBased

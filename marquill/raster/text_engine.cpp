@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace TavrinBased {
@@ -47,6 +48,20 @@ void KeepMostRecent(Map& map, size_t keep)
         entry = entry->second.lastUse < oldestKept ? map.erase(entry) : std::next(entry);
 }
 
+// Loads fontconfig's configuration again, as a font file changed after `seenAt`: a removed font
+// leaves the lists and a new one joins them. Engines that saw the same change load it once
+// between them: not again when it was loaded after `seenAt`.
+void ReloadFontConfiguration(std::chrono::steady_clock::time_point seenAt)
+{
+    static std::mutex lock;
+    static std::chrono::steady_clock::time_point loadedAt;
+    const std::lock_guard<std::mutex> hold(lock);
+    if (loadedAt > seenAt)
+        return;
+    FcInitReinitialize();
+    loadedAt = std::chrono::steady_clock::now();
+}
+
 } // namespace
 
 const RenderSettings& FallbackFonts::SettingsFor(size_t i, unsigned pixelSize)
@@ -77,8 +92,40 @@ TextEngine& TextEngine::ForThisThread()
     return engine;
 }
 
+namespace {
+
+// HarfBuzz makes some of what every font shares on first use and publishes it with atomics
+// that a thread sanitizer cannot see (the default language, the Unicode functions, each
+// script's shaping tags): made once here, before any engine shapes, every thread finds them
+// made.
+void MakeSharedShapingData()
+{
+    static std::once_flag made;
+    std::call_once(made, [] {
+        hb_unicode_funcs_get_default();
+        const hb_language_t language = hb_language_get_default();
+        const HbFontPtr font(hb_font_create(hb_face_get_empty()));
+        const HbBufferPtr buffer(hb_buffer_create());
+        for (const hb_script_t script :
+             {HB_SCRIPT_LATIN, HB_SCRIPT_GREEK, HB_SCRIPT_CYRILLIC, HB_SCRIPT_ARABIC,
+              HB_SCRIPT_HEBREW, HB_SCRIPT_DEVANAGARI, HB_SCRIPT_BENGALI, HB_SCRIPT_TAMIL,
+              HB_SCRIPT_THAI, HB_SCRIPT_HAN, HB_SCRIPT_HANGUL, HB_SCRIPT_HIRAGANA,
+              HB_SCRIPT_KATAKANA, HB_SCRIPT_KHMER, HB_SCRIPT_MYANMAR, HB_SCRIPT_ETHIOPIC}) {
+            hb_buffer_clear_contents(buffer.get());
+            hb_buffer_add_utf8(buffer.get(), "a", 1, 0, 1);
+            hb_buffer_set_script(buffer.get(), script);
+            hb_buffer_set_language(buffer.get(), language);
+            hb_buffer_guess_segment_properties(buffer.get());
+            hb_shape(font.get(), buffer.get(), nullptr, 0);
+        }
+    });
+}
+
+} // namespace
+
 TextEngine::TextEngine()
 {
+    MakeSharedShapingData();
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) == 0)
         library_.reset(library);
@@ -105,6 +152,7 @@ TextEngine::~TextEngine()
     glyphIndex_.clear();
     glyphs_.clear();
     faces_.clear();
+    retiredFaces_.clear();
     lists_.clear();
 }
 
@@ -166,16 +214,43 @@ FontFace* TextEngine::FaceOf(const FontCandidate& font)
     lookupKey_ += std::to_string(font.index);
     auto found = faces_.find(lookupKey_);
     if (found == faces_.end()) {
-        OpenFace open;
-        if (library_)
-            open.face = FontFace::Open(library_.get(), font.file, font.index);
-        open.number = ++faceNumbers_;
-        if (open.face)
-            open.face->SetNumber(open.number);
-        found = faces_.emplace(lookupKey_, std::move(open)).first;
+        found = faces_.emplace(lookupKey_, Opened(font)).first;
+    } else if (found->second.checkedIn != rasterisation_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - found->second.lookedAt >= kFontFileLookInterval)
+            FollowFileOf(font, found->second);
     }
+    found->second.checkedIn = rasterisation_;
     found->second.lastUse = ++clock_;
     return found->second.face.get();
+}
+
+TextEngine::OpenFace TextEngine::Opened(const FontCandidate& font)
+{
+    OpenFace open;
+    open.lookedAt = std::chrono::steady_clock::now();
+    if (library_)
+        open.face = FontFace::Open(library_.get(), font.file, font.index);
+    open.number = ++faceNumbers_;
+    if (open.face) {
+        open.face->SetNumber(open.number);
+        open.identity = open.face->FileIdentity();
+    } else {
+        open.identity = IdentityOf(font.file);
+    }
+    return open;
+}
+
+void TextEngine::FollowFileOf(const FontCandidate& font, OpenFace& open)
+{
+    open.lookedAt = std::chrono::steady_clock::now();
+    if (IdentityOf(font.file) == open.identity)
+        return;
+    if (open.face)
+        retiredFaces_.push_back(std::move(open.face));
+    open = Opened(font);
+    fontFileChanged_ = true;
+    changeSeenAt_ = std::chrono::steady_clock::now();
 }
 
 uint64_t TextEngine::FaceNumber(const FontFace* face) const
@@ -266,27 +341,54 @@ void TextEngine::KeepCachesBounded()
         malloc_trim(0);
         freedSinceTrim_ = 0;
     }
-    // Glyph images of faces that go would never be asked for again; they go too.
-    if (faces_.size() > kMaxKeptFaces) {
-        KeepMostRecent(faces_, kMaxKeptFaces);
-        std::unordered_map<uint64_t, bool> kept;
-        for (const auto& entry : faces_)
-            kept[entry.second.number] = true;
-        for (auto glyph = glyphs_.begin(); glyph != glyphs_.end();) {
-            if (glyph->key.face == kHexBoxFace || kept.count(glyph->key.face) != 0) {
-                ++glyph;
-                continue;
-            }
-            glyphBytes_ -= glyph->image.Bytes() + kGlyphOverhead;
-            glyphIndex_.erase(glyph->key);
-            glyph = glyphs_.erase(glyph);
-        }
-    }
+    KeepFacesWithinBounds();
+    if (fontFileChanged_)
+        FollowChangedFonts();
+    ++rasterisation_;
     KeepMostRecent(lists_, kMaxKeptFontLists);
     for (auto& entry : lists_) {
         if (entry.second.fonts->fontOfCharacter.size() > kMaxRememberedCharacters)
             entry.second.fonts->fontOfCharacter.clear();
     }
+}
+
+void TextEngine::KeepFacesWithinBounds()
+{
+    uint64_t faceBytes = 0;
+    for (const auto& entry : faces_)
+        faceBytes += entry.second.face ? entry.second.face->Bytes() : 0;
+    if (faces_.size() <= kMaxKeptFaces && faceBytes <= kFaceBudget && retiredFaces_.empty())
+        return;
+    retiredFaces_.clear();
+    while (faces_.size() > kMaxKeptFaces || faceBytes > kFaceBudget) {
+        const auto oldest =
+            std::min_element(faces_.begin(), faces_.end(), [](const auto& a, const auto& b) {
+                return a.second.lastUse < b.second.lastUse;
+            });
+        faceBytes -= oldest->second.face ? oldest->second.face->Bytes() : 0;
+        faces_.erase(oldest);
+    }
+    // Glyph images of faces that went would never be asked for again; they go too.
+    std::unordered_map<uint64_t, bool> kept;
+    for (const auto& entry : faces_)
+        kept[entry.second.number] = true;
+    for (auto glyph = glyphs_.begin(); glyph != glyphs_.end();) {
+        if (glyph->key.face == kHexBoxFace || kept.count(glyph->key.face) != 0) {
+            ++glyph;
+            continue;
+        }
+        glyphBytes_ -= glyph->image.Bytes() + kGlyphOverhead;
+        glyphIndex_.erase(glyph->key);
+        glyph = glyphs_.erase(glyph);
+    }
+}
+
+void TextEngine::FollowChangedFonts()
+{
+    ReloadFontConfiguration(changeSeenAt_);
+    lists_.clear();
+    resolved_.clear();
+    fontFileChanged_ = false;
 }
 
 uint64_t TextEngine::CachedBytes() const

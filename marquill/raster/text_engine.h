@@ -1,9 +1,11 @@
-// This thread's text engine: its own FreeType library, the faces it has opened (each font file
-// mapped once), fontconfig's fallback lists per face, the glyph images it has drawn, HarfBuzz's
+// This thread's text engine: its own FreeType library, the faces it has opened (each over its
+// font file's bytes, read into memory and shared read-only with other threads' faces of the
+// same file), fontconfig's fallback lists per face, the glyph images it has drawn, HarfBuzz's
 // buffer and ICU's break iterators. Made on the thread's first rasterisation and freed when the
-// thread ends. Nothing in it is shared with another thread, and no lock is taken while a title
-// is laid out or drawn. What it keeps between rasterisations stays within kTextCacheBound
-// (render_limits.h): the least recently used glyph images, faces and lists go first.
+// thread ends. Nothing in it is shared with another thread but those font bytes, and no lock is
+// taken while a title is laid out or drawn but a short one while a face is first opened. What
+// it keeps between rasterisations stays within kTextCacheBound (render_limits.h): the least
+// recently used glyph images, faces and lists go first.
 #pragma once
 
 #include "font_choice.h"
@@ -11,11 +13,14 @@
 #include "render_limits.h"
 #include "text_handles.h"
 
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace TavrinBased {
 
@@ -23,6 +28,14 @@ namespace TavrinBased {
 inline constexpr uint64_t kGlyphCacheBudget = uint64_t{40} * 1024 * 1024;
 // Faces kept open between rasterisations.
 inline constexpr size_t kMaxKeptFaces = 32;
+// The bytes of the faces kept open between rasterisations, their files' bytes included.
+inline constexpr uint64_t kFaceBudget = uint64_t{48} * 1024 * 1024;
+// How often at most a face's file is looked at to see whether it changed: a look (one stat)
+// costs about a tenth of a warm one-font title, so titles drawn at video rates look at a file
+// every few titles. Until then a face draws from the bytes it read.
+inline constexpr std::chrono::milliseconds kFontFileLookInterval{250};
+// Glyph images and faces leave room in the engine's bound for the lists and resolutions.
+static_assert(kGlyphCacheBudget + kFaceBudget + uint64_t{16} * 1024 * 1024 <= kTextCacheBound);
 // Bytes of glyph images let go after which the heap's free memory is handed back.
 inline constexpr uint64_t kFreedBytesBeforeTrim = uint64_t{16} * 1024 * 1024;
 // Fallback lists kept between rasterisations.
@@ -82,7 +95,11 @@ public:
     // The fallback list for `face`. Valid until KeepCachesBounded().
     FallbackFonts& FontsFor(const ResolvedFace& face);
 
-    // The face of `font`, opened on first use; null when the file cannot be read. Valid until
+    // The face of `font`, opened on first use; null when the file cannot be read as a font.
+    // On its first use in a rasterisation, when kFontFileLookInterval has passed since it was
+    // last looked at, the file's identity is looked at (one stat): a face whose file changed is
+    // opened again from the file as it is now, and once the rasterisation is done fontconfig's
+    // configuration is loaded again and the fallback lists start afresh. Valid until
     // KeepCachesBounded().
     FontFace* FaceOf(const FontCandidate& font);
     // The number the engine gave `face`, for glyph keys.
@@ -136,14 +153,29 @@ private:
         size_t operator()(const GlyphKey& key) const;
     };
     struct OpenFace {
-        std::unique_ptr<FontFace> face; // null: the file could not be read
+        std::unique_ptr<FontFace> face;           // null: the file could not be read
+        std::optional<FontFileIdentity> identity; // of the file read, or looked at; none: no file
         uint64_t number = 0;
         uint64_t lastUse = 0;
+        uint64_t checkedIn = 0;                         // the last rasterisation that used it
+        std::chrono::steady_clock::time_point lookedAt; // when its file was last looked at
     };
     struct KeptList {
         std::unique_ptr<FallbackFonts> fonts;
         uint64_t lastUse = 0;
     };
+
+    // A new entry for `font`, its face opened from the file as it is now.
+    OpenFace Opened(const FontCandidate& font);
+    // `open` opened again when its file is no longer the one it read or looked at; the face it
+    // held is kept until KeepCachesBounded, as what it returned may still be in use.
+    void FollowFileOf(const FontCandidate& font, OpenFace& open);
+    // Lets the least recently used faces go while more than kMaxKeptFaces are open or their
+    // bytes pass kFaceBudget, and with them the glyph images of the faces gone.
+    void KeepFacesWithinBounds();
+    // After a font file changed: fontconfig's configuration brought up to date and the lists
+    // and resolutions, made from what it said before, let go.
+    void FollowChangedFonts();
 
     const GlyphImage* Insert(const GlyphKey& key, GlyphImage image);
     // Lets the oldest images go while the cache is over its budget; with `keepPinned`, the
@@ -164,7 +196,11 @@ private:
     std::string lookupKey_; // reused for each look-up of a resolution or a face
     std::unordered_map<std::string, ResolvedFace> resolved_;
     std::unordered_map<std::string, KeptList> lists_;
-    std::unordered_map<std::string, OpenFace> faces_; // file + NUL + index
+    std::unordered_map<std::string, OpenFace> faces_;     // file + NUL + index
+    std::vector<std::unique_ptr<FontFace>> retiredFaces_; // their files changed; go when bounded
+    uint64_t rasterisation_ = 1;                          // counts KeepCachesBounded calls
+    bool fontFileChanged_ = false; // since the configuration was last brought up to date
+    std::chrono::steady_clock::time_point changeSeenAt_;
 
     std::list<CachedGlyph> glyphs_; // most recently used first
     std::unordered_map<GlyphKey, std::list<CachedGlyph>::iterator, GlyphKeyHash> glyphIndex_;

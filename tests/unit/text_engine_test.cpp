@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -92,6 +93,17 @@ TEST(TextEngine, CountsItsCachesWithinTheBoundAndDrawsTheSameAfterLettingGo)
     });
 }
 
+// A face holds its font file's bytes, which the engine counts in what it keeps.
+TEST(TextEngine, CountsTheBytesOfTheFontFilesItsFacesHold)
+{
+    OnFreshThread([] {
+        const uint64_t before = TextEngine::ForThisThread().CachedBytes();
+        Render(48, "Hg");
+        EXPECT_GE(TextEngine::ForThisThread().CachedBytes() - before,
+                  std::filesystem::file_size("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    });
+}
+
 TEST(TextEngine, KeepsARenderThreadWithinTheStatedBound)
 {
     if (kSanitized)
@@ -153,4 +165,56 @@ TEST(TextEngine, KeepsEveryImageOfALineUntilItIsDrawnThoughTheyPassTheBudget)
         ASSERT_FALSE(first.empty());
         EXPECT_EQ(Render(700, text), first);
     });
+}
+
+// Threads that each shape ten scripts at once, every one on a fresh engine and before any other
+// thread has shaped, draw what one thread draws; under ThreadSanitizer, what the shaping library
+// shares between them is seen handed over, not raced.
+TEST(TextEngine, ThreadsShapingTenScriptsAtOnceDrawWhatOneThreadDraws)
+{
+    const std::vector<std::string> lines = {
+        "Latin text",
+        "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC", // Greek
+        "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9",         // Cyrillic
+        "\xD5\x80\xD5\xA1\xD5\xB5\xD5\xA5\xD6\x80\xD5\xA5\xD5\xB6",         // Armenian
+        "\xE1\x83\xA5\xE1\x83\x90\xE1\x83\xA0\xE1\x83\x97\xE1\x83\xA3\xE1\x83\x9A\xE1\x83"
+        "\x98",                                                                     // Georgian
+        "\xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA",                                 // Hebrew
+        "\xD8\xA7\xD9\x84\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\xD8\xA9",                 // Arabic
+        "\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8\xE0\xA5\x8D\xE0\xA4\xA6\xE0\xA5\x80", // Devanagari
+        "\xE4\xB8\xAD\xE6\x96\x87",                                                 // Han
+        "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4",                                     // Hangul
+    };
+    constexpr size_t kThreads = 8;
+    std::atomic<size_t> ready{0};
+    std::vector<std::thread> threads;
+    std::vector<std::vector<std::vector<uint8_t>>> drawn(kThreads);
+    for (size_t t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            // All start shaping together, each at another script.
+            ++ready;
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
+            drawn[t].resize(lines.size());
+            for (size_t k = 0; k < lines.size(); ++k) {
+                const size_t i = (t + k) % lines.size();
+                drawn[t][i] = Render(24, lines[i]);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    // One thread's pictures after, so that the threads above were the first to shape.
+    std::vector<std::vector<uint8_t>> expected(lines.size());
+    OnFreshThread([&] {
+        for (size_t i = 0; i < lines.size(); ++i)
+            expected[i] = Render(24, lines[i]);
+    });
+    for (size_t t = 0; t < kThreads; ++t) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE("thread " + std::to_string(t) + ", line " + std::to_string(i));
+            EXPECT_FALSE(expected[i].empty());
+            EXPECT_EQ(drawn[t][i], expected[i]);
+        }
+    }
 }
