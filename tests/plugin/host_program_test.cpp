@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -1263,6 +1266,137 @@ TEST_F(HostProgram, ACueTheModuleRefusesIsReportedOnceAndSkippedAndTheRestShown)
         EXPECT_EQ(InkOf(frames, 7).count, 0u);
         EXPECT_GT(InkOf(frames, 10).count, 50u);
     }
+}
+
+// A hostile input or place to write, and what the program must make of it: end by itself, with
+// `status` and a message holding `message` on standard error, and leave nothing behind.
+struct HostileCase {
+    const char* name;
+    // Makes the case's files in the test's folder; returns why the case cannot run here, or "".
+    std::function<std::string()> prepare;
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+    // What must hold afterwards.
+    std::function<void()> check = [] {};
+    // Undoes what `prepare` did outside the test's folder.
+    std::function<void()> cleanup = [] {};
+};
+
+// A tmpfs mounted at `where` for the length of a scope, of `bytes` at most.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const fs::path& where, size_t bytes) : where_(where)
+    {
+        fs::create_directories(where);
+        const std::string options = "size=" + std::to_string(bytes);
+        if (mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0)
+            mounted_ = true;
+        else
+            why_ =
+                std::string("a tmpfs cannot be mounted here (needs root): ") + std::strerror(errno);
+    }
+    ~SmallFileSystem() { Unmount(); }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    void Unmount()
+    {
+        if (mounted_)
+            umount2(where_.c_str(), MNT_DETACH);
+        mounted_ = false;
+    }
+    const std::string& why() const { return why_; }
+
+    // Fills the file system up to `left` free bytes with a file named `name`.
+    void FillUpTo(const std::string& name, size_t left) const
+    {
+        struct statvfs room {};
+        ASSERT_EQ(statvfs(where_.c_str(), &room), 0);
+        const size_t free = size_t(room.f_bavail) * room.f_frsize;
+        ASSERT_GT(free, left);
+        WriteFile(where_ / name, std::string(free - left, 'x'));
+    }
+
+private:
+    fs::path where_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+// `count` cues of 20 ms, each of its own text, so that each is a picture of its own.
+std::string ManyCues(int count, int size)
+{
+    std::string cues;
+    for (int i = 0; i < count; ++i)
+        cues += std::to_string(i * 20) + " " + std::to_string(i * 20 + 20) +
+                " <font face=\"DejaVu Sans\" size=\"" + std::to_string(size) +
+                "\" color=\"#FFFFFF\">Title " + std::to_string(i * 7919) + "</font>\n";
+    return cues;
+}
+
+// The files in `folder` whose names end with `suffix`.
+std::vector<std::string> FilesEndingWith(const fs::path& folder, const std::string& suffix)
+{
+    std::vector<std::string> found;
+    std::error_code unused;
+    for (const auto& entry : fs::directory_iterator(folder, unused)) {
+        if (entry.path().filename().string().ends_with(suffix))
+            found.push_back(entry.path().filename().string());
+    }
+    return found;
+}
+
+TEST_F(HostProgram, HostileFilesAndPlacesEndTheRunCleanly)
+{
+    const fs::path disk = Path("disk");
+    const fs::path titles = disk / "titles";
+    std::optional<SmallFileSystem> small;
+    const std::vector<std::string> strips = {"strips", "--size", "320x120", "-o"};
+    const HostileCase cases[] = {
+        {"strips into a folder of an earlier run on a file system that fills up",
+         [&]() -> std::string {
+             small.emplace(disk, size_t{4} << 20);
+             if (!small->why().empty())
+                 return small->why();
+             WriteFile(Path("few.cues"), ManyCues(20, 20));
+             WriteFile(Path("many.cues"), ManyCues(400, 40));
+             const RunResult first = Run(WithModule({"strips", "--cues", Path("few.cues").string(),
+                                                     "--size", "320x120", "-o", titles.string()}));
+             EXPECT_EQ(first.status, 0) << first.err;
+             EXPECT_TRUE(fs::exists(titles / "titles.ffconcat"));
+             small->FillUpTo("filler", 96 << 10);
+             return "";
+         },
+         {"strips", "--cues", Path("many.cues").string(), "--size", "320x120", "-o",
+          titles.string()},
+         kExitFailed,
+         ": No space left on device",
+         [&] {
+             // The first run's list is gone with its pictures overwritten, and the second
+             // run's never came: no list names a picture it does not hold.
+             EXPECT_FALSE(fs::exists(titles / "titles.ffconcat"));
+             EXPECT_EQ(FilesEndingWith(titles, ".partial"), std::vector<std::string>{});
+         },
+         [&] { small.reset(); }},
+    };
+    std::string skipped;
+    for (const HostileCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string why = test.prepare();
+        if (!why.empty()) {
+            skipped += std::string(test.name) + ": " + why + "; ";
+            test.cleanup();
+            continue;
+        }
+        const RunResult result = Run(WithModule(test.arguments));
+        EXPECT_EQ(result.status, test.status) << result.err;
+        EXPECT_NE(result.err.find(test.message), std::string::npos) << result.err;
+        test.check();
+        test.cleanup();
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << "the other cases ran; skipped " << skipped;
 }
 
 } // namespace
