@@ -1324,6 +1324,15 @@ private:
     std::string why_;
 };
 
+// `milliseconds` as WebVTT's MM:SS.mmm.
+std::string ClockOf(int milliseconds)
+{
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "%02d:%02d.%03d", milliseconds / 60000,
+                  milliseconds / 1000 % 60, milliseconds % 1000);
+    return clock;
+}
+
 // `count` cues of 20 ms, each of its own text, so that each is a picture of its own.
 std::string ManyCues(int count, int size)
 {
@@ -1379,6 +1388,21 @@ TEST_F(HostProgram, HostileFilesAndPlacesEndTheRunCleanly)
              EXPECT_EQ(FilesEndingWith(titles, ".partial"), std::vector<std::string>{});
          },
          [&] { small.reset(); }},
+        {"100,000 WebVTT regions and 30,000 cues that name one",
+         [&] {
+             // Quadratic in the regions, this takes minutes: ctest's timeout ends it.
+             std::string text = "WEBVTT\n\n";
+             for (int i = 0; i < 100000; ++i)
+                 text += "REGION\nid:r" + std::to_string(i) + " width:50%\n\n";
+             for (int i = 0; i < 30000; ++i)
+                 text += ClockOf(i * 10) + " --> " + ClockOf(i * 10 + 10) + " region:r0\nR\n\n";
+             WriteFile(Path("regions.vtt"), text);
+             return std::string();
+         },
+         {"stream", "--vtt", Path("regions.vtt").string(), "--fps", "1", "--size", "64x36",
+          "--quiet"},
+         0,
+         "regions.vtt line " + std::to_string(3 + 3 * 256) + ": more than 256 regions"},
     };
     std::string skipped;
     for (const HostileCase& test : cases) {
