@@ -29,6 +29,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -1281,6 +1282,8 @@ struct HostileCase {
     std::function<void()> check = [] {};
     // Undoes what `prepare` did outside the test's folder.
     std::function<void()> cleanup = [] {};
+    // Runs on a thread of its own while the program runs.
+    std::function<void()> during = {};
 };
 
 // A tmpfs mounted at `where` for the length of a scope, of `bytes` at most.
@@ -1358,6 +1361,8 @@ std::vector<std::string> FilesEndingWith(const fs::path& folder, const std::stri
 
 TEST_F(HostProgram, HostileFilesAndPlacesEndTheRunCleanly)
 {
+    // A writer to a FIFO whose reader is gone gets EPIPE rather than the end of the test.
+    signal(SIGPIPE, SIG_IGN);
     const fs::path disk = Path("disk");
     const fs::path titles = disk / "titles";
     std::optional<SmallFileSystem> small;
@@ -1403,6 +1408,35 @@ TEST_F(HostProgram, HostileFilesAndPlacesEndTheRunCleanly)
           "--quiet"},
          0,
          "regions.vtt line " + std::to_string(3 + 3 * 256) + ": more than 256 regions"},
+        {"a device that never ends",
+         [] { return std::string(); },
+         {"stream", "--srt", "/dev/zero", "--fps", "1", "--size", "64x36"},
+         kExitFailed,
+         "reading the subtitle file /dev/zero: more than 128 MiB from a stream"},
+        {"a FIFO fed more than the bound",
+         [&] {
+             return mkfifo(Path("fifo.srt").c_str(), 0600) == 0 ? std::string()
+                                                                : std::strerror(errno);
+         },
+         {"stream", "--srt", Path("fifo.srt").string(), "--fps", "1", "--size", "64x36"},
+         kExitFailed,
+         "fifo.srt: more than 128 MiB from a stream that is not a file",
+         [] {},
+         [] {},
+         [&] {
+             // SubRip cues until the program stops reading; a write to a FIFO its reader has
+             // left fails with EPIPE, as SIGPIPE is ignored on this thread's writes.
+             const int fifo = open(Path("fifo.srt").c_str(), O_WRONLY);
+             ASSERT_GE(fifo, 0) << std::strerror(errno);
+             std::string cues;
+             for (int i = 0; i < 4096; ++i)
+                 cues += "1\n00:00:00,000 --> 00:00:01,000\nFed\n\n";
+             size_t fed = 0;
+             for (ssize_t wrote = 0; (wrote = write(fifo, cues.data(), cues.size())) > 0;)
+                 fed += size_t(wrote);
+             close(fifo);
+             EXPECT_GT(fed, size_t{128} << 20);
+         }},
     };
     std::string skipped;
     for (const HostileCase& test : cases) {
@@ -1413,7 +1447,12 @@ TEST_F(HostProgram, HostileFilesAndPlacesEndTheRunCleanly)
             test.cleanup();
             continue;
         }
+        std::thread beside;
+        if (test.during)
+            beside = std::thread(test.during);
         const RunResult result = Run(WithModule(test.arguments));
+        if (beside.joinable())
+            beside.join();
         EXPECT_EQ(result.status, test.status) << result.err;
         EXPECT_NE(result.err.find(test.message), std::string::npos) << result.err;
         test.check();

@@ -44,10 +44,11 @@ struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// What `descriptor` reads (a pipe, a terminal) copied into an unnamed temporary file; throws
-// HostError with `where` when it cannot be read or copied.
+// What `descriptor` reads (a pipe, a terminal) copied into an unnamed temporary file, at most
+// kMaxCopiedBytes; throws HostError with `where` when it cannot be read or copied, or holds more.
 std::unique_ptr<std::FILE, CloseFile> CopyOf(int descriptor, const std::string& where)
 {
+    size_t copied = 0;
     std::unique_ptr<std::FILE, CloseFile> copy(std::tmpfile());
     if (!copy)
         throw HostError(where, std::strerror(errno));
@@ -60,6 +61,11 @@ std::unique_ptr<std::FILE, CloseFile> CopyOf(int descriptor, const std::string& 
             throw HostError(where, std::strerror(errno));
         if (got == 0)
             break;
+        copied += static_cast<size_t>(got);
+        if (copied > kMaxCopiedBytes)
+            throw HostError(where, "more than " + std::to_string(kMaxCopiedBytes >> 20) +
+                                       " MiB from a stream that is not a file; save it to a file "
+                                       "and name that");
         if (std::fwrite(buffer, 1, static_cast<size_t>(got), copy.get()) !=
             static_cast<size_t>(got))
             throw HostError(where, std::strerror(errno));

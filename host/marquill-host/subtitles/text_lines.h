@@ -45,10 +45,15 @@ private:
     size_t first_ = 0;
 };
 
+// The most bytes read from standard input, a pipe, a terminal or a device: such a stream may
+// never end, and what it holds is kept while it is read. A regular file has no bound.
+inline constexpr size_t kMaxCopiedBytes = size_t{128} << 20;
+
 // The text of a file, mapped rather than read, so that what has been read of it can be given
 // back: Release drops the pages before an offset from the process's memory (the system reads
 // them again if they are looked at). Standard input ("-") is first copied into an unnamed
-// temporary file. Throws HostError naming `what` when the file cannot be read.
+// temporary file, at most kMaxCopiedBytes of it. Throws HostError naming `what` when the file
+// cannot be read or a stream holds more.
 class MappedText {
 public:
     MappedText(const std::string& path, const std::string& what);
