@@ -1408,6 +1408,28 @@ TEST_F(HostProgram, HostileFilesAndPlacesEndTheRunCleanly)
           "--quiet"},
          0,
          "regions.vtt line " + std::to_string(3 + 3 * 256) + ": more than 256 regions"},
+        {"a SubRip file cut shorter and shorter while it is read",
+         [&] {
+             std::string cues;
+             for (int i = 0; i < 1000000; ++i)
+                 cues += std::to_string(i + 1) + "\n00:00:00,000 --> 00:00:00,100\nCut\n\n";
+             WriteFile(Path("cut.srt"), cues);
+             return std::string();
+         },
+         {"stream", "--srt", Path("cut.srt").string(), "--fps", "10", "--size", "64x36", "--quiet"},
+         0,
+         "",
+         [] {},
+         [] {},
+         [&] {
+             // Whenever the cut falls (before, while or after the file is read), the text read
+             // until then is drawn: never a fault.
+             // It is cut shorter every millisecond, so that some cut falls inside the read.
+             for (off_t size = 40 << 20; size > (1 << 20); size -= 1 << 20) {
+                 ASSERT_EQ(truncate(Path("cut.srt").c_str(), size), 0);
+                 usleep(1000);
+             }
+         }},
         {"a device that never ends",
          [] { return std::string(); },
          {"stream", "--srt", "/dev/zero", "--fps", "1", "--size", "64x36"},
