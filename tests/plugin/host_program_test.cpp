@@ -135,11 +135,12 @@ const char kTwoSubRipCues[] =
 class HostProgram : public marquill_test::HostProgramTest {
 protected:
     // Runs the host with `arguments`; standard output goes to `outputFd` when given, else to a
-    // file that the result holds; standard input comes from `input`.
+    // file that the result holds; standard input comes from `input`; it runs in `directory`
+    // when one is given.
     RunResult Run(const std::vector<std::string>& arguments,
                   std::optional<int> outputFd = std::nullopt,
-                  std::optional<int> errorFd = std::nullopt,
-                  const std::string& input = "/dev/null") const
+                  std::optional<int> errorFd = std::nullopt, const std::string& input = "/dev/null",
+                  const std::string& directory = "") const
     {
         const fs::path outPath = folder_ / "stdout";
         const fs::path errPath = folder_ / "stderr";
@@ -151,7 +152,7 @@ protected:
             const int err = errorFd ? *errorFd : open(errPath.c_str(), kCreate, 0600);
             const int in = open(input.c_str(), O_RDONLY);
             if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-                dup2(in, 0) < 0)
+                dup2(in, 0) < 0 || (!directory.empty() && chdir(directory.c_str()) != 0))
                 _exit(127);
             execv(argv[0], argv.data());
             _exit(127);
@@ -1113,6 +1114,27 @@ TEST_F(HostProgram, StreamTakesTheSizeRateAndDurationOfTheVideoItIsLike)
         {"stream", "--srt", Path("one.srt").string(), "--like", Path("nothing.mkv").string()}));
     EXPECT_EQ(missing.status, kExitFailed);
     EXPECT_NE(missing.err.find("ffprobe failed"), std::string::npos) << missing.err;
+}
+
+TEST_F(HostProgram, LikeReadsAVideoWhoseNameBeginsWithADashAsAFile)
+{
+    if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg and ffprobe are not installed; scripts/bootstrap.sh installs them";
+    // Named as options of ffprobe would be: given to it as they are, they are read as options
+    // (the second is one that takes no value, leaving ffprobe without a file).
+    for (const std::string name : {"-like.mkv", "-hide_banner"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                               "testsrc2=size=48x28:rate=10 -frames:v 3 -c:v ffv1 -f matroska '" +
+                               Path(name).string() + "'")
+                                  .c_str()),
+                  0);
+        WriteFile(Path("one.srt"), "1\n00:00:00,000 --> 00:00:00,100\nLike\n");
+        const RunResult like = Run(WithModule({"stream", "--srt", "one.srt", "--like", name}),
+                                   std::nullopt, std::nullopt, "/dev/null", folder_.path());
+        ASSERT_EQ(like.status, 0) << like.err;
+        EXPECT_EQ(like.out.size(), 3u * 48 * 28 * 4);
+    }
 }
 
 TEST_F(HostProgram, CtrlCEndsTheStreamAfterAWholeFrameWithStatus130)
