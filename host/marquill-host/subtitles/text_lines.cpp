@@ -103,8 +103,9 @@ void LineCursor::ReadBlock()
     // one twice its size, so that a long line costs reads in proportion to its length.
     const size_t kept = rest_.size();
     const size_t capacity = std::max(kLineBlockBytes, kept * 2);
-    Block block{std::make_unique<char[]>(capacity), kept};
-    std::memcpy(block.bytes.get(), rest_.data(), kept);
+    Block block{std::make_unique_for_overwrite<char[]>(capacity), kept};
+    if (kept > 0)
+        std::memcpy(block.bytes.get(), rest_.data(), kept);
     while (block.size < capacity) {
         const size_t got = read_(block.bytes.get() + block.size, capacity - block.size);
         if (got == 0) {
