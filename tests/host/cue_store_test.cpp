@@ -1,6 +1,6 @@
 // The packed titles of a run: every cue comes back as it went in, its placement and line alone
 // too; the sweep over spans it asks for agrees with the one over a vector; the line cursor and
-// the mapped text let go of what has been read.
+// the input file read in blocks, also when it is cut while read, let go of what has been read.
 
 #include "subtitles/text_lines.h"
 #include "titles/cue_store.h"
