@@ -1,6 +1,7 @@
-// Throughput of the text converters and base64 on 1 MB, against a memcpy of the same bytes in
-// the same process. Bytes per second count the 1 MB side: the binary data for base64, the UTF-8
-// text for the converters; the ratios are times per iteration against the memcpy.
+// Throughput of the text converters, base64 and hexadecimal on 1 MB, against a memcpy of the same
+// bytes in the same process. Bytes per second count the 1 MB side: the binary data for base64 and
+// hexadecimal, the UTF-8 text for the converters; the ratios are times per iteration against the
+// memcpy.
 
 #include "ratio_reporter.h"
 #include "sysutils/binary_text_codecs.h"
@@ -75,6 +76,28 @@ void BM_Base64Decode(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
 }
 
+void BM_HexEncode(benchmark::State& state)
+{
+    std::string data = BinaryData();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            BinaryToHexString(data.data(), static_cast<unsigned int>(data.size()), " "));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+
+void BM_HexDecode(benchmark::State& state)
+{
+    std::string data = BinaryData();
+    const std::string text =
+        BinaryToHexString(data.data(), static_cast<unsigned int>(data.size()), " ");
+    std::string bytes;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(HexToBin(bytes, text.c_str(), " "));
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+}
+
 void BM_Utf8ToWide(benchmark::State& state, bool mixed)
 {
     const std::string text = Utf8Text(mixed);
@@ -99,8 +122,12 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Memcpy", BM_Memcpy);
     benchmark::RegisterBenchmark("Base64Encode", BM_Base64Encode);
     benchmark::RegisterBenchmark("Base64Decode", BM_Base64Decode);
+    benchmark::RegisterBenchmark("HexEncode", BM_HexEncode);
+    benchmark::RegisterBenchmark("HexDecode", BM_HexDecode);
     std::vector<std::pair<std::string, std::string>> pairs = {{"Base64Encode", "Memcpy"},
-                                                              {"Base64Decode", "Memcpy"}};
+                                                              {"Base64Decode", "Memcpy"},
+                                                              {"HexEncode", "Memcpy"},
+                                                              {"HexDecode", "Memcpy"}};
     for (const bool mixed : {false, true}) {
         const std::string text = mixed ? "mixed" : "ascii";
         benchmark::RegisterBenchmark(("Utf8ToWide/" + text).c_str(), BM_Utf8ToWide, mixed);

@@ -16,12 +16,17 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,8 +43,53 @@ struct StripPicture {
     std::vector<uint8_t> pixels; // rows of width * 4 bytes
 };
 
-std::optional<StripPicture> ReadStrip(const std::string& path, std::string& why)
+// A strip may be larger than the frame (it is laid centred and cut), but not beyond this many
+// times the frame each way: its pixels and the planes made from them (two of doubles) are held
+// while it is shown, and a strip that large is no strip of this video.
+constexpr int64_t kStripBoundPerFrame = 2;
+
+// The width and height that the PNG file at `path` declares in its header (its IHDR chunk, the
+// first after the 8-byte signature), or none, with the reason in `why`.
+std::optional<std::pair<int64_t, int64_t>> PngSize(const std::string& path, std::string& why)
 {
+    std::ifstream input(path, std::ios::binary);
+    unsigned char header[24] = {};
+    if (!input.read(reinterpret_cast<char*>(header), sizeof header)) {
+        why = path + ": " + (input.is_open() ? "too short for a PNG file" : std::strerror(errno));
+        return std::nullopt;
+    }
+    static const unsigned char kStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                             0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    if (std::memcmp(header, kStart, sizeof kStart) != 0) {
+        why = path + ": not a PNG file";
+        return std::nullopt;
+    }
+    const auto bigEndian = [&](int at) {
+        return int64_t{header[at]} << 24 | int64_t{header[at + 1]} << 16 |
+               int64_t{header[at + 2]} << 8 | int64_t{header[at + 3]};
+    };
+    return std::pair{bigEndian(16), bigEndian(20)};
+}
+
+// The strip at `path`, for frames of `frameWidth` x `frameHeight`; none, with the reason in
+// `why`, when it cannot be read or its header declares a size beyond kStripBoundPerFrame times
+// the frame each way (refused before a pixel is decoded).
+std::optional<StripPicture> ReadStrip(const std::string& path, int frameWidth, int frameHeight,
+                                      std::string& why)
+{
+    const auto size = PngSize(path, why);
+    if (!size)
+        return std::nullopt;
+    const int64_t widest = kStripBoundPerFrame * frameWidth;
+    const int64_t highest = kStripBoundPerFrame * frameHeight;
+    if (size->first > widest || size->second > highest) {
+        why = path + ": a strip of " + std::to_string(size->first) + "x" +
+              std::to_string(size->second) + " is larger than the " +
+              std::to_string(kStripBoundPerFrame) + " times the frame each way (" +
+              std::to_string(widest) + "x" + std::to_string(highest) +
+              ") that a strip of this video may be";
+        return std::nullopt;
+    }
     cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         why = path + ": " + cairo_status_to_string(cairo_surface_status(surface));
@@ -217,6 +267,8 @@ struct FrameForm {
     bool planar = false;
     GstVideoColorMatrix matrix = GST_VIDEO_COLOR_MATRIX_UNKNOWN;
     GstVideoColorRange range = GST_VIDEO_COLOR_RANGE_UNKNOWN;
+    int width = 0; // the frame's, which bounds the strip's size
+    int height = 0;
 
     bool operator==(const FrameForm&) const = default;
 };
@@ -231,12 +283,11 @@ struct ReadyStrip {
     std::string why;
 };
 
-ReadyStrip MakeReady(size_t index, std::string path, FrameForm form)
+// Reads the strip of `ready` from `path` and converts it for its form.
+void MakeReadyInto(ReadyStrip& ready, const std::string& path)
 {
-    ReadyStrip ready;
-    ready.index = index;
-    ready.form = form;
-    ready.picture = ReadStrip(path, ready.why);
+    const FrameForm& form = ready.form;
+    ready.picture = ReadStrip(path, form.width, form.height, ready.why);
     if (ready.picture && form.planar) {
         double kr = 0.299, kb = 0.114;
         if (!gst_video_color_matrix_get_Kr_Kb(form.matrix, &kr, &kb)) {
@@ -244,6 +295,26 @@ ReadyStrip MakeReady(size_t index, std::string path, FrameForm form)
             kb = 0.114;
         }
         ready.planar.emplace(*ready.picture, kr, kb, form.range == GST_VIDEO_COLOR_RANGE_0_255);
+    }
+}
+
+// The strip of entry `index` at `path` read and made ready for `form`. Never throws: a failure,
+// an allocation that fails among them, is the strip's `why`.
+ReadyStrip MakeReady(size_t index, std::string path, FrameForm form) noexcept
+{
+    ReadyStrip ready;
+    ready.index = index;
+    ready.form = form;
+    try {
+        MakeReadyInto(ready, path);
+    } catch (const std::bad_alloc&) {
+        ready.picture.reset();
+        ready.planar.reset();
+        ready.why = path + ": not enough memory to read and convert the strip";
+    } catch (const std::exception& error) {
+        ready.picture.reset();
+        ready.planar.reset();
+        ready.why = path + ": " + error.what();
     }
     return ready;
 }
@@ -273,9 +344,10 @@ public:
             return true;
         const int width = GST_VIDEO_FRAME_WIDTH(frame), height = GST_VIDEO_FRAME_HEIGHT(frame);
         const GstVideoInfo& info = frame->info;
-        FrameForm form;
+        FrameForm form{false, GST_VIDEO_COLOR_MATRIX_UNKNOWN, GST_VIDEO_COLOR_RANGE_UNKNOWN, width,
+                       height};
         if (IsPlanar420(GST_VIDEO_INFO_FORMAT(&info)))
-            form = {true, info.colorimetry.matrix, info.colorimetry.range};
+            form = {true, info.colorimetry.matrix, info.colorimetry.range, width, height};
         if (!Take(*index, form, why))
             return false;
         const StripPicture& strip = *ready_->picture;
@@ -296,7 +368,10 @@ public:
         const std::optional<size_t> index = marquill_gst::EntryAt(entries_, milliseconds);
         if (!index || entries_[*index].blank)
             return true;
-        if (!Take(*index, FrameForm{}, why))
+        if (!Take(*index,
+                  FrameForm{false, GST_VIDEO_COLOR_MATRIX_UNKNOWN, GST_VIDEO_COLOR_RANGE_UNKNOWN,
+                            width, height},
+                  why))
             return false;
         GstVideoOverlayComposition* ours = Composition(width, height);
         GstVideoOverlayCompositionMeta* before =
@@ -436,24 +511,44 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* property)
     g_value_set_string(value, self->location);
 }
 
+// Runs `body` and returns its result. An exception, an allocation that failed among them,
+// becomes an element error and `failed` is returned: none may cross GStreamer's C frames, where
+// it would end the whole process.
+template <typename Result, typename Body>
+Result Guarded(MarquillTitles* self, Result failed, Body&& body)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        GST_ELEMENT_ERROR(self, RESOURCE, FAILED, ("Not enough memory for the titles"),
+                          ("an allocation failed"));
+    } catch (const std::exception& error) {
+        GST_ELEMENT_ERROR(self, CORE, FAILED, ("The titles failed"), ("%s", error.what()));
+    }
+    return failed;
+}
+
 gboolean Start(GstBaseTransform* transform)
 {
     MarquillTitles* self = MARQUILL_TITLES(transform);
-    if (self->location == nullptr) {
-        GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND, ("No titles list"),
-                          ("set location to the titles.ffconcat that marquill-host strips wrote"));
-        return FALSE;
-    }
-    std::string why;
-    auto entries = ReadListFile(self->location, why);
-    if (!entries) {
-        GST_ELEMENT_ERROR(self, RESOURCE, READ, ("Could not read the titles list"),
-                          ("%s", why.c_str()));
-        return FALSE;
-    }
-    delete self->shown;
-    self->shown = new ShownTitles(std::move(*entries));
-    return TRUE;
+    return Guarded(self, gboolean{FALSE}, [&]() -> gboolean {
+        if (self->location == nullptr) {
+            GST_ELEMENT_ERROR(
+                self, RESOURCE, NOT_FOUND, ("No titles list"),
+                ("set location to the titles.ffconcat that marquill-host strips wrote"));
+            return FALSE;
+        }
+        std::string why;
+        auto entries = ReadListFile(self->location, why);
+        if (!entries) {
+            GST_ELEMENT_ERROR(self, RESOURCE, READ, ("Could not read the titles list"),
+                              ("%s", why.c_str()));
+            return FALSE;
+        }
+        delete self->shown;
+        self->shown = new ShownTitles(std::move(*entries));
+        return TRUE;
+    });
 }
 
 gboolean Stop(GstBaseTransform* transform)
@@ -561,37 +656,41 @@ void BeforeTransform(GstBaseTransform* transform, GstBuffer* buffer)
 GstFlowReturn TransformInPlace(GstBaseTransform* transform, GstBuffer* buffer)
 {
     MarquillTitles* self = MARQUILL_TITLES(transform);
-    if (!self->attach || gst_base_transform_is_passthrough(transform))
-        return GST_BASE_TRANSFORM_CLASS(marquill_titles_parent_class)
-            ->transform_ip(transform, buffer);
-    const std::optional<uint64_t> time = StreamMilliseconds(transform, buffer);
-    if (self->shown == nullptr || !time)
+    return Guarded(self, GST_FLOW_ERROR, [&]() -> GstFlowReturn {
+        if (!self->attach || gst_base_transform_is_passthrough(transform))
+            return GST_BASE_TRANSFORM_CLASS(marquill_titles_parent_class)
+                ->transform_ip(transform, buffer);
+        const std::optional<uint64_t> time = StreamMilliseconds(transform, buffer);
+        if (self->shown == nullptr || !time)
+            return GST_FLOW_OK;
+        const GstVideoInfo& info = GST_VIDEO_FILTER(transform)->out_info;
+        std::string why;
+        if (!self->shown->Attach(*time, buffer, GST_VIDEO_INFO_WIDTH(&info),
+                                 GST_VIDEO_INFO_HEIGHT(&info), why)) {
+            GST_ELEMENT_ERROR(self, RESOURCE, READ, ("Could not read a title strip"),
+                              ("%s", why.c_str()));
+            return GST_FLOW_ERROR;
+        }
         return GST_FLOW_OK;
-    const GstVideoInfo& info = GST_VIDEO_FILTER(transform)->out_info;
-    std::string why;
-    if (!self->shown->Attach(*time, buffer, GST_VIDEO_INFO_WIDTH(&info),
-                             GST_VIDEO_INFO_HEIGHT(&info), why)) {
-        GST_ELEMENT_ERROR(self, RESOURCE, READ, ("Could not read a title strip"),
-                          ("%s", why.c_str()));
-        return GST_FLOW_ERROR;
-    }
-    return GST_FLOW_OK;
+    });
 }
 
 GstFlowReturn TransformFrame(GstVideoFilter* filter, GstVideoFrame* frame)
 {
     MarquillTitles* self = MARQUILL_TITLES(filter);
-    const std::optional<uint64_t> time =
-        StreamMilliseconds(GST_BASE_TRANSFORM(filter), frame->buffer);
-    if (self->shown == nullptr || !time)
+    return Guarded(self, GST_FLOW_ERROR, [&]() -> GstFlowReturn {
+        const std::optional<uint64_t> time =
+            StreamMilliseconds(GST_BASE_TRANSFORM(filter), frame->buffer);
+        if (self->shown == nullptr || !time)
+            return GST_FLOW_OK;
+        std::string why;
+        if (!self->shown->LayOver(*time, frame, why)) {
+            GST_ELEMENT_ERROR(self, RESOURCE, READ, ("Could not read a title strip"),
+                              ("%s", why.c_str()));
+            return GST_FLOW_ERROR;
+        }
         return GST_FLOW_OK;
-    std::string why;
-    if (!self->shown->LayOver(*time, frame, why)) {
-        GST_ELEMENT_ERROR(self, RESOURCE, READ, ("Could not read a title strip"),
-                          ("%s", why.c_str()));
-        return GST_FLOW_ERROR;
-    }
-    return GST_FLOW_OK;
+    });
 }
 
 void Finalize(GObject* object)

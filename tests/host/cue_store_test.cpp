@@ -1,6 +1,6 @@
 // The packed titles of a run: every cue comes back as it went in, its placement and line alone
 // too; the sweep over spans it asks for agrees with the one over a vector; the line cursor and
-// the mapped text let go of what has been read.
+// the input file read in blocks, also when it is cut while read, let go of what has been read.
 
 #include "subtitles/text_lines.h"
 #include "titles/cue_store.h"
@@ -151,7 +151,7 @@ TEST(LineCursor, SplitsAsSplitLinesAndReportsWhatIsLetGo)
     EXPECT_EQ(released.back(), text.size());
 }
 
-TEST(MappedText, ReadsAFileAndAPipe)
+TEST(InputFile, ReadsAFileAndAPipe)
 {
     const std::string content = "1\n00:00:00,000 --> 00:00:01,000\nHello\n";
     char path[] = "/tmp/marquill-mapped-XXXXXX";
@@ -161,12 +161,15 @@ TEST(MappedText, ReadsAFileAndAPipe)
               static_cast<ssize_t>(content.size()));
     close(descriptor);
     {
-        MappedText file(path, "the file");
-        EXPECT_EQ(file.text(), content);
-        file.Release(content.size());
-        EXPECT_EQ(file.text(), content);
+        InputFile file(path, "the file");
+        EXPECT_EQ(file.All(), content);
+        LineCursor lines = file.Lines();
+        EXPECT_TRUE(lines.Has(2));
+        EXPECT_EQ(lines[2], "Hello");
+        lines.Release(3);
+        EXPECT_EQ(file.All(), content);
     }
-    // A pipe cannot be mapped: it is copied first.
+    // A pipe is read whole first.
     const std::string command = "cat " + std::string(path);
     std::FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
@@ -174,8 +177,8 @@ TEST(MappedText, ReadsAFileAndAPipe)
     dup2(fileno(pipe), STDIN_FILENO);
     std::string fromPipe;
     {
-        MappedText piped("-", "the file");
-        fromPipe = std::string(piped.text());
+        InputFile piped("-", "the file");
+        fromPipe = std::string(piped.All());
     }
     dup2(saved, STDIN_FILENO);
     close(saved);
@@ -184,12 +187,86 @@ TEST(MappedText, ReadsAFileAndAPipe)
     {
         // An empty file has an empty text.
         std::ofstream(path, std::ios::trunc).close();
-        MappedText empty(path, "the file");
-        EXPECT_TRUE(empty.text().empty());
+        InputFile empty(path, "the file");
+        EXPECT_TRUE(empty.All().empty());
     }
     std::remove(path);
-    EXPECT_THROW(MappedText("/nonexistent/marquill", "the file"), std::exception);
-    EXPECT_THROW(MappedText("/tmp", "the file"), std::exception);
+    EXPECT_THROW(InputFile("/nonexistent/marquill", "the file"), std::exception);
+    EXPECT_THROW(InputFile("/tmp", "the file"), std::exception);
+}
+
+// A scratch file of `content`, removed when the test ends.
+class ScratchText {
+public:
+    explicit ScratchText(const std::string& content)
+    {
+        const int descriptor = mkstemp(path_);
+        EXPECT_GE(descriptor, 0);
+        EXPECT_EQ(write(descriptor, content.data(), content.size()),
+                  static_cast<ssize_t>(content.size()));
+        close(descriptor);
+    }
+    ~ScratchText() { std::remove(path_); }
+    const char* path() const { return path_; }
+
+private:
+    char path_[32] = "/tmp/marquill-input-XXXXXX";
+};
+
+TEST(InputFile, SplitsAFileReadInBlocksAsSplitLinesSplitsItWhole)
+{
+    // Line ends, a CR LF and a UTF-8 sequence falling across the end of a block, a line longer
+    // than a block, a byte order mark.
+    const size_t block = kLineBlockBytes;
+    const struct {
+        const char* name;
+        std::string content;
+        bool plain;
+    } cases[] = {
+        {"CR LF across a block", std::string(block - 1, 'a') + "\r\nnext\r\nlast", true},
+        {"CR at a block's end", std::string(block - 1, 'a') + "\rnext\n", true},
+        {"LF at a block's end", std::string(block - 1, 'a') + "\n\nnext", true},
+        {"a line of three blocks", "\xEF\xBB\xBF" + std::string(3 * block, 'b') + "\nend\n", true},
+        {"a sequence across a block", std::string(block - 1, 'c') + "\xE2\x80\x94\n", true},
+        {"a sequence cut at the end", std::string(block - 1, 'c') + "\xE2\x80", false},
+        {"a NUL", std::string("a\nb\0c\n", 6), false},
+        {"empty", "", true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const ScratchText file(test.content);
+        InputFile input(file.path(), "the file");
+        EXPECT_EQ(input.IsPlainUtf8(), test.plain);
+        const std::vector<std::string_view> expected = SplitLines(test.content);
+        LineCursor lines = input.Lines();
+        size_t at = 0;
+        for (; lines.Has(at); ++at) {
+            ASSERT_LT(at, expected.size());
+            EXPECT_EQ(lines[at], expected[at]);
+            lines.Release(at);
+        }
+        EXPECT_EQ(at, expected.size());
+    }
+}
+
+TEST(InputFile, AFileCutWhileItIsReadEndsWhereItWasCut)
+{
+    // A file mapped and then cut faults when its lost pages are read; read in blocks, its text
+    // is what was read until the cut.
+    std::string content;
+    for (int i = 0; i < 200000; ++i)
+        content += std::to_string(i) + "\n00:00:00,000 --> 00:00:01,000\nCut\n\n";
+    const ScratchText file(content);
+    InputFile input(file.path(), "the file");
+    ASSERT_TRUE(input.IsPlainUtf8());
+    LineCursor lines = input.Lines();
+    ASSERT_TRUE(lines.Has(0));
+    ASSERT_EQ(truncate(file.path(), 100), 0);
+    size_t at = 0;
+    for (; lines.Has(at); ++at)
+        lines.Release(at);
+    EXPECT_GT(at, 0u);
+    EXPECT_LT(at, SplitLines(content).size());
 }
 
 } // namespace

@@ -418,6 +418,37 @@ TEST(ReadWebVtt, ReadsTheHeadersRegionsAndTheCuesThatNameThem)
     EXPECT_TRUE(file.cues[5].settings.vertical);
 }
 
+TEST(ReadWebVtt, KeepsAtMostTheBoundOfRegionsAndReportsTheRestOnce)
+{
+    // Beyond the bound, new identifiers are left out while known ones are still replaced; the
+    // replaced region goes last, as a region defined again does.
+    std::string text = "WEBVTT\n\n";
+    const size_t defined = kMaxRegions + 40;
+    for (size_t i = 0; i < defined; ++i)
+        text += "REGION\nid:r" + std::to_string(i) + "\nlines:1\n\n";
+    text += "REGION\nid:r0\nlines:7\n\n";
+    const std::string names[] = {"r0", "r1", "r" + std::to_string(kMaxRegions - 1),
+                                 "r" + std::to_string(kMaxRegions)};
+    for (const std::string& name : names)
+        text += "00:01.000 --> 00:02.000 region:" + name + "\n" + name + "\n\n";
+    const SubtitleFile file = ReadWebVtt(text);
+    ASSERT_EQ(file.problems.size(), 1u);
+    EXPECT_EQ(file.problems[0].line, 3 + 4 * kMaxRegions);
+    EXPECT_NE(file.problems[0].what.find("more than " + std::to_string(kMaxRegions) + " regions"),
+              std::string::npos)
+        << file.problems[0].what;
+    ASSERT_EQ(file.regions.size(), kMaxRegions);
+    EXPECT_EQ(file.regions.front().id, "r1");
+    EXPECT_EQ(file.regions.back().id, "r0");
+    EXPECT_EQ(file.regions.back().lines, 7u);
+    const std::optional<size_t> expected[] = {kMaxRegions - 1, 0, kMaxRegions - 2, {}};
+    ASSERT_EQ(file.cues.size(), std::size(expected));
+    for (size_t i = 0; i < file.cues.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(file.cues[i].settings.region, expected[i]);
+    }
+}
+
 TEST(ReadWebVtt, HandsTheRegionsOnOnceBeforeTheFirstCueOrAtTheEnd)
 {
     // What the sink saw, in order: "regions N" for each time the regions were given, "cue" for

@@ -9,7 +9,9 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -33,6 +35,29 @@ void WriteWhiteStrip(const std::string& path)
     cairo_destroy(cairo);
     ASSERT_EQ(cairo_surface_write_to_png(surface, path.c_str()), CAIRO_STATUS_SUCCESS);
     cairo_surface_destroy(surface);
+}
+
+// A transparent PNG of `width` x `height`, written row by row through libpng so that a picture
+// of gigabytes never lies in memory: its rows of zeros pack into a few megabytes.
+void WriteTransparentPng(const std::string& path, int width, int height)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    ASSERT_FALSE(setjmp(png_jmpbuf(png)));
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    std::vector<png_byte> row(size_t(width) * 4);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    ASSERT_EQ(std::fclose(file), 0);
 }
 
 // Answers the allocation query on the sink's pad, saying that the sink reads overlay
@@ -81,7 +106,8 @@ protected:
 
     // Five black I420 frames at 10 a second through the element into an appsink of `caps`;
     // with `composes`, the sink answers the allocation query with the overlay meta.
-    std::vector<Frame> Run(const std::string& caps, bool composes)
+    // The pipeline's error goes to `failure` where it is given, else fails the test.
+    std::vector<Frame> Run(const std::string& caps, bool composes, std::string* failed = nullptr)
     {
         const std::string description =
             "videotestsrc num-buffers=5 pattern=black ! video/x-raw,format=I420,width=" +
@@ -115,8 +141,14 @@ protected:
         GstBus* bus = gst_element_get_bus(pipeline);
         GstMessage* failure = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
         if (failure != nullptr) {
-            gst_message_parse_error(failure, &error, nullptr);
-            ADD_FAILURE() << error->message;
+            gchar* debug = nullptr;
+            gst_message_parse_error(failure, &error, &debug);
+            const std::string message = std::string(error->message) + ": " + (debug ? debug : "");
+            if (failed != nullptr)
+                *failed = message;
+            else
+                ADD_FAILURE() << message;
+            g_free(debug);
             g_clear_error(&error);
             gst_message_unref(failure);
         }
@@ -199,6 +231,39 @@ TEST_F(TitlesElement, AttachesTheStripWhereTheSinkComposesAndLaysItOnEverywhereE
                 EXPECT_EQ(frame.highestLuma, 16);
             }
         }
+    }
+}
+
+TEST_F(TitlesElement, RefusesAStripBeyondTwiceTheFrameFromItsHeaderAndLaysOneWithin)
+{
+    // The frame is 160 x 90: a strip up to 320 x 180 is laid (centred and cut), one larger
+    // either way is refused before its pixels are decoded, 16,000 x 16,000 (a gigabyte of
+    // pixels, a few megabytes of file) among them.
+    const struct {
+        int width, height;
+        bool laid;
+    } cases[] = {
+        {2 * kWidth, 2 * kHeight, true},
+        {2 * kWidth + 1, kHeight, false},
+        {kWidth, 2 * kHeight + 1, false},
+        {16000, 16000, false},
+    };
+    for (const auto& test : cases) {
+        const std::string size = std::to_string(test.width) + "x" + std::to_string(test.height);
+        SCOPED_TRACE(size);
+        WriteTransparentPng(folder_ / "white.png", test.width, test.height);
+        std::string failure;
+        const std::vector<Frame> frames = Run("video/x-raw", false, &failure);
+        if (test.laid) {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(frames.size(), 5u);
+            continue;
+        }
+        EXPECT_LT(frames.size(), 5u);
+        EXPECT_NE(failure.find(folder_ / "white.png"), std::string::npos) << failure;
+        EXPECT_NE(failure.find("a strip of " + size + " is larger than the 2 times the frame"),
+                  std::string::npos)
+            << failure;
     }
 }
 

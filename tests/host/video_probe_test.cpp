@@ -28,4 +28,23 @@ TEST(ReadProbeOutput, TakesTheVideosSizeRateAndDuration)
     EXPECT_FALSE(ReadProbeOutput("").width);
 }
 
+TEST(MediaUrlOf, HandsEveryPathToTheToolsAsAFile)
+{
+    const struct {
+        const char* path;
+        const char* url;
+    } cases[] = {
+        {"-i", "file:-i"},
+        {"-like.mkv", "file:-like.mkv"},
+        {"/videos/-x.mp4", "file:/videos/-x.mp4"},
+        {"http://host/x.mp4", "file:http://host/x.mp4"},
+        {"a:b.mkv", "file:a:b.mkv"},
+        {"plain.mkv", "file:plain.mkv"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.path);
+        EXPECT_EQ(MediaUrlOf(test.path), test.url);
+    }
+}
+
 } // namespace

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,10 +24,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -131,11 +135,12 @@ const char kTwoSubRipCues[] =
 class HostProgram : public marquill_test::HostProgramTest {
 protected:
     // Runs the host with `arguments`; standard output goes to `outputFd` when given, else to a
-    // file that the result holds; standard input comes from `input`.
+    // file that the result holds; standard input comes from `input`; it runs in `directory`
+    // when one is given.
     RunResult Run(const std::vector<std::string>& arguments,
                   std::optional<int> outputFd = std::nullopt,
-                  std::optional<int> errorFd = std::nullopt,
-                  const std::string& input = "/dev/null") const
+                  std::optional<int> errorFd = std::nullopt, const std::string& input = "/dev/null",
+                  const std::string& directory = "") const
     {
         const fs::path outPath = folder_ / "stdout";
         const fs::path errPath = folder_ / "stderr";
@@ -147,7 +152,7 @@ protected:
             const int err = errorFd ? *errorFd : open(errPath.c_str(), kCreate, 0600);
             const int in = open(input.c_str(), O_RDONLY);
             if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-                dup2(in, 0) < 0)
+                dup2(in, 0) < 0 || (!directory.empty() && chdir(directory.c_str()) != 0))
                 _exit(127);
             execv(argv[0], argv.data());
             _exit(127);
@@ -1111,6 +1116,27 @@ TEST_F(HostProgram, StreamTakesTheSizeRateAndDurationOfTheVideoItIsLike)
     EXPECT_NE(missing.err.find("ffprobe failed"), std::string::npos) << missing.err;
 }
 
+TEST_F(HostProgram, LikeReadsAVideoWhoseNameBeginsWithADashAsAFile)
+{
+    if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
+        GTEST_SKIP() << "ffmpeg and ffprobe are not installed; scripts/bootstrap.sh installs them";
+    // Named as options of ffprobe would be: given to it as they are, they are read as options
+    // (the second is one that takes no value, leaving ffprobe without a file).
+    for (const std::string name : {"-like.mkv", "-hide_banner"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                               "testsrc2=size=48x28:rate=10 -frames:v 3 -c:v ffv1 -f matroska '" +
+                               Path(name).string() + "'")
+                                  .c_str()),
+                  0);
+        WriteFile(Path("one.srt"), "1\n00:00:00,000 --> 00:00:00,100\nLike\n");
+        const RunResult like = Run(WithModule({"stream", "--srt", "one.srt", "--like", name}),
+                                   std::nullopt, std::nullopt, "/dev/null", folder_.path());
+        ASSERT_EQ(like.status, 0) << like.err;
+        EXPECT_EQ(like.out.size(), 3u * 48 * 28 * 4);
+    }
+}
+
 TEST_F(HostProgram, CtrlCEndsTheStreamAfterAWholeFrameWithStatus130)
 {
     WriteFile(Path("two.cues"), kTwoCues);
@@ -1263,6 +1289,221 @@ TEST_F(HostProgram, ACueTheModuleRefusesIsReportedOnceAndSkippedAndTheRestShown)
         EXPECT_EQ(InkOf(frames, 7).count, 0u);
         EXPECT_GT(InkOf(frames, 10).count, 50u);
     }
+}
+
+// A hostile input or place to write, and what the program must make of it: end by itself, with
+// `status` and a message holding `message` on standard error, and leave nothing behind.
+struct HostileCase {
+    const char* name;
+    // Makes the case's files in the test's folder; returns why the case cannot run here, or "".
+    std::function<std::string()> prepare;
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+    // What must hold afterwards.
+    std::function<void()> check = [] {};
+    // Undoes what `prepare` did outside the test's folder.
+    std::function<void()> cleanup = [] {};
+    // Runs on a thread of its own while the program runs.
+    std::function<void()> during = {};
+};
+
+// A tmpfs mounted at `where` for the length of a scope, of `bytes` at most.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const fs::path& where, size_t bytes) : where_(where)
+    {
+        fs::create_directories(where);
+        const std::string options = "size=" + std::to_string(bytes);
+        if (mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0)
+            mounted_ = true;
+        else
+            why_ =
+                std::string("a tmpfs cannot be mounted here (needs root): ") + std::strerror(errno);
+    }
+    ~SmallFileSystem() { Unmount(); }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    void Unmount()
+    {
+        if (mounted_)
+            umount2(where_.c_str(), MNT_DETACH);
+        mounted_ = false;
+    }
+    const std::string& why() const { return why_; }
+
+    // Fills the file system up to `left` free bytes with a file named `name`.
+    void FillUpTo(const std::string& name, size_t left) const
+    {
+        struct statvfs room {};
+        ASSERT_EQ(statvfs(where_.c_str(), &room), 0);
+        const size_t free = size_t(room.f_bavail) * room.f_frsize;
+        ASSERT_GT(free, left);
+        WriteFile(where_ / name, std::string(free - left, 'x'));
+    }
+
+private:
+    fs::path where_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+// `milliseconds` as WebVTT's MM:SS.mmm.
+std::string ClockOf(int milliseconds)
+{
+    char clock[32];
+    std::snprintf(clock, sizeof clock, "%02d:%02d.%03d", milliseconds / 60000,
+                  milliseconds / 1000 % 60, milliseconds % 1000);
+    return clock;
+}
+
+// `count` cues of 20 ms, each of its own text, so that each is a picture of its own.
+std::string ManyCues(int count, int size)
+{
+    std::string cues;
+    for (int i = 0; i < count; ++i)
+        cues += std::to_string(i * 20) + " " + std::to_string(i * 20 + 20) +
+                " <font face=\"DejaVu Sans\" size=\"" + std::to_string(size) +
+                "\" color=\"#FFFFFF\">Title " + std::to_string(i * 7919) + "</font>\n";
+    return cues;
+}
+
+// The files in `folder` whose names end with `suffix`.
+std::vector<std::string> FilesEndingWith(const fs::path& folder, const std::string& suffix)
+{
+    std::vector<std::string> found;
+    std::error_code unused;
+    for (const auto& entry : fs::directory_iterator(folder, unused)) {
+        if (entry.path().filename().string().ends_with(suffix))
+            found.push_back(entry.path().filename().string());
+    }
+    return found;
+}
+
+TEST_F(HostProgram, HostileFilesAndPlacesEndTheRunCleanly)
+{
+    // A writer to a FIFO whose reader is gone gets EPIPE rather than the end of the test.
+    signal(SIGPIPE, SIG_IGN);
+    const fs::path disk = Path("disk");
+    const fs::path titles = disk / "titles";
+    std::optional<SmallFileSystem> small;
+    const std::vector<std::string> strips = {"strips", "--size", "320x120", "-o"};
+    const HostileCase cases[] = {
+        {"strips into a folder of an earlier run on a file system that fills up",
+         [&]() -> std::string {
+             small.emplace(disk, size_t{4} << 20);
+             if (!small->why().empty())
+                 return small->why();
+             WriteFile(Path("few.cues"), ManyCues(20, 20));
+             WriteFile(Path("many.cues"), ManyCues(400, 40));
+             const RunResult first = Run(WithModule({"strips", "--cues", Path("few.cues").string(),
+                                                     "--size", "320x120", "-o", titles.string()}));
+             EXPECT_EQ(first.status, 0) << first.err;
+             EXPECT_TRUE(fs::exists(titles / "titles.ffconcat"));
+             small->FillUpTo("filler", 96 << 10);
+             return "";
+         },
+         {"strips", "--cues", Path("many.cues").string(), "--size", "320x120", "-o",
+          titles.string()},
+         kExitFailed,
+         ": No space left on device",
+         [&] {
+             // The first run's list is gone with its pictures overwritten, and the second
+             // run's never came: no list names a picture it does not hold.
+             EXPECT_FALSE(fs::exists(titles / "titles.ffconcat"));
+             EXPECT_EQ(FilesEndingWith(titles, ".partial"), std::vector<std::string>{});
+         },
+         [&] { small.reset(); }},
+        {"100,000 WebVTT regions and 30,000 cues that name one",
+         [&] {
+             // Quadratic in the regions, this takes minutes: ctest's timeout ends it.
+             std::string text = "WEBVTT\n\n";
+             for (int i = 0; i < 100000; ++i)
+                 text += "REGION\nid:r" + std::to_string(i) + " width:50%\n\n";
+             for (int i = 0; i < 30000; ++i)
+                 text += ClockOf(i * 10) + " --> " + ClockOf(i * 10 + 10) + " region:r0\nR\n\n";
+             WriteFile(Path("regions.vtt"), text);
+             return std::string();
+         },
+         {"stream", "--vtt", Path("regions.vtt").string(), "--fps", "1", "--size", "64x36",
+          "--quiet"},
+         0,
+         "regions.vtt line " + std::to_string(3 + 3 * 256) + ": more than 256 regions"},
+        {"a SubRip file cut shorter and shorter while it is read",
+         [&] {
+             std::string cues;
+             for (int i = 0; i < 1000000; ++i)
+                 cues += std::to_string(i + 1) + "\n00:00:00,000 --> 00:00:00,100\nCut\n\n";
+             WriteFile(Path("cut.srt"), cues);
+             return std::string();
+         },
+         {"stream", "--srt", Path("cut.srt").string(), "--fps", "10", "--size", "64x36", "--quiet"},
+         0,
+         "",
+         [] {},
+         [] {},
+         [&] {
+             // Whenever the cut falls (before, while or after the file is read), the text read
+             // until then is drawn: never a fault.
+             // It is cut shorter every millisecond, so that some cut falls inside the read.
+             for (off_t size = 40 << 20; size > (1 << 20); size -= 1 << 20) {
+                 ASSERT_EQ(truncate(Path("cut.srt").c_str(), size), 0);
+                 usleep(1000);
+             }
+         }},
+        {"a device that never ends",
+         [] { return std::string(); },
+         {"stream", "--srt", "/dev/zero", "--fps", "1", "--size", "64x36"},
+         kExitFailed,
+         "reading the subtitle file /dev/zero: more than 128 MiB from a stream"},
+        {"a FIFO fed more than the bound",
+         [&] {
+             return mkfifo(Path("fifo.srt").c_str(), 0600) == 0 ? std::string()
+                                                                : std::strerror(errno);
+         },
+         {"stream", "--srt", Path("fifo.srt").string(), "--fps", "1", "--size", "64x36"},
+         kExitFailed,
+         "fifo.srt: more than 128 MiB from a stream that is not a file",
+         [] {},
+         [] {},
+         [&] {
+             // SubRip cues until the program stops reading; a write to a FIFO its reader has
+             // left fails with EPIPE, as SIGPIPE is ignored on this thread's writes.
+             const int fifo = open(Path("fifo.srt").c_str(), O_WRONLY);
+             ASSERT_GE(fifo, 0) << std::strerror(errno);
+             std::string cues;
+             for (int i = 0; i < 4096; ++i)
+                 cues += "1\n00:00:00,000 --> 00:00:01,000\nFed\n\n";
+             size_t fed = 0;
+             for (ssize_t wrote = 0; (wrote = write(fifo, cues.data(), cues.size())) > 0;)
+                 fed += size_t(wrote);
+             close(fifo);
+             EXPECT_GT(fed, size_t{128} << 20);
+         }},
+    };
+    std::string skipped;
+    for (const HostileCase& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string why = test.prepare();
+        if (!why.empty()) {
+            skipped += std::string(test.name) + ": " + why + "; ";
+            test.cleanup();
+            continue;
+        }
+        std::thread beside;
+        if (test.during)
+            beside = std::thread(test.during);
+        const RunResult result = Run(WithModule(test.arguments));
+        if (beside.joinable())
+            beside.join();
+        EXPECT_EQ(result.status, test.status) << result.err;
+        EXPECT_NE(result.err.find(test.message), std::string::npos) << result.err;
+        test.check();
+        test.cleanup();
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << "the other cases ran; skipped " << skipped;
 }
 
 } // namespace

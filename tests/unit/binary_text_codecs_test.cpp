@@ -1,6 +1,7 @@
 // Byte data as text: base64 both ways, hexadecimal both ways and GUID texts.
 
 #include "sysutils/binary_text_codecs.h"
+#include "sysutils/string_utils.h"
 #include "zelkor_exception.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,54 @@ TEST(HexToBin, ReadsBackWhatBinaryToHexStringWrote)
     std::string decoded;
     EXPECT_EQ(HexToBin(decoded, text.c_str(), " "), 300);
     EXPECT_EQ(decoded, bytes);
+}
+
+// The codecs as their plain definitions read: a formatted piece per byte, and the pieces that
+// StrSplit gives, each through hex2bin.
+std::string SlowHexString(const std::string& bytes, const std::string& separator)
+{
+    std::string text;
+    for (const char byte : bytes)
+        text += Format("%02X%s", static_cast<unsigned int>(static_cast<unsigned char>(byte)),
+                       separator.c_str());
+    return text;
+}
+
+std::string SlowHexToBin(const char* text, const std::string& separators)
+{
+    std::string bytes;
+    for (std::string piece : StrSplit(text, separators)) {
+        std::string pieceBytes;
+        hex2bin(piece, pieceBytes);
+        bytes += pieceBytes;
+    }
+    return bytes;
+}
+
+TEST(HexCodecs, GiveWhatTheirPlainDefinitionsGive)
+{
+    const std::string longSeparator(300, '.'); // each piece is cut at 255 characters
+    const std::string separators[] = {" ", "", ", ", "-\0x"s, longSeparator, "Ab", "\xFF"};
+    const std::string texts[] = {
+        "0A 1b ff", "0a,,ff",   "0a,abc,ff", "DEADbeef", "zz gG 0x",  "\xFF\xFE 12",
+        "A-B-0c-",  "0a;ff 10", "   ",       "",         ByteRun(64),
+    };
+    for (const std::string& separator : separators) {
+        SCOPED_TRACE(separator.substr(0, 8));
+        std::string bytes = ByteRun(256);
+        EXPECT_EQ(BinaryToHexString(bytes.data(), 256, separator), SlowHexString(bytes, separator));
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text);
+            std::string decoded = "old";
+            EXPECT_EQ(HexToBin(decoded, text.c_str(), separator),
+                      int(SlowHexToBin(text.c_str(), separator).size()));
+            EXPECT_EQ(decoded, SlowHexToBin(text.c_str(), separator));
+        }
+    }
+    // The text may lie in the string that receives the bytes.
+    std::string both = "0a 1B ff";
+    EXPECT_EQ(HexToBin(both, both.c_str(), " "), 3);
+    EXPECT_EQ(both, "\x0A\x1B\xFF");
 }
 
 // ---- GUIDs -------------------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include <uuid/uuid.h>
 
@@ -19,6 +21,13 @@ using Byte = unsigned char;
 
 constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr char Padding = '=';
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+// `c` with an ASCII capital letter made small, as LowerCase makes it.
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 constexpr size_t GroupsPerLine = 19; // 19 groups of four characters: 76 per line
 constexpr char LineBreak[] = "\r\n";
 constexpr size_t LineBreakLength = sizeof LineBreak - 1;
@@ -172,9 +181,18 @@ std::string BinaryToHexString(void* data, unsigned int size, std::string separat
     if (data == nullptr)
         ThrowZelkor(ErrorCode::BadPointer, errmBadPointer);
     const Byte* bytes = static_cast<const Byte*>(data);
+    // Each byte's piece is its two digits and the separator read to its first NUL, cut at 255
+    // characters as one formatted piece of at most 256 bytes with its NUL always was.
+    constexpr size_t PieceLimit = 255;
+    std::string_view tail(separator.c_str());
+    tail = tail.substr(0, PieceLimit - 2);
     std::string result;
-    for (unsigned int i = 0; i < size; ++i)
-        result += Format("%02X%s", static_cast<unsigned int>(bytes[i]), separator.c_str());
+    result.reserve(size_t{size} * (2 + tail.size()));
+    for (unsigned int i = 0; i < size; ++i) {
+        result += HexDigits[bytes[i] >> 4];
+        result += HexDigits[bytes[i] & 0xF];
+        result += tail;
+    }
     return result;
 }
 
@@ -195,13 +213,32 @@ int hex2bin(std::string& hex, std::string& bytes)
 
 int HexToBin(std::string& bytes, const char* text, std::string separators)
 {
-    std::vector<std::string> pieces = StrSplit(text, separators);
-    bytes.clear();
-    for (std::string& piece : pieces) {
-        std::string pieceBytes;
-        hex2bin(piece, pieceBytes);
-        bytes += pieceBytes;
+    // The pieces between separators, each read as hex2bin reads it, in one pass without a copy of
+    // each piece: its letters lower-cased before chr2hex reads them, a piece of odd length left
+    // out. `text` may lie in `bytes`, so the result is built apart.
+    std::array<bool, 256> isSeparator{};
+    for (const char c : std::string_view(separators.c_str()))
+        isSeparator[static_cast<Byte>(c)] = true;
+    const std::string_view body(text);
+    std::string result;
+    result.reserve(body.size() / 2);
+    for (size_t at = 0; at < body.size();) {
+        if (isSeparator[static_cast<Byte>(body[at])]) {
+            ++at;
+            continue;
+        }
+        const size_t start = at;
+        while (at < body.size() && !isSeparator[static_cast<Byte>(body[at])])
+            ++at;
+        if ((at - start) % 2 != 0)
+            continue;
+        for (size_t i = start; i < at; i += 2) {
+            const unsigned int high = chr2hex(AsciiLower(body[i]));
+            const unsigned int low = chr2hex(AsciiLower(body[i + 1]));
+            result += static_cast<char>((16 * high + low) & 0xFF);
+        }
     }
+    bytes = std::move(result);
     return static_cast<int>(bytes.size());
 }
 

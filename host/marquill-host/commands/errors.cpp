@@ -1,8 +1,14 @@
 #include "commands/errors.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace marquill_host {
+
+HostError SystemError(const std::string& operation, int code)
+{
+    return HostError(operation, std::strerror(code));
+}
 
 void PrintError(const HostError& error)
 {

@@ -3,6 +3,7 @@
 // thread's last error (its code and message).
 #pragma once
 
+#include <cerrno>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -49,6 +50,10 @@ auto CatchModuleExceptions(Body&& body) -> decltype(body())
         throw HostError("the module failed", error.what());
     }
 }
+
+// The HostError of a system call that failed while doing `operation` (which names the file or
+// stream): its detail is the system's reason for `code`, strerror's text.
+HostError SystemError(const std::string& operation, int code = errno);
 
 // Prints "marquill-host: <operation>: <detail>" on standard error.
 void PrintError(const HostError& error);

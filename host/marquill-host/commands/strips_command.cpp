@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 
 #include "commands/commands.h"
@@ -77,7 +76,7 @@ ScreenArea TitledArea(TitleSetup& setup, MarkupPainter& painter,
 void MakeFolder(const std::string& folder)
 {
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-        throw HostError("making the folder " + folder, std::strerror(errno));
+        throw SystemError("making the folder " + folder);
 }
 
 } // namespace
@@ -98,11 +97,12 @@ int RunStrips(const StripsOptions& asked)
         const ScreenArea strip = StripOf(TitledArea(*setup, painter, moments), setup->frame);
         const uint32_t width = static_cast<uint32_t>(strip.right - strip.left);
         const uint32_t height = static_cast<uint32_t>(strip.bottom - strip.top);
+        StripList list(options.folder);
+        list.RemoveOld();
         StripPngWriters writers(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
         writers.Write(Image(width, height), options.folder + "/" + StripList::BlankName());
         const std::unique_ptr<TitleScreen> screen = MakeScreen(*setup, painter);
         CueSweep sweep(setup->cues.size(), TimeSpans(setup->cues));
-        StripList list(options.folder);
         std::vector<size_t> added, removed;
         uint64_t pictures = 0;
         // One strip picture for every moment, cleared where the moment before drew.

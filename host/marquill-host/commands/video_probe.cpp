@@ -97,13 +97,18 @@ VideoFacts ReadProbeOutput(std::string_view text)
     return facts;
 }
 
+std::string MediaUrlOf(const std::string& path)
+{
+    return "file:" + path;
+}
+
 VideoFacts ProbeVideo(const std::string& path)
 {
     const std::string operation = "reading the size and rate of " + path;
     const Finished probe =
         RunCapturing({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
                       "stream=width,height,r_frame_rate,avg_frame_rate:format=duration", "-of",
-                      "default=noprint_wrappers=1", path});
+                      "default=noprint_wrappers=1", MediaUrlOf(path)});
     if (probe.started == ENOENT)
         throw HostError(operation, "--like needs ffprobe, which is not installed (it comes with "
                                    "ffmpeg: apt-get install ffmpeg)");

@@ -23,8 +23,13 @@ struct VideoFacts {
 // when that is 0/0) and duration; what is missing or does not read stays empty.
 VideoFacts ReadProbeOutput(std::string_view text);
 
-// Runs ffprobe on the first video stream of `path`. Throws HostError when ffprobe is not
-// installed, fails, or reports no size.
+// `path` as ffmpeg's tools must be given it to read it as a file whatever it holds: through the
+// file: protocol, so that a name beginning with "-" is no option and one with a colon no other
+// protocol ("file:-x.mkv" is the file -x.mkv).
+std::string MediaUrlOf(const std::string& path);
+
+// Runs ffprobe on the first video stream of `path` (given as MediaUrlOf writes it). Throws
+// HostError when ffprobe is not installed, fails, or reports no size.
 VideoFacts ProbeVideo(const std::string& path);
 
 // Fills what `titles` (and the rate and duration, when given) lack from the video --like names;

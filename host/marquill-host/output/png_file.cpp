@@ -6,18 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "commands/errors.h"
+#include "output/replaced_file.h"
 
 namespace marquill_host {
 namespace {
-
-struct CloseFile {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // One write through libpng. libpng reports a failure by calling the error handler, which must
 // not return; it keeps the message and jumps back to WriteRows, in which no object with a
@@ -29,6 +25,7 @@ struct PngJob {
     const Image* picture = nullptr;
     uint8_t* row = nullptr; // width * 4 bytes
     char message[256] = "libpng failed";
+    int writeError = -1; // errno of the write that failed, 0 when it set none; -1 before that
 };
 
 [[noreturn]] void KeepPngError(png_structp png, png_const_charp message)
@@ -40,6 +37,20 @@ struct PngJob {
 }
 
 void IgnorePngWarning(png_structp, png_const_charp) {}
+
+// libpng's writes, through the job's stream: a short write keeps the system's reason, which
+// libpng's own writer drops for a bare "Write Error".
+void WriteBytes(png_structp png, png_bytep bytes, png_size_t size)
+{
+    auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fwrite(bytes, 1, size, job->file) != size) {
+        job->writeError = errno;
+        png_error(png, "the bytes could not all be written");
+    }
+}
+
+void FlushNothing(png_structp) {}
 
 // One row of `picture` as straight-alpha R, G, B, A.
 void StraightRow(const uint8_t* premultiplied, uint32_t width, uint8_t* out)
@@ -61,7 +72,7 @@ bool WriteRows(PngJob& job)
     if (setjmp(png_jmpbuf(job.png)))
         return false;
     const Image& picture = *job.picture;
-    png_init_io(job.png, job.file);
+    png_set_write_fn(job.png, &job, WriteBytes, FlushNothing);
     png_set_IHDR(job.png, job.info, picture.width(), picture.height(), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     // No filter and run-length matching: a strip is mostly rows and runs of transparency and
@@ -82,12 +93,12 @@ bool WriteRows(PngJob& job)
 
 void WriteStripPng(const Image& picture, const std::string& path)
 {
-    const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "wb"));
-    if (!file)
-        throw HostError("writing " + path, std::strerror(errno));
+    // Written beside its place and renamed into it once whole: a failed write leaves no cut
+    // picture under a name the list may give.
+    ReplacedFile file(path);
     std::vector<uint8_t> row(size_t{picture.width()} * 4);
     PngJob job;
-    job.file = file.get();
+    job.file = file.file();
     job.picture = &picture;
     job.row = row.data();
     job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, KeepPngError, IgnorePngWarning);
@@ -95,10 +106,11 @@ void WriteStripPng(const Image& picture, const std::string& path)
         job.info = png_create_info_struct(job.png);
     const bool written = job.png != nullptr && job.info != nullptr && WriteRows(job);
     png_destroy_write_struct(&job.png, &job.info);
+    if (!written && job.writeError >= 0)
+        file.Fail(job.writeError);
     if (!written)
         throw HostError("writing " + path, job.message);
-    if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
-        throw HostError("writing " + path, std::strerror(errno));
+    file.Commit();
 }
 
 StripPngWriters::StripPngWriters(unsigned threads)

@@ -1,12 +1,13 @@
 #include "output/strip_list.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 
 #include "commands/errors.h"
+#include "output/replaced_file.h"
 
 namespace marquill_host {
 
@@ -41,17 +42,17 @@ std::string StripList::Text() const
 
 void StripList::Write() const
 {
+    ReplacedFile file(folder_ + "/" + kStripListName);
+    const std::string text = Text();
+    file.Write(text.data(), text.size());
+    file.Commit();
+}
+
+void StripList::RemoveOld() const
+{
     const std::string path = folder_ + "/" + kStripListName;
-    const std::string partial = path + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out << Text();
-        out.flush();
-        if (!out)
-            throw HostError("writing " + partial, std::strerror(errno));
-    }
-    if (std::rename(partial.c_str(), path.c_str()) != 0)
-        throw HostError("writing " + path, std::strerror(errno));
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        throw SystemError("removing the old list " + path);
 }
 
 std::string StripList::PictureName(uint64_t index)

@@ -1,7 +1,8 @@
 // The list ffmpeg's concat reader plays: one entry per stretch of time in which the titles do not
 // change, each naming the PNG strip shown and for how long. Stretches with no title name one
-// blank strip, written once. The list is written to a temporary file and renamed into place at
-// the end, so an interrupted run leaves no half list.
+// blank strip, written once. The list of an earlier run goes before any picture is written, and
+// the new one is written to a temporary file and renamed into place at the end, so a failed or
+// interrupted run leaves no half list and no list that names another run's pictures.
 #pragma once
 
 #include <cstdint>
@@ -27,8 +28,13 @@ public:
     // "duration" line.
     std::string Text() const;
 
-    // Writes Text() to folder/titles.ffconcat. Throws HostError when it cannot be written.
+    // Writes Text() to folder/titles.ffconcat. Throws HostError naming the file and the system's
+    // reason when it cannot be written whole; the list is then not there.
     void Write() const;
+
+    // Removes a list that an earlier run left in the folder, whose pictures this run is about
+    // to write over. Throws HostError when it is there and cannot be removed.
+    void RemoveOld() const;
 
     // The name of the blank strip.
     static const char* BlankName() { return "blank.png"; }

@@ -1,7 +1,6 @@
 #include "subtitles/text_lines.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <memory>
 
 #include "commands/errors.h"
+#include "subtitles/text_decoding.h"
 
 namespace marquill_host {
 
@@ -26,10 +26,24 @@ std::string_view WithoutByteOrderMark(std::string_view content)
     return content;
 }
 
-// The first line of `rest`, which loses it and its line end; `rest` must not be empty.
-std::string_view TakeLine(std::string_view& rest)
+// Where the first line end (CR or LF) of `text` is, or npos. Both are below every printable
+// byte, so one comparison passes over nearly every byte.
+size_t LineEndOf(std::string_view text)
 {
-    const size_t end = rest.find_first_of("\r\n");
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* at = begin; at != end; ++at) {
+        const auto byte = static_cast<unsigned char>(*at);
+        if (byte <= '\r' && (byte == '\n' || byte == '\r'))
+            return static_cast<size_t>(at - begin);
+    }
+    return std::string_view::npos;
+}
+
+// The first line of `rest` whose line end is at `end` (npos: the last line, without one); `rest`
+// loses it and its line end.
+std::string_view TakeLineAt(std::string_view& rest, size_t end)
+{
     const std::string_view line = rest.substr(0, end);
     if (end == std::string_view::npos) {
         rest = {};
@@ -40,33 +54,25 @@ std::string_view TakeLine(std::string_view& rest)
     return line;
 }
 
-struct CloseFile {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// What `descriptor` reads (a pipe, a terminal) copied into an unnamed temporary file; throws
-// HostError with `where` when it cannot be read or copied.
-std::unique_ptr<std::FILE, CloseFile> CopyOf(int descriptor, const std::string& where)
+// The first line of `rest`, which loses it and its line end; `rest` must not be empty.
+std::string_view TakeLine(std::string_view& rest)
 {
-    std::unique_ptr<std::FILE, CloseFile> copy(std::tmpfile());
-    if (!copy)
-        throw HostError(where, std::strerror(errno));
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
+    return TakeLineAt(rest, LineEndOf(rest));
+}
+
+// Where a UTF-8 check of `bytes` must stop so that no sequence is cut at their end: before a lead
+// byte whose sequence runs past it.
+size_t WholeSequencesEnd(std::string_view bytes)
+{
+    const size_t size = bytes.size();
+    for (size_t back = 1; back <= 3 && back <= size; ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[size - back]);
+        if ((byte & 0xC0) == 0x80)
             continue;
-        if (got < 0)
-            throw HostError(where, std::strerror(errno));
-        if (got == 0)
-            break;
-        if (std::fwrite(buffer, 1, static_cast<size_t>(got), copy.get()) !=
-            static_cast<size_t>(got))
-            throw HostError(where, std::strerror(errno));
+        const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return length > back ? size - back : size;
     }
-    if (std::fflush(copy.get()) != 0)
-        throw HostError(where, std::strerror(errno));
-    return copy;
+    return size;
 }
 
 } // namespace
@@ -81,14 +87,63 @@ std::vector<std::string_view> SplitLines(std::string_view content)
 }
 
 LineCursor::LineCursor(std::string_view content, std::function<void(size_t)> release)
-    : content_(content), rest_(WithoutByteOrderMark(content)), release_(std::move(release))
+    : content_(content), rest_(WithoutByteOrderMark(content)), release_(std::move(release)),
+      started_(true)
 {
+}
+
+LineCursor::LineCursor(std::function<size_t(char*, size_t)> read)
+    : read_(std::move(read)), ended_(false)
+{
+}
+
+void LineCursor::ReadBlock()
+{
+    // What is not split yet (the start of a line) goes first; a line longer than a block takes
+    // one twice its size, so that a long line costs reads in proportion to its length.
+    const size_t kept = rest_.size();
+    const size_t capacity = std::max(kLineBlockBytes, kept * 2);
+    Block block{std::make_unique_for_overwrite<char[]>(capacity), kept};
+    if (kept > 0)
+        std::memcpy(block.bytes.get(), rest_.data(), kept);
+    while (block.size < capacity) {
+        const size_t got = read_(block.bytes.get() + block.size, capacity - block.size);
+        if (got == 0) {
+            ended_ = true;
+            break;
+        }
+        block.size += got;
+    }
+    rest_ = {block.bytes.get(), block.size};
+    if (!started_) {
+        rest_ = WithoutByteOrderMark(rest_);
+        started_ = true;
+    }
+    blocks_.push_back(std::move(block));
+}
+
+bool LineCursor::TakeWholeLine(std::string_view& line)
+{
+    // A line is whole once its line end is in hand, and a CR once what follows it is (a LF makes
+    // them one line end); at the end of the text, what is left is the last line.
+    for (;;) {
+        const size_t end = LineEndOf(rest_);
+        if (ended_ ||
+            (end != std::string_view::npos && (rest_[end] == '\n' || end + 1 < rest_.size()))) {
+            if (rest_.empty())
+                return false;
+            line = TakeLineAt(rest_, end);
+            return true;
+        }
+        ReadBlock();
+    }
 }
 
 bool LineCursor::Has(size_t at)
 {
-    while (at >= first_ + window_.size() && !rest_.empty())
-        window_.push_back(TakeLine(rest_));
+    std::string_view line;
+    while (at >= first_ + window_.size() && TakeWholeLine(line))
+        window_.push_back(line);
     return at < first_ + window_.size();
 }
 
@@ -98,75 +153,120 @@ void LineCursor::Release(size_t at)
         window_.pop_front();
         ++first_;
     }
-    if (!release_)
-        return;
     // The first byte still looked at: of the first line kept, or of what is not split yet.
     const char* const kept = !window_.empty() ? window_.front().data()
                              : !rest_.empty() ? rest_.data()
                                               : content_.data() + content_.size();
-    release_(static_cast<size_t>(kept - content_.data()));
-}
-
-MappedText::MappedText(const std::string& path, const std::string& what)
-{
-    const std::string where =
-        "reading " + what + (path == "-" ? " from standard input" : " " + path);
-    const int opened = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (opened < 0)
-        throw HostError(where, std::strerror(errno));
-    struct Closer {
-        int descriptor;
-        ~Closer()
-        {
-            if (descriptor != STDIN_FILENO)
-                ::close(descriptor);
-        }
-    } const closer{opened};
-    int descriptor = opened;
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0)
-        throw HostError(where, std::strerror(errno));
-    if (S_ISDIR(status.st_mode))
-        throw HostError(where, std::strerror(EISDIR));
-    // What cannot be mapped (a pipe, standard input from a program) is copied into a file first.
-    std::unique_ptr<std::FILE, CloseFile> copy;
-    if (!S_ISREG(status.st_mode)) {
-        copy = CopyOf(descriptor, where);
-        descriptor = fileno(copy.get());
-        if (::fstat(descriptor, &status) != 0)
-            throw HostError(where, std::strerror(errno));
-    }
-    size_ = static_cast<size_t>(status.st_size);
-    if (size_ > 0) {
-        void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, descriptor, 0);
-        if (mapped == MAP_FAILED)
-            throw HostError(where, std::strerror(errno));
-        data_ = static_cast<char*>(mapped);
-        // The readers walk the text once, from the start.
-        ::madvise(data_, size_, MADV_SEQUENTIAL);
-    }
-}
-
-MappedText::~MappedText()
-{
-    if (data_ != nullptr)
-        ::munmap(data_, size_);
-}
-
-void MappedText::Release(size_t offset)
-{
-    // Only whole pages, and in steps of a few megabytes, so that the calls cost nothing beside
-    // the reading.
-    constexpr size_t kStep = size_t{4} << 20;
-    static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    const size_t upTo = std::min(offset, size_) / page * page;
-    // A walk that starts again from the top reads its pages in again.
-    if (upTo < released_)
-        released_ = 0;
-    if (data_ == nullptr || upTo < released_ + kStep)
+    if (read_) {
+        // Blocks before the one that holds it go; the last block is kept, as `rest_` lies in it.
+        while (blocks_.size() > 1 && !(kept >= blocks_.front().bytes.get() &&
+                                       kept <= blocks_.front().bytes.get() + blocks_.front().size))
+            blocks_.pop_front();
         return;
-    ::madvise(data_ + released_, upTo - released_, MADV_DONTNEED);
-    released_ = upTo;
+    }
+    if (release_)
+        release_(static_cast<size_t>(kept - content_.data()));
+}
+
+InputFile::InputFile(const std::string& path, const std::string& what)
+    : where_("reading " + what + (path == "-" ? " from standard input" : " " + path))
+{
+    descriptor_ = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor_ < 0)
+        throw SystemError(where_);
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0)
+        throw SystemError(where_);
+    if (S_ISDIR(status.st_mode))
+        throw SystemError(where_, EISDIR);
+    regular_ = S_ISREG(status.st_mode);
+    if (regular_) {
+        // The readers walk the file once, from the start (twice when it is checked first).
+        ::posix_fadvise(descriptor_, 0, 0, POSIX_FADV_SEQUENTIAL);
+        return;
+    }
+    // What may never end is read whole, up to the bound, before anything else.
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(descriptor_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw SystemError(where_);
+        if (got == 0)
+            break;
+        if (text_.size() + static_cast<size_t>(got) > kMaxCopiedBytes)
+            throw HostError(where_, "more than " + std::to_string(kMaxCopiedBytes >> 20) +
+                                        " MiB from a stream that is not a file; save it to a file "
+                                        "and name that");
+        text_.append(buffer, static_cast<size_t>(got));
+    }
+    held_ = true;
+}
+
+InputFile::~InputFile()
+{
+    if (descriptor_ >= 0 && descriptor_ != STDIN_FILENO)
+        ::close(descriptor_);
+}
+
+size_t InputFile::Read(char* buffer, size_t size)
+{
+    for (;;) {
+        const ssize_t got = ::read(descriptor_, buffer, size);
+        if (got >= 0)
+            return static_cast<size_t>(got);
+        if (errno != EINTR)
+            throw SystemError(where_);
+    }
+}
+
+void InputFile::Rewind()
+{
+    if (::lseek(descriptor_, 0, SEEK_SET) != 0)
+        throw SystemError(where_);
+}
+
+bool InputFile::IsPlainUtf8()
+{
+    if (held_)
+        return marquill_host::IsPlainUtf8(text_, {});
+    // A block at a time; a sequence cut at a block's end is checked with the next block.
+    Rewind();
+    std::vector<char> block(kLineBlockBytes);
+    size_t carried = 0;
+    for (;;) {
+        const size_t got = Read(block.data() + carried, block.size() - carried);
+        const std::string_view bytes(block.data(), carried + got);
+        const size_t whole = got == 0 ? bytes.size() : WholeSequencesEnd(bytes);
+        if (!marquill_host::IsPlainUtf8(bytes.substr(0, whole), {}))
+            return false;
+        if (got == 0)
+            return true;
+        carried = bytes.size() - whole;
+        std::memmove(block.data(), block.data() + whole, carried);
+    }
+}
+
+std::string_view InputFile::All()
+{
+    if (held_)
+        return text_;
+    Rewind();
+    text_.clear();
+    char buffer[1 << 16];
+    for (size_t got; (got = Read(buffer, sizeof buffer)) > 0;)
+        text_.append(buffer, got);
+    held_ = true;
+    return text_;
+}
+
+LineCursor InputFile::Lines()
+{
+    if (held_)
+        return LineCursor(std::string_view(text_));
+    Rewind();
+    return LineCursor([this](char* buffer, size_t size) { return Read(buffer, size); });
 }
 
 bool IsBlankLine(std::string_view line)

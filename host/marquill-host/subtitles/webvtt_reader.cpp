@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "subtitles/cue_timing.h"
@@ -173,9 +174,10 @@ private:
     }
 
     // The settings of a REGION block from line `at` up to the empty line or the line with an
-    // arrow that ends it; a region of an identifier read before is replaced.
+    // arrow that ends it; a region of an identifier read before is replaced, in constant time.
     size_t ReadRegion(size_t at)
     {
+        const size_t regionLine = at - 1;
         std::string settings;
         for (; lines_.Has(at) && !lines_[at].empty() && !HoldsArrow(lines_[at]); ++at) {
             lines_.Release(at);
@@ -183,8 +185,18 @@ private:
             settings += '\n';
         }
         CueRegion region = ReadRegionSettings(settings);
-        std::erase_if(regions_, [&](const CueRegion& old) { return old.id == region.id; });
-        regions_.push_back(std::move(region));
+        const auto known = regionAt_.find(region.id);
+        if (known != regionAt_.end()) {
+            read_[known->second] = {std::move(region), ++defined_};
+        } else if (read_.size() < kMaxRegions) {
+            regionAt_.emplace(region.id, read_.size());
+            read_.push_back({std::move(region), ++defined_});
+        } else if (!tooMany_) {
+            tooMany_ = true;
+            Report(regionLine,
+                   "more than " + std::to_string(kMaxRegions) +
+                       " regions; the regions of new identifiers from here on are left out");
+        }
         return at;
     }
 
@@ -197,26 +209,46 @@ private:
             return std::nullopt;
         }
         SubtitleCue cue{
-            timing->start, timing->end, {}, at + 1, ReadCueSettings(timing->settings, regions_)};
+            timing->start, timing->end, {}, at + 1, ReadCueSettings(timing->settings, ids_)};
         return cue;
     }
 
     void Report(size_t at, std::string what) { sink_.problem({at + 1, std::move(what)}); }
 
     // At the first timing line: no REGION block is read after it, so the regions are final.
+    // They go in the order of their last definition, as a replaced region goes last.
     void EndHeader()
     {
         if (seenCue_)
             return;
         seenCue_ = true;
+        std::sort(read_.begin(), read_.end(),
+                  [](const Defined& a, const Defined& b) { return a.order < b.order; });
+        std::vector<CueRegion> regions;
+        regions.reserve(read_.size());
+        for (Defined& defined : read_)
+            regions.push_back(std::move(defined.region));
+        read_.clear();
+        regionAt_.clear();
+        ids_ = RegionIds(regions);
         if (sink_.regions)
-            sink_.regions(regions_);
+            sink_.regions(regions);
     }
+
+    // A region read in the header and when it was last defined.
+    struct Defined {
+        CueRegion region;
+        size_t order = 0;
+    };
 
     LineCursor& lines_;
     const SubtitleSink& sink_;
-    std::vector<CueRegion> regions_; // read so far
-    bool seenCue_ = false;           // a timing line was read: REGION blocks are no longer read
+    std::vector<Defined> read_;                        // at most kMaxRegions, one per id
+    std::unordered_map<std::string, size_t> regionAt_; // id -> index in read_
+    size_t defined_ = 0;                               // REGION blocks read
+    bool tooMany_ = false;                             // more than kMaxRegions was reported
+    RegionIds ids_;                                    // the final regions, once the header ends
+    bool seenCue_ = false; // a timing line was read: REGION blocks are no longer read
 };
 
 } // namespace
@@ -250,19 +282,32 @@ CueRegion ReadRegionSettings(std::string_view settings)
     return region;
 }
 
+RegionIds::RegionIds(const std::vector<CueRegion>& regions)
+{
+    for (size_t i = 0; i < regions.size(); ++i)
+        ids_.insert_or_assign(regions[i].id, i);
+}
+
+std::optional<size_t> RegionIds::Find(std::string_view id) const
+{
+    const auto found = ids_.find(id);
+    if (found == ids_.end())
+        return std::nullopt;
+    return found->second;
+}
+
 CueSettings ReadCueSettings(std::string_view settings, const std::vector<CueRegion>& regions)
+{
+    return ReadCueSettings(settings, RegionIds(regions));
+}
+
+CueSettings ReadCueSettings(std::string_view settings, const RegionIds& regions)
 {
     using Side = CueSettings::Side;
     CueSettings read;
     ForEachSetting(settings, [&](std::string_view name, std::string_view value) {
         if (name == "region") {
-            read.region.reset();
-            for (size_t i = regions.size(); i-- > 0;) {
-                if (regions[i].id == value) {
-                    read.region = i;
-                    break;
-                }
-            }
+            read.region = regions.Find(value);
             return;
         }
         if (name == "vertical") {

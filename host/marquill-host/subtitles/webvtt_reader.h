@@ -7,7 +7,12 @@
 // a region.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "subtitles/subtitle_cue.h"
@@ -30,9 +35,35 @@ SubtitleFile ReadWebVtt(std::string_view content);
 // block are let go once it is read.
 void ReadWebVtt(LineCursor& lines, const SubtitleSink& sink);
 
+// The most regions a file defines: a REGION block of a new identifier beyond them is reported
+// once and left out (one of an identifier already read still replaces it). Files made for
+// viewers use a handful; the bound keeps a file of countless regions from being laid out.
+inline constexpr size_t kMaxRegions = 256;
+
+// The regions of a file by identifier, each found in constant time.
+class RegionIds {
+public:
+    RegionIds() = default;
+    // The index in `regions` of each identifier; of two regions of one identifier, the later.
+    explicit RegionIds(const std::vector<CueRegion>& regions);
+
+    // The index of the region of identifier `id`, or none.
+    std::optional<size_t> Find(std::string_view id) const;
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+    };
+    std::unordered_map<std::string, size_t, Hash, std::equal_to<>> ids_;
+};
+
 // The settings of a cue's timing line after its end time, as WebVTT reads them: blank-separated
 // name:value pairs; unknown names and values that do not read are left out, and so is a region
 // not among `regions`.
+CueSettings ReadCueSettings(std::string_view settings, const RegionIds& regions);
+
+// The same, with the regions of `regions` (found as RegionIds finds them).
 CueSettings ReadCueSettings(std::string_view settings, const std::vector<CueRegion>& regions = {});
 
 // The region of a REGION block's `settings` (the lines after its REGION line), as WebVTT reads

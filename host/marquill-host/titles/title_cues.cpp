@@ -193,18 +193,15 @@ CueStore LoadTitles(const TitleOptions& options)
     const std::string name = path == "-" ? "standard input" : path;
     const bool cueFile = options.input == InputKind::kCueFile;
     const bool subRip = options.input == InputKind::kSubRip;
-    MappedText mapped(path, cueFile ? "the cue file" : "the subtitle file");
-    const auto release = [&mapped](size_t offset) { mapped.Release(offset); };
-    // UTF-8 as it is (the most files) is read where it lies; anything else is decoded first.
+    InputFile input(path, cueFile ? "the cue file" : "the subtitle file");
+    // UTF-8 as it is (the most files) is read a block at a time; anything else is decoded first.
     std::optional<DecodedText> decoded;
-    if (!options.charset.empty() || !IsPlainUtf8(mapped.text(), release)) {
-        decoded = DecodeSubtitleText(mapped.text(), options.charset);
-        mapped.Release(mapped.text().size());
+    if (!options.charset.empty() || !input.IsPlainUtf8()) {
+        decoded = DecodeSubtitleText(input.All(), options.charset);
         if (!decoded->warning.empty())
             std::fprintf(stderr, "marquill-host: %s: %s\n", name.c_str(), decoded->warning.c_str());
     }
-    LineCursor lines(decoded ? std::string_view(decoded->text) : mapped.text(),
-                     decoded ? std::function<void(size_t)>() : release);
+    LineCursor lines = decoded ? LineCursor(std::string_view(decoded->text)) : input.Lines();
     CueStore store;
     const auto add = [&](TitleCue&& cue) {
         if (!cue.placed)
