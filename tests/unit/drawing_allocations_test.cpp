@@ -26,11 +26,13 @@ namespace {
 thread_local bool counting = false;
 thread_local uint64_t allocations = 0;
 
+#ifdef MARQUILL_COUNTS_ALLOCATIONS
 void Count()
 {
     if (counting)
         ++allocations;
 }
+#endif
 
 } // namespace
 
