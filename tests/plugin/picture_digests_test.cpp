@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-using marquill_test::Digest;
 using marquill_test::TextSource;
 using TavrinBased::IRawVideoFrame;
 
@@ -130,33 +129,14 @@ const char* const kRefused = "<font size=\"100000\">refused</font>";
 
 Shown ReadShown(TextSource& text)
 {
-    Shown shown;
-    IRawVideoFrame* frame = text.Read();
-    if (frame == nullptr)
-        return shown;
-    frame->GetDimension(&shown.width, &shown.height);
-    unsigned rowBytes = 0;
-    unsigned pitch = 0;
-    unsigned rows = 0;
-    const unsigned char* data = frame->GetBuffer(0, &rowBytes, &pitch, &rows);
-    if (data == nullptr || pitch != shown.width * 4 || rows != shown.height)
-        return Shown{shown.width, shown.height, 0};
-    shown.digest = Digest(data, size_t{pitch} * rows);
-    return shown;
+    const marquill_test::ShownFrame shown = marquill_test::ReadShownFrame(text.Read());
+    return Shown{shown.width, shown.height, shown.laidOut ? shown.digest : 0};
 }
 
 // Writes over the frame's pixels, as a host may.
 void Scribble(TextSource& text, unsigned char value)
 {
-    IRawVideoFrame* frame = text.Read();
-    ASSERT_NE(frame, nullptr);
-    unsigned rowBytes = 0;
-    unsigned pitch = 0;
-    unsigned rows = 0;
-    unsigned char* data = frame->GetBuffer(0, &rowBytes, &pitch, &rows);
-    ASSERT_NE(data, nullptr);
-    for (unsigned y = 0; y < rows; ++y)
-        std::memset(data + size_t{y} * pitch, value, rowBytes);
+    ASSERT_NE(marquill_test::WriteOverPixels(text.Read(), value), nullptr);
 }
 
 std::string Described(const Shown& shown)

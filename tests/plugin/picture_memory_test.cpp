@@ -16,7 +16,6 @@
 #include <cstring>
 #include <string>
 
-using marquill_test::Digest;
 using marquill_test::HeapInUse;
 using marquill_test::HeapPeak;
 using marquill_test::TextSource;
@@ -34,48 +33,17 @@ std::string Markup(unsigned size, const char* text)
     return "<font face=\"DejaVu Sans\" size=\"" + std::to_string(size) + "\">" + text + "</font>";
 }
 
-// What a read shows: the frame's size, whether its plane is laid out as the renderer promises
-// (128-aligned, rows of exactly width x 4 bytes) and a digest of its pixels.
-struct Shown {
-    unsigned width = 0;
-    unsigned height = 0;
-    bool laidOut = false;
-    uint64_t digest = 0;
-
-    uint64_t bytes() const { return uint64_t{width} * height * 4; }
-    bool operator==(const Shown&) const = default;
-};
+using Shown = marquill_test::ShownFrame;
 
 Shown ReadShown(TextSource& text)
 {
-    Shown shown;
-    IRawVideoFrame* frame = text.Read();
-    if (frame == nullptr)
-        return shown;
-    frame->GetDimension(&shown.width, &shown.height);
-    unsigned rowBytes = 0;
-    unsigned pitch = 0;
-    unsigned rows = 0;
-    const unsigned char* data = frame->GetBuffer(0, &rowBytes, &pitch, &rows);
-    shown.laidOut = data != nullptr && reinterpret_cast<uintptr_t>(data) % 128 == 0 &&
-                    pitch == shown.width * 4 && rowBytes == pitch && rows == shown.height;
-    if (shown.laidOut)
-        shown.digest = Digest(data, size_t{pitch} * rows);
-    return shown;
+    return marquill_test::ReadShownFrame(text.Read());
 }
 
 // Writes over the frame's pixels, as a host may.
 void Scribble(TextSource& text)
 {
-    IRawVideoFrame* frame = text.Read();
-    ASSERT_NE(frame, nullptr);
-    unsigned rowBytes = 0;
-    unsigned pitch = 0;
-    unsigned rows = 0;
-    unsigned char* data = frame->GetBuffer(0, &rowBytes, &pitch, &rows);
-    ASSERT_NE(data, nullptr);
-    for (unsigned y = 0; y < rows; ++y)
-        std::memset(data + size_t{y} * pitch, 0x5A, rowBytes);
+    ASSERT_NE(marquill_test::WriteOverPixels(text.Read(), 0x5A), nullptr);
 }
 
 double MiB(uint64_t bytes)

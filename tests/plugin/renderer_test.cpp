@@ -7,6 +7,7 @@
 #include "frame_pixels.h"
 #include "heap_in_use.h"
 #include "loaded_plugin.h"
+#include "picture_digest.h"
 
 #include <gtest/gtest.h>
 
@@ -103,16 +104,7 @@ void ExpectShows(TextSource& text, const Shown& expected)
 // Writes over every byte of the frame's pixels, as a host may; returns where they are.
 const unsigned char* Scribble(TextSource& text)
 {
-    IRawVideoFrame* frame = text.Read();
-    if (frame == nullptr)
-        return nullptr;
-    unsigned rowBytes = 0;
-    unsigned pitch = 0;
-    unsigned rows = 0;
-    unsigned char* data = frame->GetBuffer(0, &rowBytes, &pitch, &rows);
-    for (unsigned y = 0; data != nullptr && y < rows; ++y)
-        std::memset(data + size_t{y} * pitch, kScribble, rowBytes);
-    return data;
+    return marquill_test::WriteOverPixels(text.Read(), kScribble);
 }
 
 // A markup that fails (`fail()` returns false, leaving `code`) must leave the frame exactly as

@@ -1,6 +1,9 @@
-// A digest of a picture's bytes, so that a test can hold a frame to the exact picture it showed
-// before without keeping the picture.
+// What a frame shows, held without keeping the picture: its size, whether its plane is laid out
+// as the renderer promises, and a digest of its bytes; and a host writing over a frame it was
+// given, as it may.
 #pragma once
+
+#include "raw_video_frame.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +24,50 @@ inline uint64_t Digest(const unsigned char* bytes, size_t count)
     for (; i < count; ++i)
         hash = (hash ^ bytes[i]) * 1099511628211ull;
     return hash;
+}
+
+// A frame as a read shows it.
+struct ShownFrame {
+    unsigned width = 0;
+    unsigned height = 0;
+    bool laidOut = false; // 128-byte aligned, rows of exactly width x 4 bytes
+    uint64_t digest = 0;  // of the pixels, when laid out
+
+    uint64_t bytes() const { return uint64_t{width} * height * 4; }
+    bool operator==(const ShownFrame&) const = default;
+};
+
+// What `frame` shows; all zero for a null frame.
+inline ShownFrame ReadShownFrame(TavrinBased::IRawVideoFrame* frame)
+{
+    ShownFrame shown;
+    if (frame == nullptr)
+        return shown;
+    frame->GetDimension(&shown.width, &shown.height);
+    unsigned rowBytes = 0;
+    unsigned pitch = 0;
+    unsigned rows = 0;
+    const unsigned char* data = frame->GetBuffer(0, &rowBytes, &pitch, &rows);
+    shown.laidOut = data != nullptr && reinterpret_cast<uintptr_t>(data) % 128 == 0 &&
+                    pitch == shown.width * 4 && rowBytes == pitch && rows == shown.height;
+    if (shown.laidOut)
+        shown.digest = Digest(data, size_t{pitch} * rows);
+    return shown;
+}
+
+// Writes `value` over every byte of the rows of `frame`'s pixels, as a host may write into a
+// frame it was given; returns where the pixels are, null when the frame has none.
+inline const unsigned char* WriteOverPixels(TavrinBased::IRawVideoFrame* frame, unsigned char value)
+{
+    if (frame == nullptr)
+        return nullptr;
+    unsigned rowBytes = 0;
+    unsigned pitch = 0;
+    unsigned rows = 0;
+    unsigned char* data = frame->GetBuffer(0, &rowBytes, &pitch, &rows);
+    for (unsigned y = 0; data != nullptr && y < rows; ++y)
+        std::memset(data + size_t{y} * pitch, value, rowBytes);
+    return data;
 }
 
 } // namespace marquill_test
