@@ -11,9 +11,11 @@ namespace {
 // Characters of context HarfBuzz keeps on each side of what it shapes (HB_BUFFER_CONTEXT_LENGTH
 // inside HarfBuzz): a piece at the edge of its run is shaped with as many, as the run would be.
 constexpr int kContextCharacters = 5;
-// What a kept word costs beyond its key and glyphs: its list node and index node, and the
-// allocator's header on each of its four blocks.
-constexpr uint64_t kWordBookkeeping = 2 * sizeof(void*) + 3 * sizeof(void*) + sizeof(void*) + 4 * 16;
+// What a kept word costs beyond its key's characters and its glyphs: its list node's links and
+// its index node (a link, the hash and the list position), the key's terminating NUL, and for
+// each of its four blocks (list node, index node, key, glyphs) the allocator's header and
+// rounding, at most 24 bytes a block.
+constexpr uint64_t kWordBookkeeping = 2 * sizeof(void*) + 3 * sizeof(void*) + 1 + 4 * 24;
 constexpr hb_glyph_flags_t kUnsafeJoin =
     static_cast<hb_glyph_flags_t>(HB_GLYPH_FLAG_UNSAFE_TO_BREAK | HB_GLYPH_FLAG_UNSAFE_TO_CONCAT);
 
@@ -66,7 +68,8 @@ void SetUpBuffer(hb_buffer_t* buffer, std::string_view text, size_t begin, size_
 
 unsigned EdgeFlags(std::string_view text, size_t begin, size_t end)
 {
-    return (begin == 0 ? static_cast<unsigned>(HB_BUFFER_FLAG_BOT) : 0u) | (end == text.size() ? static_cast<unsigned>(HB_BUFFER_FLAG_EOT) : 0u);
+    return (begin == 0 ? static_cast<unsigned>(HB_BUFFER_FLAG_BOT) : 0u) |
+           (end == text.size() ? static_cast<unsigned>(HB_BUFFER_FLAG_EOT) : 0u);
 }
 
 } // namespace
@@ -98,7 +101,8 @@ void ShapedWords::Shape(hb_buffer_t* buffer, FontFace& face, unsigned size, std:
     for (size_t at = begin + 1; at <= end; ++at) {
         if (at == end || (text[at - 1] == ' ' && text[at] != ' ')) {
             pieces_.push_back(
-                {&Piece(buffer, face, size, text, begin, end, pieceBegin, at, shaping), pieceBegin});
+                {&Piece(buffer, face, size, text, begin, end, pieceBegin, at, shaping),
+                 pieceBegin});
             pieceBegin = at;
         }
     }
@@ -139,9 +143,10 @@ const ShapedWords::Word& ShapedWords::Piece(hb_buffer_t* buffer, FontFace& face,
     const size_t readBegin = first ? CharactersBefore(text, begin, kContextCharacters) : shapeBegin;
     const size_t readEnd = last ? CharactersAfter(text, end, kContextCharacters) : shapeEnd;
     const std::string_view read = text.substr(readBegin, readEnd - readBegin);
-    const unsigned flags = (first && begin == 0 ? static_cast<unsigned>(HB_BUFFER_FLAG_BOT) : 0u) |
-                           (last && end == text.size() ? static_cast<unsigned>(HB_BUFFER_FLAG_EOT) : 0u) |
-                           HB_BUFFER_FLAG_PRODUCE_UNSAFE_TO_CONCAT;
+    const unsigned flags =
+        (first && begin == 0 ? static_cast<unsigned>(HB_BUFFER_FLAG_BOT) : 0u) |
+        (last && end == text.size() ? static_cast<unsigned>(HB_BUFFER_FLAG_EOT) : 0u) |
+        HB_BUFFER_FLAG_PRODUCE_UNSAFE_TO_CONCAT;
     const auto item = static_cast<uint32_t>(shapeBegin - readBegin);
     const auto itemLength = static_cast<uint32_t>(shapeEnd - shapeBegin);
     const auto piece = static_cast<uint32_t>(pieceBegin - readBegin);
@@ -218,9 +223,15 @@ uint64_t ShapedWords::BytesOf(const Word& word)
            word.glyphs.capacity() * sizeof(ShapedGlyph);
 }
 
+uint64_t ShapedWords::Bytes() const
+{
+    return bytes_ + index_.bucket_count() * sizeof(void*) + key_.capacity() +
+           pieces_.capacity() * sizeof(PlacedPiece);
+}
+
 void ShapedWords::KeepWithinBudget()
 {
-    while (bytes_ > kShapedWordsBudget && !words_.empty()) {
+    while (Bytes() > kShapedWordsBudget && !words_.empty()) {
         const Words::iterator oldest = std::prev(words_.end());
         const auto [from, to] = index_.equal_range(oldest->hash);
         for (auto found = from; found != to; ++found) {

@@ -47,8 +47,9 @@ public:
     // Call it between rasterisations.
     void KeepWithinBudget();
 
-    // The bytes kept, as counted against the budget: keys, glyphs and each word's bookkeeping.
-    uint64_t Bytes() const { return bytes_; }
+    // The bytes kept, as counted against the budget: keys, glyphs, each word's bookkeeping, the
+    // index's buckets and the scratch reused from run to run.
+    uint64_t Bytes() const;
     // ---- For tests: words kept, and the runs shaped whole because a join was unsafe.
     size_t Count() const { return words_.size(); }
     uint64_t RunsShapedWhole() const { return runsShapedWhole_; }
@@ -79,7 +80,7 @@ private:
 
     Words words_; // most recently used first
     std::unordered_multimap<uint64_t, Words::iterator> index_;
-    uint64_t bytes_ = 0;
+    uint64_t bytes_ = 0; // of the words themselves
     uint64_t runsShapedWhole_ = 0;
     // Reused from run to run, so a title whose words are all kept allocates nothing here.
     std::string key_;
