@@ -66,27 +66,7 @@ void SetUpBuffer(hb_buffer_t* buffer, std::string_view text, size_t begin, size_
     hb_buffer_set_flags(buffer, static_cast<hb_buffer_flags_t>(flags));
 }
 
-unsigned EdgeFlags(std::string_view text, size_t begin, size_t end)
-{
-    return (begin == 0 ? static_cast<unsigned>(HB_BUFFER_FLAG_BOT) : 0u) |
-           (end == text.size() ? static_cast<unsigned>(HB_BUFFER_FLAG_EOT) : 0u);
-}
-
 } // namespace
-
-void ShapeWholeRun(hb_buffer_t* buffer, hb_font_t* font, std::string_view text, size_t begin,
-                   size_t end, const RunShaping& shaping, std::vector<ShapedGlyph>& glyphs)
-{
-    SetUpBuffer(buffer, text, begin, end, shaping, EdgeFlags(text, begin, end));
-    hb_shape(font, buffer, nullptr, 0);
-    unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-    for (unsigned i = 0; i < count; ++i) {
-        glyphs.push_back(ShapedGlyph{infos[i].codepoint, infos[i].cluster, positions[i].x_advance,
-                                     positions[i].x_offset, positions[i].y_offset, 0, false});
-    }
-}
 
 void ShapedWords::Shape(hb_buffer_t* buffer, FontFace& face, unsigned size, std::string_view text,
                         size_t begin, size_t end, const RunShaping& shaping,
@@ -95,23 +75,23 @@ void ShapedWords::Shape(hb_buffer_t* buffer, FontFace& face, unsigned size, std:
     if (begin >= end)
         return;
     // Pieces: each word with the blanks after it, cut where a blank is followed by another
-    // character.
+    // character. At the first join that is not safe the run is kept whole instead, as one piece
+    // with the run's own edges.
     pieces_.clear();
     size_t pieceBegin = begin;
     for (size_t at = begin + 1; at <= end; ++at) {
-        if (at == end || (text[at - 1] == ' ' && text[at] != ' ')) {
+        if (at < end && (text[at - 1] != ' ' || text[at] == ' '))
+            continue;
+        const Word& word = Piece(buffer, face, size, text, begin, end, pieceBegin, at, shaping);
+        if (!pieces_.empty() && (!pieces_.back().word->joinsAfter || !word.joinsBefore)) {
+            ++runsKeptWhole_;
+            pieces_.clear();
             pieces_.push_back(
-                {&Piece(buffer, face, size, text, begin, end, pieceBegin, at, shaping),
-                 pieceBegin});
-            pieceBegin = at;
+                {&Piece(buffer, face, size, text, begin, end, begin, end, shaping), begin});
+            break;
         }
-    }
-    for (size_t i = 1; i < pieces_.size(); ++i) {
-        if (!pieces_[i - 1].word->joinsAfter || !pieces_[i].word->joinsBefore) {
-            ++runsShapedWhole_;
-            ShapeWholeRun(buffer, face.HbFontAt(size), text, begin, end, shaping, glyphs);
-            return;
-        }
+        pieces_.push_back({&word, pieceBegin});
+        pieceBegin = at;
     }
     // Right-to-left glyphs come in visual order, the run's last piece first.
     if (HB_DIRECTION_IS_BACKWARD(shaping.direction))

@@ -1,7 +1,7 @@
 // The words of runs as HarfBuzz shaped them, kept by this thread's engine so that a title that
 // changes in one word (a time code) reshapes only that word. A run is cut after its blanks; the
-// pieces are joined only where HarfBuzz marks the join safe, else the run is shaped whole, so
-// the glyphs are always those of shaping the whole run.
+// pieces are joined only where HarfBuzz marks the join safe, else the run is shaped and kept
+// whole, so the glyphs are always those of shaping the whole run.
 #pragma once
 
 #include "font_face.h"
@@ -27,18 +27,14 @@ struct RunShaping {
     hb_language_t language = nullptr;
 };
 
-// Shapes bytes [begin, end) of `text` in `font` as one run, with the text around it as
-// HarfBuzz's context and the flags for the start and end of the text where the run has them,
-// appending the glyphs (clusters: byte offsets into `text`) to `glyphs`.
-void ShapeWholeRun(hb_buffer_t* buffer, hb_font_t* font, std::string_view text, size_t begin,
-                   size_t end, const RunShaping& shaping, std::vector<ShapedGlyph>& glyphs);
-
 class ShapedWords {
 public:
-    // Appends to `glyphs` the glyphs of bytes [begin, end) of `text` in `face` at `size`, the
-    // same as ShapeWholeRun gives: from the kept words where their joins are safe, shaping what
-    // is missing and keeping it. The words shaped stay kept until KeepWithinBudget, however
-    // many there are.
+    // Appends to `glyphs` the glyphs of bytes [begin, end) of `text` (well-formed UTF-8) in
+    // `face` at `size`, the same as shaping them as one run with the text around them as
+    // HarfBuzz's context (and the flags of the text's start and end where the run has them)
+    // gives; clusters are byte offsets into `text`. They come from the kept words where their
+    // joins are safe, else from the run kept whole; what is missing is shaped and kept. The
+    // words shaped stay kept until KeepWithinBudget, however many there are.
     void Shape(hb_buffer_t* buffer, FontFace& face, unsigned size, std::string_view text,
                size_t begin, size_t end, const RunShaping& shaping,
                std::vector<ShapedGlyph>& glyphs);
@@ -50,9 +46,9 @@ public:
     // The bytes kept, as counted against the budget: keys, glyphs, each word's bookkeeping, the
     // index's buckets and the scratch reused from run to run.
     uint64_t Bytes() const;
-    // ---- For tests: words kept, and the runs shaped whole because a join was unsafe.
+    // ---- For tests: words kept, and the runs kept whole because a join was not safe.
     size_t Count() const { return words_.size(); }
-    uint64_t RunsShapedWhole() const { return runsShapedWhole_; }
+    uint64_t RunsKeptWhole() const { return runsKeptWhole_; }
 
 private:
     // One piece of a run as shaped: its glyphs with clusters from the piece's first byte, and
@@ -81,7 +77,7 @@ private:
     Words words_; // most recently used first
     std::unordered_multimap<uint64_t, Words::iterator> index_;
     uint64_t bytes_ = 0; // of the words themselves
-    uint64_t runsShapedWhole_ = 0;
+    uint64_t runsKeptWhole_ = 0;
     // Reused from run to run, so a title whose words are all kept allocates nothing here.
     std::string key_;
     std::vector<PlacedPiece> pieces_;

@@ -59,6 +59,35 @@ std::string Describe(const std::vector<ShapedGlyph>& glyphs)
     return text;
 }
 
+// Bytes [begin, end) of `text` shaped as one run, as the layout shaped every run before it kept
+// words: the text around the run as HarfBuzz's context, and the flags of the text's start and
+// end where the run has them.
+std::vector<ShapedGlyph> ShapeWhole(FontFace& face, unsigned size, std::string_view text,
+                                    size_t begin, size_t end, const RunShaping& shaping)
+{
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()),
+                       static_cast<unsigned>(begin), static_cast<int>(end - begin));
+    hb_buffer_set_direction(buffer, shaping.direction);
+    hb_buffer_set_script(buffer, shaping.script);
+    hb_buffer_set_language(buffer, shaping.language);
+    hb_buffer_set_flags(buffer,
+                        static_cast<hb_buffer_flags_t>(
+                            (begin == 0 ? static_cast<unsigned>(HB_BUFFER_FLAG_BOT) : 0u) |
+                            (end == text.size() ? static_cast<unsigned>(HB_BUFFER_FLAG_EOT) : 0u)));
+    hb_shape(face.HbFontAt(size), buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+    std::vector<ShapedGlyph> glyphs;
+    for (unsigned i = 0; i < count; ++i) {
+        glyphs.push_back(ShapedGlyph{infos[i].codepoint, infos[i].cluster, positions[i].x_advance,
+                                     positions[i].x_offset, positions[i].y_offset, 0, false});
+    }
+    hb_buffer_destroy(buffer);
+    return glyphs;
+}
+
 RunShaping Shaping(hb_direction_t direction, hb_script_t script)
 {
     RunShaping shaping;
@@ -71,7 +100,7 @@ RunShaping Shaping(hb_direction_t direction, hb_script_t script)
 struct RunCase {
     const char* name;
     const char* family;
-    const char* file; // the font file the family must come from
+    const char* file;   // the font file the family must come from
     const char* before; // text before the run, its context
     const char* run;
     const char* after;
@@ -96,8 +125,9 @@ const RunCase kRuns[] = {
     {"two marks on a blank", "DejaVu Sans", "DejaVuSans.ttf", "", "A \xcc\x81\xcc\x82V", "",
      HB_DIRECTION_LTR, HB_SCRIPT_LATIN},
     // At the start of the text a mark draws on a dotted circle.
-    {"a mark first", "DejaVu Sans", "DejaVuSans.ttf", "", "\xcc\x81"
-                                                          "A V",
+    {"a mark first", "DejaVu Sans", "DejaVuSans.ttf", "",
+     "\xcc\x81"
+     "A V",
      "", HB_DIRECTION_LTR, HB_SCRIPT_LATIN},
     // Liberation Sans kerns the blank with the letters around it.
     {"letters kerned with blanks", "Liberation Sans", "LiberationSans-Regular.ttf", "",
@@ -118,8 +148,8 @@ const RunCase kRuns[] = {
      "\xd8\xa8", HB_DIRECTION_RTL, HB_SCRIPT_ARABIC},
     // بالعالم alone, between joining letters: its first and last letters join them.
     {"an Arabic word inside joining letters", "DejaVu Sans", "DejaVuSans.ttf", "\xd8\xa8",
-     "\xd8\xa8\xd8\xa7\xd9\x84\xd8\xb9\xd8\xa7\xd9\x84\xd9\x85", "\xd8\xa8",
-     HB_DIRECTION_RTL, HB_SCRIPT_ARABIC},
+     "\xd8\xa8\xd8\xa7\xd9\x84\xd8\xb9\xd8\xa7\xd9\x84\xd9\x85", "\xd8\xa8", HB_DIRECTION_RTL,
+     HB_SCRIPT_ARABIC},
     // שלום עולם: right to left without joining.
     {"Hebrew across blanks", "DejaVu Sans", "DejaVuSans.ttf", "",
      "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d", "", HB_DIRECTION_RTL,
@@ -155,8 +185,8 @@ TEST(ShapedWords, PutRunsTogetherAsShapingThemWholeDoes)
             const size_t begin = std::string(row.before).size();
             const size_t end = begin + std::string(row.run).size();
             const RunShaping shaping = Shaping(row.direction, row.script);
-            std::vector<ShapedGlyph> whole;
-            ShapeWholeRun(engine.Buffer(), face->HbFontAt(kSize), text, begin, end, shaping, whole);
+            const std::vector<ShapedGlyph> whole =
+                ShapeWhole(*face, kSize, text, begin, end, shaping);
             ASSERT_FALSE(whole.empty());
             for (const char* pass : {"cold", "warm"}) {
                 SCOPED_TRACE(pass);
@@ -204,9 +234,8 @@ TEST(ShapedWords, TellFontsSizesDirectionsAndScriptsApart)
             for (const Use& use : uses) {
                 SCOPED_TRACE(std::string(pass) + ": " + use.name);
                 const RunShaping shaping = Shaping(use.direction, use.script);
-                std::vector<ShapedGlyph> whole;
-                ShapeWholeRun(engine.Buffer(), use.face->HbFontAt(use.size), use.text, 0,
-                              use.text.size(), shaping, whole);
+                const std::vector<ShapedGlyph> whole =
+                    ShapeWhole(*use.face, use.size, use.text, 0, use.text.size(), shaping);
                 std::vector<ShapedGlyph> kept;
                 words.Shape(engine.Buffer(), *use.face, use.size, use.text, 0, use.text.size(),
                             shaping, kept);
@@ -239,15 +268,42 @@ TEST(ShapedWords, ReshapeOnlyTheWordThatChanged)
         for (const Step& step : steps) {
             SCOPED_TRACE(step.title);
             const std::string text = step.title;
-            std::vector<ShapedGlyph> whole;
-            ShapeWholeRun(engine.Buffer(), face->HbFontAt(kSize), text, 0, text.size(), shaping,
-                          whole);
+            const std::vector<ShapedGlyph> whole =
+                ShapeWhole(*face, kSize, text, 0, text.size(), shaping);
             std::vector<ShapedGlyph> kept;
             words.Shape(engine.Buffer(), *face, kSize, text, 0, text.size(), shaping, kept);
             EXPECT_EQ(Describe(kept), Describe(whole));
             EXPECT_EQ(words.Count(), step.kept);
         }
-        EXPECT_EQ(words.RunsShapedWhole(), 0u);
+        EXPECT_EQ(words.RunsKeptWhole(), 0u);
+    });
+}
+
+// A run whose join HarfBuzz marks unsafe (Arabic letters across a blank) is kept whole: drawn
+// again, nothing is shaped anew.
+TEST(ShapedWords, KeepRunsWithUnsafeJoinsWhole)
+{
+    OnFreshThread([] {
+        TextEngine& engine = TextEngine::ForThisThread();
+        FontFace* face = FaceOf(engine, "DejaVu Sans", "DejaVuSans.ttf");
+        ASSERT_NE(face, nullptr);
+        const RunShaping shaping = Shaping(HB_DIRECTION_RTL, HB_SCRIPT_ARABIC);
+        // مرحبا بالعالم
+        const std::string text = "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 "
+                                 "\xd8\xa8\xd8\xa7\xd9\x84\xd8\xb9\xd8\xa7\xd9\x84\xd9\x85";
+        const std::vector<ShapedGlyph> whole =
+            ShapeWhole(*face, kSize, text, 0, text.size(), shaping);
+        ShapedWords words;
+        size_t kept = 0;
+        for (const char* pass : {"cold", "warm"}) {
+            SCOPED_TRACE(pass);
+            std::vector<ShapedGlyph> glyphs;
+            words.Shape(engine.Buffer(), *face, kSize, text, 0, text.size(), shaping, glyphs);
+            EXPECT_EQ(Describe(glyphs), Describe(whole));
+            kept = kept == 0 ? words.Count() : kept;
+            EXPECT_EQ(words.Count(), kept);
+        }
+        EXPECT_EQ(words.RunsKeptWhole(), 2u);
     });
 }
 
@@ -284,12 +340,14 @@ TEST(ShapedWords, StayWithinTheirBudgetOverManyDistinctWords)
         FontFace* face = FaceOf(engine, "DejaVu Sans", "DejaVuSans.ttf");
         ASSERT_NE(face, nullptr);
         const RunShaping shaping = Shaping(HB_DIRECTION_LTR, HB_SCRIPT_LATIN);
-        std::vector<ShapedGlyph> first;
         const std::string firstTitle = DistinctTitle(0);
-        ShapeWholeRun(engine.Buffer(), face->HbFontAt(kSize), firstTitle, 0, firstTitle.size(),
-                      shaping, first);
+        const std::vector<ShapedGlyph> first =
+            ShapeWhole(*face, kSize, firstTitle, 0, firstTitle.size(), shaping);
         std::vector<ShapedGlyph> glyphs;
         glyphs.reserve(1024);
+        // The engine's buffer grown to what a title needs before the heap is first read.
+        ShapedWords().Shape(engine.Buffer(), *face, kSize, firstTitle, 0, firstTitle.size(),
+                            shaping, glyphs);
         malloc_trim(0);
         const uint64_t base = HeapInUse();
         uint64_t highest = 0;
@@ -410,9 +468,8 @@ TEST(ShapedWords, GiveTheLayoutTheGlyphsOfWholeRuns)
                 const RunShaping shaping =
                     Shaping(run.level % 2 != 0 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR,
                             RunScript(text, run.begin, run.end));
-                std::vector<ShapedGlyph> whole;
-                ShapeWholeRun(engine.Buffer(), face->HbFontAt(kSize), text, run.begin, run.end,
-                              shaping, whole);
+                const std::vector<ShapedGlyph> whole =
+                    ShapeWhole(*face, kSize, text, run.begin, run.end, shaping);
                 EXPECT_EQ(Describe(run.glyphs), Describe(whole));
             }
         }
