@@ -19,6 +19,14 @@ constexpr uint64_t kWordBookkeeping = 2 * sizeof(void*) + 3 * sizeof(void*) + 1 
 constexpr hb_glyph_flags_t kUnsafeJoin =
     static_cast<hb_glyph_flags_t>(HB_GLYPH_FLAG_UNSAFE_TO_BREAK | HB_GLYPH_FLAG_UNSAFE_TO_CONCAT);
 
+// What a piece ends with: blanks between words, and the marks between the fields of a time
+// code (01:23:45:06, 01:23:45;06 dropping frames, 00:01:23.456), so that a time code changing
+// from frame to frame brings a new piece of two digits; the others come back. One byte each.
+bool IsSeparator(char c)
+{
+    return c == ' ' || c == ':' || c == ';' || c == '.';
+}
+
 bool IsContinuationByte(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u;
@@ -74,13 +82,12 @@ void ShapedWords::Shape(hb_buffer_t* buffer, FontFace& face, unsigned size, std:
 {
     if (begin >= end)
         return;
-    // Pieces: each word with the blanks after it, cut where a blank is followed by another
-    // character. At the first join that is not safe the run is kept whole instead, as one piece
-    // with the run's own edges.
+    // Pieces: cut after each separator that another character follows. At the first join that
+    // is not safe the run is kept whole instead, as one piece with the run's own edges.
     pieces_.clear();
     size_t pieceBegin = begin;
     for (size_t at = begin + 1; at <= end; ++at) {
-        if (at < end && (text[at - 1] != ' ' || text[at] == ' '))
+        if (at < end && (!IsSeparator(text[at - 1]) || text[at] == ' '))
             continue;
         const Word& word = Piece(buffer, face, size, text, begin, end, pieceBegin, at, shaping);
         if (!pieces_.empty() && (!pieces_.back().word->joinsAfter || !word.joinsBefore)) {
@@ -106,7 +113,7 @@ void ShapedWords::Shape(hb_buffer_t* buffer, FontFace& face, unsigned size, std:
 }
 
 // A piece is shaped with one character of its neighbours on each side inside the run (the
-// blank before it, the first character after it), so that HarfBuzz looks across each join and
+// separator before it, the first character after it), so that HarfBuzz looks across each join and
 // marks it where a rule would reach over; at the run's edges it is shaped as the run is, with
 // the text outside the run as context and the flags of the text's start and end. The key holds
 // every input of that shaping: the font, the size, the run's properties, the features (none

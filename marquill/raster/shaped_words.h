@@ -1,7 +1,7 @@
 // The words of runs as HarfBuzz shaped them, kept by this thread's engine so that a title that
-// changes in one word (a time code) reshapes only that word. A run is cut after its blanks; the
-// pieces are joined only where HarfBuzz marks the join safe, else the run is shaped and kept
-// whole, so the glyphs are always those of shaping the whole run.
+// changes in one word (a time code) reshapes only that word. A run is cut after its blanks and
+// the separators of time codes; the pieces are joined only where HarfBuzz marks the join safe,
+// else the run is shaped and kept whole, so the glyphs are always those of shaping the whole run.
 #pragma once
 
 #include "font_face.h"

@@ -113,6 +113,10 @@ const RunCase kRuns[] = {
      HB_DIRECTION_LTR, HB_SCRIPT_LATIN},
     {"a time code", "DejaVu Sans", "DejaVuSans.ttf", "", "Hello, World! 01:23:45:06", "",
      HB_DIRECTION_LTR, HB_SCRIPT_LATIN},
+    {"colons, semicolons and dots between letters", "DejaVu Sans", "DejaVuSans.ttf", "",
+     "12:30 a.m. 3.14 V:A T.V Y;A 01:23:45;06 ..:: :", "", HB_DIRECTION_LTR, HB_SCRIPT_LATIN},
+    {"colons and dots kerned", "Liberation Sans", "LiberationSans-Regular.ttf", "",
+     "A:T T.A Y.Y 00:01:23.456", "", HB_DIRECTION_LTR, HB_SCRIPT_LATIN},
     {"ligatures", "DejaVu Serif", "DejaVuSerif.ttf", "", "fi fl ffi f i", "", HB_DIRECTION_LTR,
      HB_SCRIPT_LATIN},
     {"blanks at both ends and doubled", "DejaVu Sans", "DejaVuSans.ttf", "", "  A  V  ", "",
@@ -259,11 +263,15 @@ TEST(ShapedWords, ReshapeOnlyTheWordThatChanged)
             const char* title;
             size_t kept; // words kept after it
         };
+        // Pieces: "Hello, ", "World! ", "01:", "23:", "45:", "06".
         const Step steps[] = {
-            {"Hello, World! 01:23:45:06", 3},
-            {"Hello, World! 01:23:45:07", 4},
-            {"Hello, World! 01:23:45:07", 4},
-            {"Hi, World! 01:23:45:07", 5},
+            {"Hello, World! 01:23:45:06", 6}, // every piece new
+            {"Hello, World! 01:23:45:07", 7}, // the frame
+            {"Hello, World! 01:23:45:07", 7}, // nothing
+            {"Hello, World! 01:23:46:07", 8}, // the second
+            {"Hello, World! 01:23:46:06", 8}, // nothing: both kept
+            {"Hello, World! 01:23:45:06", 8}, // nothing
+            {"Hi, World! 01:23:45:06", 9},    // the first word
         };
         for (const Step& step : steps) {
             SCOPED_TRACE(step.title);
