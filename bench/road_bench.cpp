@@ -1,20 +1,26 @@
 // What a host pays for one picture: SetHTML of a title that changes on every call, through the
 // module's interfaces as a host calls them, against the bare text library drawing the same
 // picture in the same process (one reused Pango layout, its pixel extents, a cairo image surface
-// over malloc'd memory, pango_cairo_show_layout). Also: the same markup again, Seek + ReadFrame,
-// and growth with text length and font size.
+// over malloc'd memory, pango_cairo_show_layout), and against the floor (bench/floor_text.h:
+// only the work the same picture cannot do without, on HarfBuzz and FreeType). Also: the same
+// markup again, Seek + ReadFrame, growth with text length and font size, and drawing on a pool
+// of threads by wall time and by the threads' CPU time per title.
 
 #include "bare_text.h"
+#include "floor_text.h"
 #include "loaded_module.h"
 #include "ratio_reporter.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +30,8 @@ namespace {
 
 using marquill_bench::BareStyle;
 using marquill_bench::BareText;
+using marquill_bench::FloorPicture;
+using marquill_bench::FloorText;
 using marquill_bench::LoadedModule;
 
 LoadedModule& TheModule()
@@ -93,6 +101,7 @@ const std::vector<Title>& Titles()
         {"devanagari48", 48, "",
          "%T \xe0\xa4\xa8\xe0\xa4\xae\xe0\xa4\xb8\xe0\xa5\x8d\xe0\xa4\xa4\xe0\xa5\x87 "
          "\xe0\xa4\xa6\xe0\xa5\x81\xe0\xa4\xa8\xe0\xa4\xbf\xe0\xa4\xaf\xe0\xa4\xbe"},
+        {"mixed48", 48, "", "%T Hello \xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80"},
         {"chars10", 12, "", "%T"},
         {"chars100", 12, "", "%T " + Repeated("The quick brown fox jumps over the lazy dog. ", 88)},
         {"chars1000", 12, "",
@@ -140,6 +149,87 @@ void Bare(benchmark::State& state, const Title* title)
     }
 }
 
+// The box of the pixels that are not clear in `rows` of `width` x 4 bytes; right and bottom
+// exclusive, all 0 when every pixel is clear.
+struct InkBox {
+    long left = 0;
+    long top = 0;
+    long right = 0;
+    long bottom = 0;
+};
+
+InkBox InkOf(const unsigned char* rows, unsigned width, unsigned height)
+{
+    InkBox box{long{width}, long{height}, 0, 0};
+    for (unsigned y = 0; y < height; ++y) {
+        const unsigned char* row = rows + size_t{y} * width * 4;
+        for (unsigned x = 0; x < width; ++x) {
+            const unsigned char* pixel = row + size_t{x} * 4;
+            if ((pixel[0] | pixel[1] | pixel[2] | pixel[3]) == 0)
+                continue;
+            box.left = std::min<long>(box.left, x), box.right = std::max<long>(box.right, x + 1);
+            box.top = std::min<long>(box.top, y), box.bottom = std::max<long>(box.bottom, y + 1);
+        }
+    }
+    return box.right == 0 ? InkBox{} : box;
+}
+
+// Whether the floor draws `markup` as the module does, over whatever the host wrote into its
+// memory: a picture of the same size whose ink box lies within a pixel of the module's on each
+// side (antialiasing and scaling differ). Says how it differs on stderr when it does not.
+bool FloorDrawsAsModule(FloorText& floor, const std::string& markup)
+{
+    LoadedModule module;
+    module.SetHTML(markup.c_str());
+    const std::vector<unsigned char> drawn = module.Picture();
+    const bool rendered = floor.Render(markup);
+    floor.WriteOver();
+    if (drawn.size() < 8 || !rendered || !floor.Render(markup)) {
+        std::fprintf(stderr, "road_bench: no picture of %s\n", markup.c_str());
+        return false;
+    }
+    const auto side = [&](size_t at) {
+        return unsigned{drawn[at]} | unsigned{drawn[at + 1]} << 8 | unsigned{drawn[at + 2]} << 16 |
+               unsigned{drawn[at + 3]} << 24;
+    };
+    const unsigned width = side(0);
+    const unsigned height = side(4);
+    const FloorPicture picture = floor.Picture();
+    const InkBox expected = InkOf(drawn.data() + 8, width, height);
+    const InkBox got = InkOf(picture.pixels, picture.width, picture.height);
+    const bool near =
+        std::abs(expected.left - got.left) <= 1 && std::abs(expected.top - got.top) <= 1 &&
+        std::abs(expected.right - got.right) <= 1 && std::abs(expected.bottom - got.bottom) <= 1;
+    if (width == picture.width && height == picture.height && near)
+        return true;
+    std::fprintf(stderr,
+                 "road_bench: %s: the module draws %ux%u, ink [%ld,%ld)x[%ld,%ld); the floor "
+                 "%ux%u, ink [%ld,%ld)x[%ld,%ld)\n",
+                 markup.c_str(), width, height, expected.left, expected.right, expected.top,
+                 expected.bottom, picture.width, picture.height, got.left, got.right, got.top,
+                 got.bottom);
+    return false;
+}
+
+void Floor(benchmark::State& state, const Title* title)
+{
+    FloorText floor;
+    std::vector<std::string> markups;
+    for (uint64_t n = 0; n < kDistinctTitles; ++n)
+        markups.push_back(MarkupOf(*title, n));
+    if (!FloorDrawsAsModule(floor, markups.front())) {
+        state.SkipWithError("the floor draws another picture than the module");
+        return;
+    }
+    size_t next = 0;
+    for (auto _ : state) {
+        floor.Render(markups[next]);
+        benchmark::DoNotOptimize(floor.Picture().pixels);
+        benchmark::ClobberMemory();
+        next = next + 1 == markups.size() ? 0 : next + 1;
+    }
+}
+
 void SetHTML(benchmark::State& state, const Title* title)
 {
     LoadedModule& module = TheModule();
@@ -156,14 +246,28 @@ void SetHTML(benchmark::State& state, const Title* title)
     CheckAgainstFresh(state, module, markups[last]);
 }
 
+// The CPU time the calling thread has used, in nanoseconds.
+double ThreadCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e9 + static_cast<double>(now.tv_nsec);
+}
+
+// The counter of the CPU time the pool's threads spent on their work, per item of it.
+constexpr const char* kCpuPerItem = "cpu_ns_per_item";
+
 // `threads` worker threads that live for the whole benchmark, as a host's pool does, each
-// running `work(t)` once per timed round; the round ends when all have finished.
+// running `work(t)` once per timed round; the round ends when all have finished. Each call of
+// `work` does `items` items (titles, loops): the counter kCpuPerItem is the CPU time the
+// threads spent in `work`, summed over them, per item done.
 template <typename Work>
-void OnPool(benchmark::State& state, size_t threads, Work work)
+void OnPool(benchmark::State& state, size_t threads, size_t items, Work work)
 {
     std::barrier start(static_cast<std::ptrdiff_t>(threads + 1));
     std::barrier done(static_cast<std::ptrdiff_t>(threads + 1));
     std::atomic<bool> stop{false};
+    std::vector<double> cpu(threads, 0.0); // each thread's own slot, read after it is joined
     std::vector<std::thread> workers;
     for (size_t t = 0; t < threads; ++t)
         workers.emplace_back([&, t] {
@@ -171,7 +275,9 @@ void OnPool(benchmark::State& state, size_t threads, Work work)
                 start.arrive_and_wait();
                 if (stop.load())
                     return;
+                const double before = ThreadCpuNanoseconds();
                 work(t);
+                cpu[t] += ThreadCpuNanoseconds() - before;
                 done.arrive_and_wait();
             }
         });
@@ -183,6 +289,13 @@ void OnPool(benchmark::State& state, size_t threads, Work work)
     start.arrive_and_wait();
     for (std::thread& worker : workers)
         worker.join();
+    double total = 0;
+    for (const double spent : cpu)
+        total += spent;
+    const double doneItems = static_cast<double>(state.iterations()) *
+                             static_cast<double>(threads) * static_cast<double>(items);
+    if (doneItems > 0)
+        state.counters[kCpuPerItem] = total / doneItems;
 }
 
 // `state.range(0)` threads at once, each with a source of its own, each drawing the same
@@ -198,7 +311,7 @@ void SetHTMLOnThreads(benchmark::State& state)
     std::vector<std::string> markups;
     for (uint64_t n = 0; n < kTitlesPerThread; ++n)
         markups.push_back(MarkupOf(Titles()[0], n));
-    OnPool(state, threads, [&](size_t t) {
+    OnPool(state, threads, markups.size(), [&](size_t t) {
         for (const std::string& markup : markups)
             modules[t]->SetHTML(markup.c_str());
     });
@@ -210,7 +323,7 @@ void SetHTMLOnThreads(benchmark::State& state)
 void ControlOnThreads(benchmark::State& state)
 {
     constexpr uint64_t kSteps = 2'000'000;
-    OnPool(state, static_cast<size_t>(state.range(0)), [](size_t t) {
+    OnPool(state, static_cast<size_t>(state.range(0)), 1, [](size_t t) {
         uint64_t x = t + 1;
         for (uint64_t i = 0; i < kSteps; ++i)
             x = x * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -325,7 +438,9 @@ int main(int argc, char** argv)
         const std::string name = title.name;
         benchmark::RegisterBenchmark(("SetHTML/" + name).c_str(), SetHTML, &title);
         benchmark::RegisterBenchmark(("Bare/" + name).c_str(), Bare, &title);
+        benchmark::RegisterBenchmark(("Floor/" + name).c_str(), Floor, &title);
         pairs.emplace_back("SetHTML/" + name, "Bare/" + name);
+        pairs.emplace_back("SetHTML/" + name, "Floor/" + name);
     }
     for (const char* size : {"title12", "title144", "title288"})
         pairs.emplace_back(std::string("SetHTML/") + size, "SetHTML/title48");
@@ -345,11 +460,17 @@ int main(int argc, char** argv)
         ->UseRealTime();
     pairs.emplace_back("ControlOnThreads/4", "ControlOnThreads/1");
     pairs.emplace_back("ControlOnThreads/8", "ControlOnThreads/1");
+    std::vector<marquill_bench::CounterPair> counterPairs;
+    for (const char* pool : {"SetHTMLOnThreads", "ControlOnThreads"}) {
+        for (const char* threads : {"/4", "/8"})
+            counterPairs.push_back(
+                {std::string(pool) + threads, std::string(pool) + "/1", kCpuPerItem});
+    }
     benchmark::RegisterBenchmark("SetHTML/unchanged", SetHTMLUnchanged);
     benchmark::RegisterBenchmark("MemcpyPicture", MemcpyPicture);
     pairs.emplace_back("SetHTML/unchanged", "MemcpyPicture");
     benchmark::RegisterBenchmark("SeekAndReadFrame", SeekAndRead);
     benchmark::RegisterBenchmark("EmptyLoop", EmptyLoop);
     pairs.emplace_back("SeekAndReadFrame", "EmptyLoop");
-    return marquill_bench::RunWithRatios(argc, argv, std::move(pairs));
+    return marquill_bench::RunWithRatios(argc, argv, std::move(pairs), std::move(counterPairs));
 }

@@ -9,6 +9,7 @@
 #include "text_rasteriser.h"
 
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace TavrinBased {
@@ -80,6 +81,23 @@ void CheckTextLimits(const std::string& text, const std::string& face)
     ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMemory, ZelkorBased::errmNoMemory);
 }
 
+// Width x height x 4, for a picture within the limits.
+uint64_t PictureBytes(unsigned width, unsigned height)
+{
+    return uint64_t{width} * height * kBytesPerPixel;
+}
+
+// Whether the block a frame gives back, of `spareBytes`, is kept to draw the next picture in,
+// the frame now showing a picture of `shownBytes`: not when either passes the kept size (a
+// source showing a larger picture holds it alone), and not when the block is much larger than
+// the picture shown (the rule of BlockWorthKeeping, less its room: a block somewhat too small
+// is kept, and let go only if the next picture turns out not to fit).
+bool SpareWorthKeeping(uint64_t spareBytes, uint64_t shownBytes)
+{
+    return spareBytes <= kMaxKeptPictureBytes && shownBytes <= kMaxKeptPictureBytes &&
+           (spareBytes <= kAlwaysKeptBlockBytes || shownBytes >= spareBytes / 4);
+}
+
 } // namespace
 
 CSimpleHTMLRender::CSimpleHTMLRender()
@@ -95,14 +113,20 @@ void CSimpleHTMLRender::SetHTML(const char* html)
     ZelkorBased::Guarded([&] {
         if (html == nullptr)
             throw std::logic_error(kNullStringText);
-        Draw(html);
+        try {
+            Draw(html);
+        } catch (const std::bad_alloc&) {
+            // Memory running out anywhere on the way is the one failure the host is told of.
+            ZelkorBased::ThrowZelkor(ZelkorBased::ErrorCode::NoMemory, ZelkorBased::errmNoMemory);
+        }
     });
 }
 
 // parse -> draw -> show in the frame.
 void CSimpleHTMLRender::Draw(const std::string& markup)
 {
-    if (kept_ && markup == keptMarkup_) {
+    const bool again = shown_ && markup == shownMarkup_;
+    if (again && kept_) {
         // The same markup draws the same picture: the kept copy goes back into the frame.
         KeepTinyXmlWhiteSpace();
         ShowKept();
@@ -119,55 +143,59 @@ void CSimpleHTMLRender::Draw(const std::string& markup)
         text = " ";
     CheckTextLimits(text, face);
 
-    // The kept picture is drawn over from here on. The rasteriser checks the font size and
+    // Whatever drawn_ held is drawn over from here on. The rasteriser checks the font size and
     // makes 0 into 12.
     kept_ = false;
     const TextRaster raster = RasteriseTextLine(flags, fontSize, text, face, color, &drawn_);
     if (raster.refusal != RasterRefusal::None)
         ThrowRefusal(raster, fontSize, text);
-    if (!Show(raster.width, raster.height))
+    if (again && KeepDrawn(raster.width, raster.height))
         return;
-    keptMarkup_ = markup;
-    keptWidth_ = raster.width;
-    keptHeight_ = raster.height;
-    kept_ = true;
+    // Copied before the frame changes: without memory for it the frame keeps its picture.
+    std::string shownMarkup = markup;
+    ShowDrawn(raster.width, raster.height);
+    shownMarkup_.swap(shownMarkup);
+    shown_ = true;
 }
 
-bool CSimpleHTMLRender::Show(unsigned width, unsigned height)
+bool CSimpleHTMLRender::KeepDrawn(unsigned width, unsigned height)
 {
-    const uint64_t bytes = uint64_t{width} * height * kBytesPerPixel; // within the limits
-    const bool keep = bytes <= kMaxKeptPictureBytes;
-    if (keep && RoomInPixels(bytes)) {
-        frame_.SetSize(width, height);
-        std::memcpy(pixels_.get(), drawn_.Data(), static_cast<size_t>(bytes));
-        PointFrameAtPixels(width);
-        return true;
-    }
-    // The frame takes the block the picture was drawn in, and only then lets go of its old
-    // pixels: until here a failure leaves the previous picture in place, and no more than the
-    // two pictures live at once.
+    const uint64_t bytes = PictureBytes(width, height);
+    // The frame's pixels hold this markup's picture already, so they have room for it; a
+    // picture above the kept size is not kept.
+    if (bytes > kMaxKeptPictureBytes || bytes > pixels_.size())
+        return false;
     frame_.SetSize(width, height);
-    drawn_.HandOver(pixels_);
+    std::memcpy(pixels_.get(), drawn_.Data(), static_cast<size_t>(bytes));
     PointFrameAtPixels(width);
-    // The copy for the same markup again is taken once the old pixels are gone; without memory
-    // for it the picture is shown all the same and drawn again next time.
-    return keep && drawn_.KeepCopy(pixels_.get(), static_cast<size_t>(bytes));
+    keptWidth_ = width;
+    keptHeight_ = height;
+    kept_ = true;
+    return true;
+}
+
+void CSimpleHTMLRender::ShowDrawn(unsigned width, unsigned height)
+{
+    const uint64_t bytes = PictureBytes(width, height);
+    frame_.SetSize(width, height);
+    // The frame takes the block the picture was drawn in, whole: no pixel is copied. Its old
+    // block comes back for the next picture to be drawn in, or is let go at once when it is not
+    // worth keeping for a picture like this one; either way no more than the two pictures live.
+    if (SpareWorthKeeping(pixels_.size(), bytes))
+        drawn_.Exchange(pixels_);
+    else
+        drawn_.HandOver(pixels_);
+    PointFrameAtPixels(width);
 }
 
 void CSimpleHTMLRender::ShowKept()
 {
-    // The frame's pixels were sized for this picture when it was drawn, and only Show() has
-    // changed them since.
-    const uint64_t bytes = uint64_t{keptWidth_} * keptHeight_ * kBytesPerPixel;
+    // The frame's pixels are those the picture was copied into when it was kept, and only
+    // ShowDrawn changes them (and clears kept_ first).
+    const uint64_t bytes = PictureBytes(keptWidth_, keptHeight_);
     frame_.SetSize(keptWidth_, keptHeight_);
     std::memcpy(pixels_.get(), drawn_.Data(), static_cast<size_t>(bytes));
     PointFrameAtPixels(keptWidth_);
-}
-
-bool CSimpleHTMLRender::RoomInPixels(uint64_t bytes) const
-{
-    // Pixels much larger than the picture are given back rather than reused.
-    return BlockWorthKeeping(pixels_.size(), bytes);
 }
 
 void CSimpleHTMLRender::PointFrameAtPixels(unsigned width)

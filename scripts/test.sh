@@ -48,10 +48,27 @@ debian_build() {
         cmake --build "$1"
 }
 
+# format_exported: the format check run on the tree as a source tarball holds it (no .git, so
+# the check finds the sources without git); skipped outside a git checkout, where the format
+# step has just checked the tree that way.
+format_exported() {
+    if ! command -v git >/dev/null || ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        echo "formatted: not a git checkout, the tree itself was checked"
+        return 0
+    fi
+    local tree status=0
+    tree=$(mktemp -d)
+    git archive HEAD | tar -x -C "$tree"
+    (cd "$tree" && scripts/check_format.sh) || status=$?
+    rm -rf "$tree"
+    return "$status"
+}
+
 start=$SECONDS
 # The set-up installs what is missing (or prints what to install) and builds the plain preset.
 step build-default scripts/bootstrap.sh --test-tools default
 step format scripts/check_format.sh
+step format-tarball format_exported
 step test-default ctest --preset default
 step build-debian debian_build build/debian
 step test-debian ctest --test-dir build/debian --output-on-failure -j 8 --timeout 300

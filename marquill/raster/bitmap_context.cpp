@@ -135,6 +135,16 @@ void BitmapMemory::HandOver(aligned_res_keeper& keeper)
     Forget(); // the block the keeper held
 }
 
+void BitmapMemory::Exchange(aligned_res_keeper& keeper)
+{
+    keeper.swap(block_);
+    // Nothing is known of what the keeper's owner wrote into its block: all of it may be other
+    // than zero, so no box applies and every picture clears all it is lent of it.
+    dirty_ = block_.size();
+    lent_ = 0;
+    boxed_ = false;
+}
+
 bool BitmapMemory::KeepCopy(const unsigned char* picture, size_t bytes)
 {
     if (!TakeBlock(bytes))

@@ -45,11 +45,12 @@ using OwnedBitmapContext = ZelkorBased::Owned<_cairo, FreeBitmapContext>;
 inline constexpr uint32_t kBitmapMemoryAlignment = 128;
 
 // Pixel memory that bitmaps drawn one after another reuse, so that each picture costs neither a
-// new block nor the page faults of one. Only its owner and the contexts it lends write to it,
-// so it knows which bytes may be other than zero: those of the largest picture lent since the
-// block was new, or only the box that the drawer of the last picture says it drew into, so
-// that the next picture clears no more than that. Its block comes from _aligned_malloc at
-// kBitmapMemoryAlignment, so that an aligned_res_keeper can take it over with the picture in it.
+// new block nor the page faults of one. It knows which bytes may be other than zero: those of
+// the largest picture lent since the block was new, or only the box that the drawer of the last
+// picture says it drew into, so that the next picture clears no more than that; a block taken
+// from a keeper (Exchange) counts as written all over, up to its whole size. Its block comes
+// from _aligned_malloc at kBitmapMemoryAlignment, so that an aligned_res_keeper can take it
+// over with the picture in it.
 class BitmapMemory {
 public:
     BitmapMemory() = default;
@@ -68,8 +69,17 @@ public:
     void Drawn(unsigned width, unsigned left, unsigned top, unsigned right, unsigned bottom);
 
     // The last picture's bytes, as ZeroFilled handed them out and the drawing left them (or as
-    // KeepCopy copied them); null when the memory holds nothing.
+    // KeepCopy copied them); after Exchange, the bytes of the block taken, which are no
+    // picture. Null when the memory holds nothing.
     const unsigned char* Data() const { return block_.get(); }
+
+    // Exchanges blocks with `keeper`: the keeper takes the block with the last picture in it
+    // (its size is the block's, at least the picture's bytes), and the memory takes the block
+    // the keeper held, which it counts as dirty over the whole of its size, since others may
+    // have written anywhere in it. The next picture clears what it uses of that block before it
+    // is handed out; a block too small or much larger than that picture is let go instead, as
+    // ever. A keeper holding nothing leaves the memory holding nothing.
+    void Exchange(aligned_res_keeper& keeper);
 
     // Gives the block, with the last picture in it, to `keeper`, which frees what it held and
     // owns the block from here (its size is the block's, at least the picture's bytes). The

@@ -59,25 +59,12 @@ PixelBox ImageBox(const GlyphImage& image, Spot spot)
     return PixelBox{spot.x, spot.y, spot.x + image.width, spot.y + image.height};
 }
 
-// Whether glyph images of `run` may overlap: overlapping glyphs share one coverage mask, so
-// their coverage adds up before the colour is laid over once, as the drawing library does.
-// Images are taken to overlap when one starts left of where an earlier one ended; for images
-// that do not overlap the mask gives the same pixels, so the test may err that way. `box`
-// receives the box of all the run's images.
-bool Overlaps(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
-              const PlacedRun& run, double penX, double penY, PixelBox& box)
-{
-    bool overlap = false;
-    for (size_t i = run.first; i < run.first + run.count; ++i) {
-        const GlyphImage* image = ImageOf(engine, text, line.glyphs[i]);
-        if (image == nullptr || image->width == 0 || image->IsColour())
-            continue;
-        const PixelBox placed = ImageBox(*image, SpotOf(*image, line.glyphs[i], penX, penY));
-        overlap = overlap || (!box.Empty() && placed.left < box.right && box.left < placed.right);
-        box.Add(placed);
-    }
-    return overlap;
-}
+// A glyph's image where it lands.
+struct PlacedImage {
+    const GlyphImage* image;
+    Spot spot;
+    PixelBox box;
+};
 
 MaskView CoverageOf(const GlyphImage& image)
 {
@@ -85,65 +72,219 @@ MaskView CoverageOf(const GlyphImage& image)
                     image.width};
 }
 
-// `drawnRight`, when not null, is the right edge of everything drawn into the target so far,
-// which was clear before: an image that starts at or right of it lands on clear pixels.
-void DrawRun(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
-             const PlacedRun& run, double penX, double penY, TargetView target, uint32_t solid,
-             uint8_t colourAlpha, long* drawnRight)
+CoverageView CoverageViewOf(const GlyphImage& image)
 {
-    PixelBox box;
-    const bool overlap = Overlaps(engine, text, line, run, penX, penY, box);
-    thread_local std::vector<uint8_t> maskBytes;
-    MaskView mask{};
-    if (overlap) {
-        const auto width = static_cast<int>(box.right - box.left);
-        const auto height = static_cast<int>(box.bottom - box.top);
-        maskBytes.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-        mask = MaskView{maskBytes.data(), width, height, width};
+    return CoverageView{image.coverage.data(), image.width, image.height, image.width};
+}
+
+PixelBounds BoundsOf(const PixelBox& box)
+{
+    return PixelBounds{static_cast<int>(box.left), static_cast<int>(box.top),
+                       static_cast<int>(box.right), static_cast<int>(box.bottom)};
+}
+
+// How a line's images are drawn, decided for the whole line before anything is drawn: an image
+// drawn on its own (a colour image over
+// the target, a grey one through its coverage), one copied in already tinted onto pixels known
+// to be clear, or a group of images whose coverage adds up in one mask before the colour is
+// laid over once.
+enum class StepKind { Over, Copy, Mask };
+
+struct DrawStep {
+    StepKind kind;
+    size_t first; // the step's images in LinePlan::placed
+    size_t count;
+    PixelBox box; // for a mask, the box of its grey images
+};
+
+struct LinePlan {
+    std::vector<PlacedImage> placed;
+    std::vector<DrawStep> steps;
+    // When the target was clear, the right edge of everything planned so far, so that an image
+    // that starts at or right of it is known to land on clear pixels.
+    long drawnRight = 0;
+    bool targetClear = false;
+};
+
+// The plan of the line being drawn, kept for the next line of this thread.
+// Reached through a call that is not inlined: in a loadable module every access to a
+// thread's own storage is a call into the dynamic loader, and code that holds the reference this
+// returns makes that call once instead of at every use.
+[[gnu::noinline]] LinePlan& ThisThreadsPlan()
+{
+    thread_local LinePlan plan;
+    return plan;
+}
+
+// Plans image `i` of the plan on its own: copied where the pixels under it are clear and it is
+// grey and small enough, laid over otherwise.
+void PlanOnItsOwn(LinePlan& plan, size_t i)
+{
+    const PlacedImage& placed = plan.placed[i];
+    const GlyphImage& image = *placed.image;
+    // Large glyphs are laid over where they are: a tinted copy would cost four times their
+    // coverage for little gain.
+    const bool copy = plan.targetClear && !image.IsColour() && placed.box.left >= plan.drawnRight &&
+                      image.coverage.size() <= kLargestTintedPixels;
+    plan.drawnRight = std::max(plan.drawnRight, placed.box.right);
+    plan.steps.push_back(DrawStep{copy ? StepKind::Copy : StepKind::Over, i, 1, placed.box});
+}
+
+void PlanMask(LinePlan& plan, size_t first, size_t count, const PixelBox& box)
+{
+    for (size_t i = first; i < first + count; ++i)
+        plan.drawnRight = std::max(plan.drawnRight, plan.placed[i].box.right);
+    plan.steps.push_back(DrawStep{StepKind::Mask, first, count, box});
+}
+
+// Plans the grey images [first, end) of a run that overlap somewhere, in groups: images whose
+// columns overlap, directly or through others, share a mask; an image that overlaps none is
+// drawn on its own. Groups cover columns apart from one another, so each pixel gets what one
+// mask over the whole run would give it.
+void PlanOverlappingGroups(LinePlan& plan, size_t first, size_t end)
+{
+    // By their left edges, in place and keeping the order of equal edges; a run's images come
+    // nearly in order already (std::stable_sort would take a buffer from the heap).
+    for (size_t i = first + 1; i < end; ++i) {
+        const PlacedImage image = plan.placed[i];
+        size_t j = i;
+        for (; j > first && plan.placed[j - 1].box.left > image.box.left; --j)
+            plan.placed[j] = plan.placed[j - 1];
+        plan.placed[j] = image;
     }
+    while (first < end) {
+        PixelBox box = plan.placed[first].box;
+        size_t last = first + 1;
+        while (last < end && plan.placed[last].box.left < box.right)
+            box.Add(plan.placed[last++].box);
+        if (last == first + 1)
+            PlanOnItsOwn(plan, first);
+        else
+            PlanMask(plan, first, last - first, box);
+        first = last;
+    }
+}
+
+// Images are taken to overlap when one starts left of where an earlier one ended; for images
+// that do not overlap a mask gives the same pixels, so the test may err that way.
+void PlanRun(LinePlan& plan, const LineImages& images, const PlacedLine& line, const PlacedRun& run,
+             double penX, double penY)
+{
+    const size_t first = plan.placed.size();
+    PixelBox greyBox;
+    bool overlap = false;
+    bool anyColour = false;
     for (size_t i = run.first; i < run.first + run.count; ++i) {
-        const GlyphImage* image = ImageOf(engine, text, line.glyphs[i]);
+        const GlyphImage* image = images[i];
         if (image == nullptr || image->width == 0)
             continue;
         const Spot spot = SpotOf(*image, line.glyphs[i], penX, penY);
-        const PixelBox placed = ImageBox(*image, spot);
-        // Large glyphs are laid over where they are: a tinted copy would cost four times
-        // their coverage for little gain.
-        const bool onClear = drawnRight != nullptr && placed.left >= *drawnRight &&
-                             image->coverage.size() <= kLargestTintedPixels;
-        if (drawnRight != nullptr)
-            *drawnRight = std::max(*drawnRight, placed.right);
+        const PixelBox box = ImageBox(*image, spot);
+        plan.placed.push_back(PlacedImage{image, spot, box});
         if (image->IsColour()) {
-            const ColourView colour{image->colour.data(), image->width, image->height,
-                                    static_cast<ptrdiff_t>(image->width) * 4};
-            CompositeColourOver(target, colour, static_cast<int>(spot.x), static_cast<int>(spot.y),
-                                colourAlpha);
-        } else if (overlap) {
-            const CoverageView coverage{image->coverage.data(), image->width, image->height,
-                                        image->width};
-            AddCoverage(mask, coverage, static_cast<int>(spot.x - box.left),
-                        static_cast<int>(spot.y - box.top));
-        } else if (onClear) {
-            const std::vector<uint32_t>& tinted = engine.Tinted(*image, solid);
-            CopyOnto(target,
-                     ColourView{tinted.data(), image->width, image->height,
-                                static_cast<ptrdiff_t>(image->width) * 4},
-                     static_cast<int>(spot.x), static_cast<int>(spot.y));
-        } else {
-            CompositeSolidOverMask(
-                target, CoverageOf(*image), static_cast<int>(spot.x), static_cast<int>(spot.y),
-                solid,
-                PixelBounds{static_cast<int>(placed.left), static_cast<int>(placed.top),
-                            static_cast<int>(placed.right), static_cast<int>(placed.bottom)});
+            anyColour = true;
+            continue;
         }
+        overlap =
+            overlap || (!greyBox.Empty() && box.left < greyBox.right && greyBox.left < box.right);
+        greyBox.Add(box);
     }
-    if (overlap) {
-        CompositeSolidOverMask(
-            target, mask, static_cast<int>(box.left), static_cast<int>(box.top), solid,
-            PixelBounds{static_cast<int>(box.left), static_cast<int>(box.top),
-                        static_cast<int>(box.right), static_cast<int>(box.bottom)});
-        if (maskBytes.capacity() > kKeptMaskBytes)
-            std::vector<uint8_t>().swap(maskBytes);
+    const size_t end = plan.placed.size();
+    if (!overlap) {
+        for (size_t i = first; i < end; ++i)
+            PlanOnItsOwn(plan, i);
+    } else if (anyColour) {
+        // Colour and grey glyphs in one run keep their order against the one mask of the run.
+        PlanMask(plan, first, end - first, greyBox);
+    } else {
+        PlanOverlappingGroups(plan, first, end);
+    }
+}
+
+// What a line's images are drawn with.
+struct Drawing {
+    TextEngine& engine;
+    TargetView target;
+    uint32_t solid;
+    uint8_t colourAlpha;
+};
+
+void DrawOver(const Drawing& drawing, const PlacedImage& placed)
+{
+    const GlyphImage& image = *placed.image;
+    const int x = static_cast<int>(placed.spot.x);
+    const int y = static_cast<int>(placed.spot.y);
+    if (image.IsColour()) {
+        const ColourView colour{image.colour.data(), image.width, image.height,
+                                static_cast<ptrdiff_t>(image.width) * 4};
+        CompositeColourOver(drawing.target, colour, x, y, drawing.colourAlpha);
+    } else {
+        CompositeSolidOverMask(drawing.target, CoverageOf(image), x, y, drawing.solid,
+                               BoundsOf(placed.box));
+    }
+}
+
+void DrawCopy(const Drawing& drawing, const PlacedImage& placed)
+{
+    const GlyphImage& image = *placed.image;
+    const std::vector<uint32_t>& tinted = drawing.engine.Tinted(image, drawing.solid);
+    CopyOnto(drawing.target,
+             ColourView{tinted.data(), image.width, image.height,
+                        static_cast<ptrdiff_t>(image.width) * 4},
+             static_cast<int>(placed.spot.x), static_cast<int>(placed.spot.y));
+}
+
+// The coverage mask of groups of overlapping glyphs, kept between them up to kKeptMaskBytes.
+// Reached through a call that is not inlined: in a loadable module every access to a
+// thread's own storage is a call into the dynamic loader, and code that holds the reference this
+// returns makes that call once instead of at every use.
+[[gnu::noinline]] std::vector<uint8_t>& MaskBytes()
+{
+    thread_local std::vector<uint8_t> bytes;
+    return bytes;
+}
+
+// Adds the coverage of the grey images of `images` into one mask over `box` and lays the solid
+// colour over it once: overlapping glyphs add up before they are drawn, as the drawing library
+// draws them. Colour images are drawn over the target as they come, before the mask.
+void DrawThroughMask(const Drawing& drawing, const PlacedImage* images, size_t count,
+                     const PixelBox& box)
+{
+    const auto width = static_cast<int>(box.right - box.left);
+    const auto height = static_cast<int>(box.bottom - box.top);
+    std::vector<uint8_t>& bytes = MaskBytes();
+    bytes.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    const MaskView mask{bytes.data(), width, height, width};
+    for (size_t i = 0; i < count; ++i) {
+        const PlacedImage& placed = images[i];
+        if (placed.image->IsColour())
+            DrawOver(drawing, placed);
+        else
+            AddCoverage(mask, CoverageViewOf(*placed.image),
+                        static_cast<int>(placed.spot.x - box.left),
+                        static_cast<int>(placed.spot.y - box.top));
+    }
+    CompositeSolidOverMask(drawing.target, mask, static_cast<int>(box.left),
+                           static_cast<int>(box.top), drawing.solid, BoundsOf(box));
+    if (bytes.capacity() > kKeptMaskBytes)
+        std::vector<uint8_t>().swap(bytes);
+}
+
+void DrawPlan(const Drawing& drawing, const LinePlan& plan)
+{
+    for (const DrawStep& step : plan.steps) {
+        const PlacedImage& placed = plan.placed[step.first];
+        switch (step.kind) {
+        case StepKind::Over:
+            DrawOver(drawing, placed);
+            break;
+        case StepKind::Copy:
+            DrawCopy(drawing, placed);
+            break;
+        case StepKind::Mask:
+            DrawThroughMask(drawing, &placed, step.count, step.box);
+            break;
+        }
     }
 }
 
@@ -152,8 +293,8 @@ void DrawRun(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
 // over the box of pixels it touches.
 struct BarCoverage {
     PixelBox box;
-    std::vector<uint8_t> alpha; // rows of box width
-    PixelBox ink;               // the pixels whose coverage is not 0
+    std::vector<uint8_t>* alpha = nullptr; // rows of box width, when asked for
+    PixelBox ink;                          // the pixels whose coverage is not 0
 };
 
 // The share (in 1/256 pixel) that pixel `i` of `count` pixels from `first` gets of the span
@@ -197,8 +338,9 @@ std::pair<int64_t, int64_t> InkedPart(const Span& span, int64_t other)
     return {begin, end};
 }
 
-// With `withAlpha` false only the boxes are found.
-BarCoverage CoverageOf(const Bar& bar, bool withAlpha)
+// The coverage's bytes go into `alpha` (its earlier contents replaced); with `alpha` null only
+// the boxes are found.
+BarCoverage CoverageOf(const Bar& bar, std::vector<uint8_t>* alpha)
 {
     // The near edges on the grid, the far ones that plus the size on the grid, as a rectangle
     // made of a corner and relative moves is.
@@ -225,12 +367,13 @@ BarCoverage CoverageOf(const Bar& bar, bool withAlpha)
     coverage.ink =
         PixelBox{static_cast<long>(columns.first + left), static_cast<long>(rows.first + top),
                  static_cast<long>(columns.first + right), static_cast<long>(rows.first + bottom)};
-    if (!withAlpha)
+    if (alpha == nullptr)
         return coverage;
     const auto width = static_cast<size_t>(columns.count);
-    coverage.alpha.resize(width * static_cast<size_t>(rows.count));
+    alpha->resize(width * static_cast<size_t>(rows.count));
+    coverage.alpha = alpha;
     for (int64_t row = 0; row < rows.count; ++row) {
-        uint8_t* out = coverage.alpha.data() + static_cast<size_t>(row) * width;
+        uint8_t* out = alpha->data() + static_cast<size_t>(row) * width;
         const auto value = [&](int64_t column) {
             return static_cast<uint8_t>(
                 std::min<int64_t>(columns.Share(column) * rows.Share(row) / kBarGrid, 255));
@@ -241,6 +384,16 @@ BarCoverage CoverageOf(const Bar& bar, bool withAlpha)
         out[width - 1] = value(columns.count - 1);
     }
     return coverage;
+}
+
+// The coverage of the bar being drawn, kept for the next bar of this thread.
+// Reached through a call that is not inlined: in a loadable module every access to a
+// thread's own storage is a call into the dynamic loader, and code that holds the reference this
+// returns makes that call once instead of at every use.
+[[gnu::noinline]] std::vector<uint8_t>& BarAlpha()
+{
+    thread_local std::vector<uint8_t> alpha;
+    return alpha;
 }
 
 } // namespace
@@ -287,15 +440,23 @@ Bar StrikeOf(const ShapedText& text, const PlacedLine& line, double penX, double
     return Bar{penX, top, penX + Pixels(line.advance), top + Pixels(metrics.strikeThickness)};
 }
 
-PixelBox GlyphInk(TextEngine& engine, const ShapedText& text, const PlacedLine& line, double penX,
-                  double penY)
+void ResolveImages(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
+                   LineImages& images)
+{
+    engine.PinFromHere();
+    images.resize(line.glyphs.size());
+    for (size_t i = 0; i < line.glyphs.size(); ++i)
+        images[i] = ImageOf(engine, text, line.glyphs[i]);
+}
+
+PixelBox GlyphInk(const LineImages& images, const PlacedLine& line, double penX, double penY)
 {
     PixelBox ink;
-    for (const PlacedGlyph& glyph : line.glyphs) {
-        const GlyphImage* image = ImageOf(engine, text, glyph);
+    for (size_t i = 0; i < line.glyphs.size(); ++i) {
+        const GlyphImage* image = images[i];
         if (image == nullptr || image->ink.Empty())
             continue;
-        const Spot spot = SpotOf(*image, glyph, penX, penY);
+        const Spot spot = SpotOf(*image, line.glyphs[i], penX, penY);
         ink.Add(image->ink.Moved(spot.x - image->left, spot.y - image->top));
     }
     return ink;
@@ -303,28 +464,32 @@ PixelBox GlyphInk(TextEngine& engine, const ShapedText& text, const PlacedLine& 
 
 PixelBox BarInk(const Bar& bar)
 {
-    return CoverageOf(bar, false).ink;
+    return CoverageOf(bar, nullptr).ink;
 }
 
-void DrawGlyphs(TextEngine& engine, const ShapedText& text, const PlacedLine& line, double penX,
+void DrawGlyphs(TextEngine& engine, const LineImages& images, const PlacedLine& line, double penX,
                 double penY, TargetView target, uint32_t solid, uint8_t colourAlpha,
                 bool targetClear)
 {
-    long drawnRight = std::numeric_limits<long>::min();
+    LinePlan& plan = ThisThreadsPlan();
+    plan.placed.clear();
+    plan.steps.clear();
+    plan.drawnRight = std::numeric_limits<long>::min();
+    plan.targetClear = targetClear;
     for (const PlacedRun& run : line.runs)
-        DrawRun(engine, text, line, run, penX, penY, target, solid, colourAlpha,
-                targetClear ? &drawnRight : nullptr);
+        PlanRun(plan, images, line, run, penX, penY);
+    DrawPlan(Drawing{engine, target, solid, colourAlpha}, plan);
 }
 
 void DrawBar(TargetView target, const Bar& bar, uint32_t solid)
 {
-    BarCoverage coverage = CoverageOf(bar, true);
-    if (coverage.alpha.empty())
+    std::vector<uint8_t>& alpha = BarAlpha();
+    const BarCoverage coverage = CoverageOf(bar, &alpha);
+    if (coverage.alpha == nullptr || alpha.empty())
         return;
     const PixelBox& box = coverage.box;
     const auto width = static_cast<int>(box.right - box.left);
-    const MaskView mask{coverage.alpha.data(), width, static_cast<int>(box.bottom - box.top),
-                        width};
+    const MaskView mask{alpha.data(), width, static_cast<int>(box.bottom - box.top), width};
     CompositeSolidOverMask(target, mask, static_cast<int>(box.left), static_cast<int>(box.top),
                            solid,
                            PixelBounds{static_cast<int>(box.left), static_cast<int>(box.top),

@@ -31,11 +31,10 @@ struct Character {
     uint32_t offset; // bytes from the text's start
 };
 
-// The characters of well-formed UTF-8 `text`.
-std::vector<Character> Decode(std::string_view text)
+// The characters of well-formed UTF-8 `text`, into `characters`.
+void Decode(std::string_view text, std::vector<Character>& characters)
 {
-    std::vector<Character> characters;
-    characters.reserve(text.size());
+    characters.clear();
     for (size_t at = 0; at < text.size();) {
         const auto byte = static_cast<unsigned char>(text[at]);
         size_t length = 1;
@@ -51,7 +50,6 @@ std::vector<Character> Decode(std::string_view text)
         characters.push_back({value, static_cast<uint32_t>(at)});
         at += length;
     }
-    return characters;
 }
 
 // Characters that a font need not have for a cluster: joiners and variation selectors, which
@@ -71,14 +69,31 @@ bool IsDefaultIgnorable(char32_t c)
 
 // ---- Bidirectional levels.
 
-// The embedding level of each character: the paragraph's direction from its first strong
-// character, as the Unicode algorithm resolves them. Text without right-to-left characters
-// or direction controls is all level 0 without asking fribidi.
-std::vector<uint8_t> BidiLevels(const std::vector<Character>& characters)
+// What the bidirectional algorithm works in, kept between texts, with the last text's
+// resolution: levels follow from the characters' bidirectional types and brackets alone, so a
+// text of the same types again (a title whose digits change) takes them over without asking
+// fribidi, which allocates on every call.
+struct BidiScratch {
+    std::vector<FriBidiChar> values;
+    std::vector<FriBidiCharType> types;
+    std::vector<FriBidiBracketType> brackets;
+    std::vector<FriBidiLevel> resolved;
+    std::vector<FriBidiCharType> lastTypes;
+    std::vector<FriBidiBracketType> lastBrackets;
+    std::vector<FriBidiLevel> lastResolved;
+};
+
+// The embedding level of each character, into `levels`: the paragraph's direction from its
+// first strong character, as the Unicode algorithm resolves them. Text without right-to-left
+// characters or direction controls is all level 0 without asking fribidi.
+void BidiLevels(const std::vector<Character>& characters, BidiScratch& scratch,
+                std::vector<uint8_t>& levels)
 {
-    std::vector<uint8_t> levels(characters.size(), 0);
-    std::vector<FriBidiChar> values(characters.size());
-    std::vector<FriBidiCharType> types(characters.size());
+    levels.assign(characters.size(), 0);
+    std::vector<FriBidiChar>& values = scratch.values;
+    std::vector<FriBidiCharType>& types = scratch.types;
+    values.resize(characters.size());
+    types.resize(characters.size());
     bool anyRightToLeft = false;
     for (size_t i = 0; i < characters.size(); ++i) {
         values[i] = characters[i].value;
@@ -88,18 +103,27 @@ std::vector<uint8_t> BidiLevels(const std::vector<Character>& characters)
                          FRIBIDI_IS_ISOLATE(types[i]);
     }
     if (!anyRightToLeft || characters.empty())
-        return levels;
-    std::vector<FriBidiBracketType> brackets(characters.size());
+        return;
+    std::vector<FriBidiBracketType>& brackets = scratch.brackets;
+    brackets.resize(characters.size());
     const auto length = static_cast<FriBidiStrIndex>(characters.size());
     fribidi_get_bracket_types(values.data(), length, types.data(), brackets.data());
-    std::vector<FriBidiLevel> resolved(characters.size());
-    FriBidiParType direction = FRIBIDI_PAR_ON;
-    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction,
-                                            resolved.data()) == 0)
-        return levels;
+    std::vector<FriBidiLevel>& resolved = scratch.resolved;
+    if (types == scratch.lastTypes && brackets == scratch.lastBrackets) {
+        resolved = scratch.lastResolved;
+    } else {
+        resolved.resize(characters.size());
+        FriBidiParType direction = FRIBIDI_PAR_ON;
+        scratch.lastTypes.clear();
+        if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction,
+                                                resolved.data()) == 0)
+            return;
+        scratch.lastTypes = types;
+        scratch.lastBrackets = brackets;
+        scratch.lastResolved = resolved;
+    }
     for (size_t i = 0; i < characters.size(); ++i)
         levels[i] = static_cast<uint8_t>(resolved[i]);
-    return levels;
 }
 
 // ---- Scripts.
@@ -110,17 +134,21 @@ bool IsRealScript(hb_script_t script)
            script != HB_SCRIPT_UNKNOWN;
 }
 
-// The script of each character, common and inherited characters taking their neighbours'
-// (the one before, else the one after), and a closing bracket that of its opening one.
-std::vector<hb_script_t> Scripts(const std::vector<Character>& characters)
+// An opening bracket waiting for its closing one, with the script before it.
+struct OpenBracket {
+    FriBidiChar id;
+    hb_script_t script;
+};
+
+// The script of each character, into `scripts`: common and inherited characters taking their
+// neighbours' (the one before, else the one after), and a closing bracket that of its opening
+// one. `open` is scratch.
+void Scripts(const std::vector<Character>& characters, std::vector<OpenBracket>& open,
+             std::vector<hb_script_t>& scripts)
 {
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
-    std::vector<hb_script_t> scripts(characters.size(), HB_SCRIPT_COMMON);
-    struct OpenBracket {
-        FriBidiChar id;
-        hb_script_t script;
-    };
-    std::vector<OpenBracket> open;
+    scripts.assign(characters.size(), HB_SCRIPT_COMMON);
+    open.clear();
     hb_script_t current = HB_SCRIPT_COMMON;
     size_t unresolvedFrom = 0; // the characters from here on still wait for a real script
     for (size_t i = 0; i < characters.size(); ++i) {
@@ -156,7 +184,6 @@ std::vector<hb_script_t> Scripts(const std::vector<Character>& characters)
         scripts[i] = script;
         unresolvedFrom = i + 1;
     }
-    return scripts;
 }
 
 // ---- Fonts.
@@ -254,9 +281,13 @@ struct PendingRun {
 // first; `used` maps a list index to its place.
 class UsedFonts {
 public:
-    UsedFonts(TextEngine& engine, FallbackFonts& fonts, unsigned size)
-        : engine_(engine), fonts_(fonts), size_(size)
+    // The fonts are placed into `placed` (its earlier contents replaced); `listIndex` is scratch.
+    UsedFonts(TextEngine& engine, FallbackFonts& fonts, unsigned size, std::vector<int>& listIndex,
+              std::vector<LayoutFont>& placed)
+        : engine_(engine), fonts_(fonts), size_(size), listIndex_(listIndex), placed_(placed)
     {
+        listIndex_.clear();
+        placed_.clear();
         Place(0);
     }
 
@@ -279,15 +310,14 @@ public:
         return static_cast<int>(placed_.size() - 1);
     }
 
-    std::vector<LayoutFont> Take() { return std::move(placed_); }
     const LayoutFont& operator[](int i) const { return placed_[static_cast<size_t>(i)]; }
 
 private:
     TextEngine& engine_;
     FallbackFonts& fonts_;
     unsigned size_;
-    std::vector<int> listIndex_;
-    std::vector<LayoutFont> placed_;
+    std::vector<int>& listIndex_;
+    std::vector<LayoutFont>& placed_;
 };
 
 // The shaped glyphs of `run` of `text` in `face`, through the engine's kept words.
@@ -313,30 +343,84 @@ int32_t BlankAdvance(const LayoutFont& font, unsigned size)
     return hb_font_get_glyph_h_advance(hbFont, glyph);
 }
 
+// What shaping a text works in, kept by each thread between texts, so that a warm thread
+// shapes without allocating.
+// ICU's text over the text being shaped, opened anew over each text in the same memory.
+struct KeptUText {
+    UText text = UTEXT_INITIALIZER;
+    KeptUText() = default;
+    KeptUText(const KeptUText&) = delete;
+    KeptUText& operator=(const KeptUText&) = delete;
+    ~KeptUText() { utext_close(&text); }
+};
+
+struct ShapingScratch {
+    KeptUText utext;
+    std::vector<Character> characters;
+    std::vector<uint8_t> levels;
+    BidiScratch bidi;
+    std::vector<hb_script_t> scripts;
+    std::vector<OpenBracket> open;
+    std::vector<PendingRun> runs;
+    std::vector<int> listIndex;
+};
+
+// Reached through a call that is not inlined: in a loadable module every access to a
+// thread's own storage is a call into the dynamic loader, and code that holds the reference this
+// returns makes that call once instead of at every use.
+[[gnu::noinline]] ShapingScratch& ThisThreadsScratch()
+{
+    thread_local ShapingScratch scratch;
+    return scratch;
+}
+
+// The parts of the runs on the line being placed, kept for the next line of this thread.
+// Reached through a call that is not inlined: in a loadable module every access to a
+// thread's own storage is a call into the dynamic loader, and code that holds the reference this
+// returns makes that call once instead of at every use.
+template <typename Part>
+[[gnu::noinline]] std::vector<Part>& LineParts()
+{
+    thread_local std::vector<Part> parts;
+    return parts;
+}
+
 } // namespace
 
 ShapedText ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& fonts, unsigned size)
 {
     ShapedText shaped;
+    ShapeText(engine, text, fonts, size, shaped);
+    return shaped;
+}
+
+void ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& fonts, unsigned size,
+               ShapedText& shaped)
+{
+    ShapingScratch& scratch = ThisThreadsScratch();
     shaped.size = size;
-    UsedFonts used(engine, fonts, size);
-    const std::vector<Character> characters = Decode(text);
-    const std::vector<uint8_t> levels = BidiLevels(characters);
-    const std::vector<hb_script_t> scripts = Scripts(characters);
+    UsedFonts used(engine, fonts, size, scratch.listIndex, shaped.fonts);
+    Decode(text, scratch.characters);
+    const std::vector<Character>& characters = scratch.characters;
+    BidiLevels(characters, scratch.bidi, scratch.levels);
+    const std::vector<uint8_t>& levels = scratch.levels;
+    Scripts(characters, scratch.open, scratch.scripts);
+    const std::vector<hb_script_t>& scripts = scratch.scripts;
 
     // Clusters, each given its font, into runs.
-    std::vector<PendingRun> runs;
+    std::vector<PendingRun>& runs = scratch.runs;
+    runs.clear();
     // Below U+0300 every character is a cluster of its own (the text holds no CR LF): such
     // text needs no break iterator.
     const bool simple = std::all_of(characters.begin(), characters.end(),
                                     [](const Character& c) { return c.value < 0x300; });
     UErrorCode status = U_ZERO_ERROR;
-    UTextPtr utext(
-        simple ? nullptr
-               : utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
+    UText* utext = simple ? nullptr
+                          : utext_openUTF8(&scratch.utext.text, text.data(),
+                                           static_cast<int64_t>(text.size()), &status);
     UBreakIterator* graphemes = simple ? nullptr : engine.Graphemes();
     if (!simple && graphemes != nullptr && U_SUCCESS(status))
-        ubrk_setUText(graphemes, utext.get(), &status);
+        ubrk_setUText(graphemes, utext, &status);
     const bool iterate = !simple && graphemes != nullptr && U_SUCCESS(status);
     int previousFont = -1;
     size_t at = 0; // index of the cluster's first character
@@ -376,8 +460,13 @@ ShapedText ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& f
         at = next;
     }
 
+    // The runs' glyphs go into the runs `shaped` already holds, whose memory is reused.
+    size_t shapedRuns = 0;
     for (const PendingRun& run : runs) {
-        GlyphRun glyphs;
+        if (shaped.runs.size() == shapedRuns)
+            shaped.runs.emplace_back();
+        GlyphRun& glyphs = shaped.runs[shapedRuns++];
+        glyphs.glyphs.clear();
         glyphs.level = run.level;
         glyphs.begin = run.begin;
         glyphs.end = run.end;
@@ -404,23 +493,32 @@ ShapedText ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& f
             if (run.level % 2 != 0)
                 std::reverse(glyphs.glyphs.begin(), glyphs.glyphs.end());
         }
-        shaped.runs.push_back(std::move(glyphs));
     }
+    shaped.runs.resize(shapedRuns);
     shaped.tabWidth = kBlanksPerTab * BlankAdvance(used[0], size);
-    shaped.fonts = used.Take();
-    return shaped;
 }
 
 PlacedLine PlaceLine(const ShapedText& text, size_t begin, size_t end)
 {
     PlacedLine line;
+    PlaceLine(text, begin, end, line);
+    return line;
+}
+
+void PlaceLine(const ShapedText& text, size_t begin, size_t end, PlacedLine& line)
+{
+    line.glyphs.clear();
+    line.runs.clear();
+    line.advance = 0;
+    line.ascent = line.descent = line.runDescent = line.tallestFont = 0;
     // The parts of the runs inside [begin, end), in the text's order.
     struct Part {
         const GlyphRun* run;
         size_t first;
         size_t last; // exclusive, indexes into run->glyphs
     };
-    std::vector<Part> parts;
+    std::vector<Part>& parts = LineParts<Part>();
+    parts.clear();
     for (const GlyphRun& run : text.runs) {
         if (run.end <= begin || run.begin >= end)
             continue;
@@ -497,7 +595,6 @@ PlacedLine PlaceLine(const ShapedText& text, size_t begin, size_t end)
         line.ascent = text.fonts[0].metrics.ascent;
         line.descent = text.fonts[0].metrics.descent;
     }
-    return line;
 }
 
 std::vector<size_t> BreakLines(TextEngine& engine, std::string_view text, const ShapedText& shaped,

@@ -51,9 +51,13 @@ struct ShapedText {
     int32_t tabWidth = 0; // 8 blanks of the face asked for
 };
 
-// Shapes `text` (well-formed UTF-8, without NUL) in the fonts of `fonts` at `size` pixels.
+// Shapes `text` (well-formed UTF-8, without NUL) in the fonts of `fonts` at `size` pixels. The
+// second form shapes it into `shaped`, whose earlier contents it replaces and whose memory it
+// reuses.
 ShapedText ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& fonts,
                      unsigned size);
+void ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& fonts, unsigned size,
+               ShapedText& shaped);
 
 // A glyph on a placed line: its pen position from the line's origin (x rightward, y downward
 // from the baseline), in layout units.
@@ -88,8 +92,10 @@ struct PlacedLine {
 };
 
 // The bytes [begin, end) of `text` as one line: the runs' parts in visual order, tabs advanced
-// to the next stop at least a blank away.
+// to the next stop at least a blank away. The second form places it in `line`, whose earlier
+// contents it replaces and whose memory it reuses.
 PlacedLine PlaceLine(const ShapedText& text, size_t begin, size_t end);
+void PlaceLine(const ShapedText& text, size_t begin, size_t end, PlacedLine& line);
 
 // Where lines of `text` (shaped as `shaped`) end when they may be at most `width` layout units
 // wide: at line-break opportunities, inside a word only where it alone is wider than a line,

@@ -125,6 +125,8 @@ void InteralCalcTextSizeOrDraw(const PassTarget& target, const ParagraphLayouts&
                                TextBox* box, Growth pen = {})
 {
     const auto limit = static_cast<float>(box->bottom);
+    // The images of one line at a time: a paragraph's glyphs may pass the cache's budget.
+    LineImages images;
     float y = 0.0f;
     float widest = kNarrowestLine;
     for (const LaidOutParagraph& paragraph : layouts) {
@@ -139,9 +141,12 @@ void InteralCalcTextSizeOrDraw(const PassTarget& target, const ParagraphLayouts&
                 static_cast<double>(target.pictureHeight - pen.bottom - box->bottom) +
                 static_cast<double>(y);
             const std::vector<Bar> bars = BarsOf(paragraph.shaped, line, target.flags, penX, penY);
-            if (y <= limit && draw && target.picture != nullptr) {
-                DrawGlyphs(target.engine, paragraph.shaped, line, penX, penY, *target.picture,
-                           target.solid, 255);
+            const bool drawn = y <= limit && draw && target.picture != nullptr;
+            if (drawn || target.measureInk)
+                ResolveImages(target.engine, paragraph.shaped, line, images);
+            if (drawn) {
+                DrawGlyphs(target.engine, images, line, penX, penY, *target.picture, target.solid,
+                           255);
                 for (const Bar& bar : bars)
                     DrawBar(*target.picture, bar, target.solid);
             }
@@ -150,7 +155,7 @@ void InteralCalcTextSizeOrDraw(const PassTarget& target, const ParagraphLayouts&
                 y = Advanced(y, Pixels(line.descent));
                 continue;
             }
-            PixelBox ink = GlyphInk(target.engine, paragraph.shaped, line, penX, penY);
+            PixelBox ink = GlyphInk(images, line, penX, penY);
             for (const Bar& bar : bars)
                 ink.Add(BarInk(bar));
             if (target.ink != nullptr)
@@ -263,7 +268,7 @@ TextRaster RasteriseParagraphs(unsigned flags, unsigned fontSize, const std::str
     return Rasterise(fontSize, text, [&](TextEngine& engine, unsigned size, TextRaster& raster) {
         std::string scratch;
         const std::string& laidOut = LaidOutText(text, scratch, LineBreaks::Kept);
-        const FaceRequest& face = engine.FullNameFace(
+        const ResolvedFace& face = engine.FullNameFace(
             faceName, kFallbackFullName, (flags & StyleBold) != 0, (flags & StyleItalic) != 0);
         const ParagraphLayouts layouts =
             LayOut(engine, laidOut, engine.FontsFor(face), size, kMeasuringSide);

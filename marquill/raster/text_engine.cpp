@@ -111,37 +111,39 @@ TextEngine::~TextEngine()
 }
 
 template <typename Resolve>
-const FaceRequest& TextEngine::Resolved(std::string key, Resolve resolve)
+const ResolvedFace& TextEngine::Resolved(Resolve resolve)
 {
-    auto found = resolved_.find(key);
+    auto found = resolved_.find(lookupKey_);
     if (found == resolved_.end()) {
         if (resolved_.size() >= kMaxResolvedFaces)
             resolved_.clear();
-        found = resolved_.emplace(std::move(key), resolve()).first;
+        ResolvedFace face{resolve(), {}};
+        face.listKey = face.request.Key();
+        found = resolved_.emplace(lookupKey_, std::move(face)).first;
     }
     return found->second;
 }
 
 // Keys: the face name, a NUL, the traits asked ('0' to '3': bold 2, italic 1), and for full
 // names 'F' and the fallback name.
-const FaceRequest& TextEngine::LineFace(const std::string& faceName, bool bold, bool italic)
+const ResolvedFace& TextEngine::LineFace(const std::string& faceName, bool bold, bool italic)
 {
-    std::string key = faceName;
-    key.push_back('\0');
-    key.push_back(static_cast<char>('0' + (bold ? 2 : 0) + (italic ? 1 : 0)));
-    return Resolved(std::move(key), [&] { return ResolveTextFace(faceName, bold, italic); });
+    lookupKey_.assign(faceName);
+    lookupKey_.push_back('\0');
+    lookupKey_.push_back(static_cast<char>('0' + (bold ? 2 : 0) + (italic ? 1 : 0)));
+    return Resolved([&] { return ResolveTextFace(faceName, bold, italic); });
 }
 
-const FaceRequest& TextEngine::FullNameFace(const std::string& fullName,
-                                            const std::string& fallbackFullName, bool bold,
-                                            bool italic)
+const ResolvedFace& TextEngine::FullNameFace(const std::string& fullName,
+                                             const std::string& fallbackFullName, bool bold,
+                                             bool italic)
 {
-    std::string key = fullName;
-    key.push_back('\0');
-    key.push_back(static_cast<char>('0' + (bold ? 2 : 0) + (italic ? 1 : 0)));
-    key.push_back('F');
-    key.append(fallbackFullName);
-    return Resolved(std::move(key), [&] {
+    lookupKey_.assign(fullName);
+    lookupKey_.push_back('\0');
+    lookupKey_.push_back(static_cast<char>('0' + (bold ? 2 : 0) + (italic ? 1 : 0)));
+    lookupKey_.push_back('F');
+    lookupKey_.append(fallbackFullName);
+    return Resolved([&] {
         const FaceRequest plain = ResolveFullNameFace(fullName, fallbackFullName);
         if (!bold && !italic)
             return plain;
@@ -150,21 +152,21 @@ const FaceRequest& TextEngine::FullNameFace(const std::string& fullName,
     });
 }
 
-FallbackFonts& TextEngine::FontsFor(const FaceRequest& face)
+FallbackFonts& TextEngine::FontsFor(const ResolvedFace& face)
 {
-    KeptList& kept = lists_[face.Key()];
+    KeptList& kept = lists_[face.listKey];
     if (!kept.fonts)
-        kept.fonts = std::make_unique<FallbackFonts>(face);
+        kept.fonts = std::make_unique<FallbackFonts>(face.request);
     kept.lastUse = ++clock_;
     return *kept.fonts;
 }
 
 FontFace* TextEngine::FaceOf(const FontCandidate& font)
 {
-    std::string key = font.file;
-    key.push_back('\0');
-    key += std::to_string(font.index);
-    auto found = faces_.find(key);
+    lookupKey_.assign(font.file);
+    lookupKey_.push_back('\0');
+    lookupKey_ += std::to_string(font.index);
+    auto found = faces_.find(lookupKey_);
     if (found == faces_.end()) {
         OpenFace open;
         if (library_)
@@ -172,7 +174,7 @@ FontFace* TextEngine::FaceOf(const FontCandidate& font)
         open.number = ++faceNumbers_;
         if (open.face)
             open.face->SetNumber(open.number);
-        found = faces_.emplace(std::move(key), std::move(open)).first;
+        found = faces_.emplace(lookupKey_, std::move(open)).first;
     }
     found->second.lastUse = ++clock_;
     return found->second.face.get();
@@ -186,16 +188,19 @@ uint64_t TextEngine::FaceNumber(const FontFace* face) const
 const GlyphImage* TextEngine::Insert(const GlyphKey& key, GlyphImage image)
 {
     glyphBytes_ += image.Bytes() + kGlyphOverhead;
-    glyphs_.push_front(CachedGlyph{key, std::move(image)});
+    glyphs_.push_front(CachedGlyph{key, std::move(image), pinSpan_});
     glyphIndex_[key] = glyphs_.begin();
-    // The new image stays, as its caller is about to draw it.
-    KeepGlyphsWithinBudget(1);
+    // The images of this span stay, as their caller is about to draw them.
+    KeepGlyphsWithinBudget(true);
     return &glyphs_.front().image;
 }
 
-void TextEngine::KeepGlyphsWithinBudget(size_t newestKept)
+void TextEngine::KeepGlyphsWithinBudget(bool keepPinned)
 {
-    while (glyphBytes_ > kGlyphCacheBudget && glyphs_.size() > newestKept) {
+    // Every look-up moves its image to the front, so the images of the current span are the
+    // front of the list: going from the back, the first pinned one ends the cut.
+    while (glyphBytes_ > kGlyphCacheBudget && !glyphs_.empty() &&
+           !(keepPinned && glyphs_.back().span == pinSpan_)) {
         const CachedGlyph& oldest = glyphs_.back();
         const uint64_t bytes = oldest.image.Bytes() + kGlyphOverhead;
         glyphBytes_ -= bytes;
@@ -211,6 +216,7 @@ const GlyphImage* TextEngine::Cached(const GlyphKey& key)
     if (found == glyphIndex_.end())
         return nullptr;
     glyphs_.splice(glyphs_.begin(), glyphs_, found->second);
+    found->second->span = pinSpan_;
     return &found->second->image;
 }
 
@@ -224,8 +230,8 @@ const std::vector<uint32_t>& TextEngine::Tinted(const GlyphImage& image, uint32_
         SolidThroughCoverage(kept.coverage.data(), kept.coverage.size(), solid, kept.tinted.data());
         kept.tintedWith = solid;
         glyphBytes_ += kept.Bytes() - before;
-        // The image was just drawn from, so it is the newest and stays.
-        KeepGlyphsWithinBudget(1);
+        // The image was looked up in this span, so it stays.
+        KeepGlyphsWithinBudget(true);
     }
     return kept.tinted;
 }
@@ -253,8 +259,9 @@ const GlyphImage* TextEngine::HexBox(char32_t character, unsigned size)
 void TextEngine::KeepCachesBounded()
 {
     // A title's own glyphs may have passed the budget while it was drawn; between titles
-    // nothing is in use, so even the newest go.
-    KeepGlyphsWithinBudget(0);
+    // nothing is in use, so even the newest go, and no image stays pinned.
+    KeepGlyphsWithinBudget(false);
+    ++pinSpan_;
     // The allocator keeps what large glyph images leave behind for its own later use, where
     // it counts as resident; once that is much, it is handed back to the system.
     if (freedSinceTrim_ >= kFreedBytesBeforeTrim) {

@@ -59,6 +59,12 @@ struct GlyphKey {
     friend bool operator==(const GlyphKey&, const GlyphKey&) = default;
 };
 
+// A face name as the engine resolved it, with the key of its fallback list.
+struct ResolvedFace {
+    FaceRequest request;
+    std::string listKey; // request.Key()
+};
+
 class TextEngine {
 public:
     // This thread's engine, made on first use; the thread owns it and it goes when the thread
@@ -70,14 +76,14 @@ public:
     ~TextEngine();
 
     // What the single-line rasteriser draws `faceName` with (ResolveTextFace), kept.
-    const FaceRequest& LineFace(const std::string& faceName, bool bold, bool italic);
+    const ResolvedFace& LineFace(const std::string& faceName, bool bold, bool italic);
     // What the paragraph rasteriser draws `fullName` with (ResolveFullNameFace), with the bold
     // and italic traits where a real face has them (CreateStyleFont), kept.
-    const FaceRequest& FullNameFace(const std::string& fullName,
-                                    const std::string& fallbackFullName, bool bold, bool italic);
+    const ResolvedFace& FullNameFace(const std::string& fullName,
+                                     const std::string& fallbackFullName, bool bold, bool italic);
 
     // The fallback list for `face`. Valid until KeepCachesBounded().
-    FallbackFonts& FontsFor(const FaceRequest& face);
+    FallbackFonts& FontsFor(const ResolvedFace& face);
 
     // The face of `font`, opened on first use; null when the file cannot be read. Valid until
     // KeepCachesBounded().
@@ -85,17 +91,24 @@ public:
     // The number the engine gave `face`, for glyph keys.
     uint64_t FaceNumber(const FontFace* face) const;
 
-    // The image of `glyph` of `face` at `size` pixels; null when it cannot be drawn. Valid until
-    // the next call of Glyph or HexBox.
+    // Starts a new span of glyph look-ups: every image Glyph, HexBox and Tinted hand out from
+    // here on stays valid until the next call of PinFromHere or KeepCachesBounded, even where
+    // the images of the span pass the cache's budget (they come on top of it until then). A
+    // rasteriser calls it before it looks up the images of a line.
+    void PinFromHere() { ++pinSpan_; }
+
+    // The image of `glyph` of `face` at `size` pixels; null when it cannot be drawn. Valid as
+    // PinFromHere says.
     const GlyphImage* Glyph(FontFace* face, unsigned glyph, unsigned size,
                             const RenderSettings& settings);
     // The box that stands for `character` when no font has it, at `size` pixels: its code in
-    // hexadecimal digits inside a frame. Valid until the next call of Glyph or HexBox.
+    // hexadecimal digits inside a frame. Valid as PinFromHere says.
     const GlyphImage* HexBox(char32_t character, unsigned size);
 
-    // The grey glyph `image` (one of this engine's) in the premultiplied colour `solid`, as it
-    // would be laid over a clear picture; kept with the image, within the cache's budget.
-    // Valid until the next call of Glyph, HexBox or Tinted.
+    // The grey glyph `image` (one of this engine's, looked up in the current span) in the
+    // premultiplied colour `solid`, as it would be laid over a clear picture; kept with the
+    // image, within the cache's budget. Valid until the image is tinted in another colour, and
+    // as PinFromHere says.
     const std::vector<uint32_t>& Tinted(const GlyphImage& image, uint32_t solid);
 
     hb_buffer_t* Buffer() { return buffer_.get(); }
@@ -116,12 +129,14 @@ public:
 
 private:
     TextEngine();
+    // The resolution kept under lookupKey_, made by `resolve` on first use.
     template <typename Resolve>
-    const FaceRequest& Resolved(std::string key, Resolve resolve);
+    const ResolvedFace& Resolved(Resolve resolve);
 
     struct CachedGlyph {
         GlyphKey key;
         GlyphImage image;
+        uint64_t span = 0; // the look-up span it was last handed out in
     };
     struct GlyphKeyHash {
         size_t operator()(const GlyphKey& key) const;
@@ -137,10 +152,11 @@ private:
     };
 
     const GlyphImage* Insert(const GlyphKey& key, GlyphImage image);
-    // Lets the oldest images go while the cache is over its budget, the `newestKept` most
-    // recently used always kept.
-    void KeepGlyphsWithinBudget(size_t newestKept);
-    // The kept image under `key`, made the most recently used; null when there is none.
+    // Lets the oldest images go while the cache is over its budget; with `keepPinned`, the
+    // images handed out in the current span stay.
+    void KeepGlyphsWithinBudget(bool keepPinned);
+    // The kept image under `key`, made the most recently used and pinned; null when there is
+    // none.
     const GlyphImage* Cached(const GlyphKey& key);
 
     FtLibraryPtr library_;
@@ -148,10 +164,12 @@ private:
     std::unique_ptr<ShapedWords> words_;
     BreakIteratorPtr graphemes_;
     BreakIteratorPtr lineBreaks_;
-    uint64_t clock_ = 0; // counts uses, for least-recently-used order
+    uint64_t clock_ = 0;   // counts uses, for least-recently-used order
+    uint64_t pinSpan_ = 1; // the current look-up span (PinFromHere)
     uint64_t faceNumbers_ = 0;
 
-    std::unordered_map<std::string, FaceRequest> resolved_;
+    std::string lookupKey_; // reused for each look-up of a resolution or a face
+    std::unordered_map<std::string, ResolvedFace> resolved_;
     std::unordered_map<std::string, KeptList> lists_;
     std::unordered_map<std::string, OpenFace> faces_; // file + NUL + index
 

@@ -79,8 +79,8 @@ struct LinePlacement {
 // would be cut, with everything moved by the growth at the left and at the top. A picture that
 // the rules already make too large for the bitmap limits is refused as it is, unmeasured for
 // ink.
-LinePlacement PlaceLine(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
-                        unsigned flags)
+LinePlacement PlaceLineInPicture(const LineImages& images, const ShapedText& text,
+                                 const PlacedLine& line, unsigned flags)
 {
     LinePlacement placement;
     placement.ruleWidth = BitmapWidth(Pixels(line.advance));
@@ -92,10 +92,12 @@ LinePlacement PlaceLine(TextEngine& engine, const ShapedText& text, const Placed
     const double penY = placement.ruleHeight - ruleBaseline;
     const double strikeY = placement.ruleHeight - static_cast<double>(placement.ruleHeight / 2);
     const double strikeLength = static_cast<double>(placement.ruleWidth) - kMargin;
-    placement.underline = UnderlineOf(text, line, 0, penY);
+    // The underline's length follows the glyphs' outlines: it is measured only when drawn.
+    if ((flags & StyleUnderline) != 0)
+        placement.underline = UnderlineOf(text, line, 0, penY);
     placement.strike = Bar{0, strikeY - 0.5, strikeLength, strikeY + 0.5};
     if (FitsBitmapLimits(placement.ruleWidth, placement.ruleHeight)) {
-        placement.ink = GlyphInk(engine, text, line, 0, penY);
+        placement.ink = GlyphInk(images, line, 0, penY);
         if ((flags & StyleUnderline) != 0)
             placement.ink.Add(BarInk(placement.underline));
         if ((flags & StyleStrikeline) != 0)
@@ -114,45 +116,79 @@ LinePlacement PlaceLine(TextEngine& engine, const ShapedText& text, const Placed
     return placement;
 }
 
-// Makes the bitmap of raster.width x raster.height (checked against the limits before anything
-// large is allocated), in new memory or in `memory` when it is given, and draws the line, its
-// underline and its strike line when asked. Returns why there is no bitmap, or None.
-RasterRefusal DrawLineBitmap(TextRaster& raster, BitmapMemory* memory, TextEngine& engine,
-                             const ShapedText& text, const PlacedLine& line,
-                             const LinePlacement& placement, unsigned flags, color_t color)
+// The pixels of a picture of `width` x `height` in `memory`, zero-filled; a view of nothing
+// when the memory cannot be had. (Writing each pixel once, zeroing only what no glyph is copied
+// onto, measured slower than clearing the block and drawing over it, at every size from 12 to
+// 288 pixels.)
+TargetView PictureIn(BitmapMemory& memory, unsigned width, unsigned height)
 {
-    if (!FitsBitmapLimits(raster.width, raster.height))
-        return RasterRefusal::BeyondBitmapLimits;
-    BorrowingBitmapContext borrowed;
-    if (memory != nullptr) {
-        const size_t bytes = size_t{raster.width} * 4 * raster.height;
-        borrowed.reset(
-            CreateARGBBitmapContextOver(memory->ZeroFilled(bytes), raster.width, raster.height));
-        if (!borrowed)
-            return RasterRefusal::NoMemory;
-    } else {
-        raster.bitmap.reset(CreateARGBBitmapContext(raster.width, raster.height));
-        if (!raster.bitmap)
-            return RasterRefusal::NoMemory;
-    }
-    BitmapContextRef context = memory != nullptr ? borrowed.get() : raster.bitmap.get();
-    const TargetView target = BitmapTarget(context);
+    const size_t bytes = size_t{width} * 4 * height;
+    auto* pixels = reinterpret_cast<uint32_t*>(memory.ZeroFilled(bytes));
+    if (pixels == nullptr)
+        return TargetView{};
+    return TargetView{pixels, static_cast<int>(width), static_cast<int>(height),
+                      static_cast<ptrdiff_t>(width) * 4};
+}
+
+// Draws the line, its underline and its strike line when asked into `target`, which is clear.
+void DrawLine(TextEngine& engine, const LineImages& images, const PlacedLine& line,
+              const LinePlacement& placement, unsigned flags, color_t color, TargetView target)
+{
     const uint32_t solid = SolidOf(color);
-    // The picture is clear: the glyphs go into it first.
-    DrawGlyphs(engine, text, line, placement.penX, placement.penY, target, solid, color.alpha,
+    DrawGlyphs(engine, images, line, placement.penX, placement.penY, target, solid, color.alpha,
                true);
     if ((flags & StyleUnderline) != 0)
         DrawBar(target, placement.underline, solid);
     if ((flags & StyleStrikeline) != 0)
         DrawBar(target, placement.strike, solid);
-    BitmapDrawn(context);
+}
+
+// Makes the bitmap of raster.width x raster.height (checked against the limits before anything
+// large is allocated), in new memory or in `memory` when it is given, and draws the line into
+// it. Returns why there is no bitmap, or None.
+RasterRefusal DrawLineBitmap(TextRaster& raster, BitmapMemory* memory, TextEngine& engine,
+                             const LineImages& images, const PlacedLine& line,
+                             const LinePlacement& placement, unsigned flags, color_t color)
+{
+    if (!FitsBitmapLimits(raster.width, raster.height))
+        return RasterRefusal::BeyondBitmapLimits;
+    if (memory == nullptr) {
+        raster.bitmap.reset(CreateARGBBitmapContext(raster.width, raster.height));
+        if (!raster.bitmap)
+            return RasterRefusal::NoMemory;
+        DrawLine(engine, images, line, placement, flags, color, BitmapTarget(raster.bitmap.get()));
+        BitmapDrawn(raster.bitmap.get());
+        return RasterRefusal::None;
+    }
+    const TargetView target = PictureIn(*memory, raster.width, raster.height);
+    if (target.pixels == nullptr)
+        return RasterRefusal::NoMemory;
+    DrawLine(engine, images, line, placement, flags, color, target);
     // Only the ink's pixels became other than zero: the next picture need clear no more.
     const PixelBox& ink = placement.ink;
-    if (memory != nullptr && !ink.Empty() && ink.left >= 0 && ink.top >= 0)
+    if (!ink.Empty() && ink.left >= 0 && ink.top >= 0)
         memory->Drawn(raster.width, static_cast<unsigned>(ink.left), static_cast<unsigned>(ink.top),
                       static_cast<unsigned>(std::min<long>(ink.right, raster.width)),
                       static_cast<unsigned>(std::min<long>(ink.bottom, raster.height)));
     return RasterRefusal::None;
+}
+
+// The text being drawn, laid out, shaped and placed, and the images of its glyphs, kept for
+// the next line of this thread.
+struct LineScratch {
+    std::string laidOut;
+    ShapedText shaped;
+    PlacedLine line;
+    LineImages images;
+};
+
+// Reached through a call that is not inlined: in a loadable module every access to a
+// thread's own storage is a call into the dynamic loader, and code that holds the reference this
+// returns makes that call once instead of at every use.
+[[gnu::noinline]] LineScratch& ThisThreadsLine()
+{
+    thread_local LineScratch scratch;
+    return scratch;
 }
 
 } // namespace
@@ -162,18 +198,22 @@ TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::strin
 {
     flags &= kReadFlags;
     return Rasterise(fontSize, text, [&](TextEngine& engine, unsigned size, TextRaster& raster) {
-        std::string scratch;
-        const std::string& laidOut = LaidOutText(text, scratch, LineBreaks::AsBlanks);
-        const FaceRequest& face =
+        LineScratch& scratch = ThisThreadsLine();
+        const std::string& laidOut = LaidOutText(text, scratch.laidOut, LineBreaks::AsBlanks);
+        const ResolvedFace& face =
             engine.LineFace(faceName, (flags & StyleBold) != 0, (flags & StyleItalic) != 0);
-        const ShapedText shaped = ShapeText(engine, laidOut, engine.FontsFor(face), size);
-        const PlacedLine line = TavrinBased::PlaceLine(shaped, 0, laidOut.size());
-        const LinePlacement placement = PlaceLine(engine, shaped, line, flags);
+        ShapedText& shaped = scratch.shaped;
+        ShapeText(engine, laidOut, engine.FontsFor(face), size, shaped);
+        PlacedLine& line = scratch.line;
+        PlaceLine(shaped, 0, laidOut.size(), line);
+        LineImages& images = scratch.images;
+        ResolveImages(engine, shaped, line, images);
+        const LinePlacement placement = PlaceLineInPicture(images, shaped, line, flags);
         raster.grown = placement.grown;
         raster.width = GrownSide(placement.ruleWidth, raster.grown.left, raster.grown.right);
         raster.height = GrownSide(placement.ruleHeight, raster.grown.top, raster.grown.bottom);
         raster.refusal =
-            DrawLineBitmap(raster, memory, engine, shaped, line, placement, flags, color);
+            DrawLineBitmap(raster, memory, engine, images, line, placement, flags, color);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "heap_in_use.h"
 #include "loaded_plugin.h"
 #include "marquill/raster/render_limits.h"
+#include "picture_digest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+using marquill_test::Digest;
 using marquill_test::HeapInUse;
 using marquill_test::HeapPeak;
 using marquill_test::TextSource;
@@ -43,21 +45,6 @@ struct Shown {
     uint64_t bytes() const { return uint64_t{width} * height * 4; }
     bool operator==(const Shown&) const = default;
 };
-
-// FNV-1a over 8-byte words: a different picture of the same size gives another digest.
-uint64_t Digest(const unsigned char* bytes, size_t count)
-{
-    uint64_t hash = 14695981039346656037ull;
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, bytes + i, 8);
-        hash = (hash ^ word) * 1099511628211ull;
-    }
-    for (; i < count; ++i)
-        hash = (hash ^ bytes[i]) * 1099511628211ull;
-    return hash;
-}
 
 Shown ReadShown(TextSource& text)
 {

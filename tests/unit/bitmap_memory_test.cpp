@@ -2,6 +2,7 @@
 // rasteriser drawing into it must draw exactly what it draws into new memory.
 
 #include "bitmap_context.h"
+#include "render_limits.h"
 #include "text_rasteriser.h"
 
 #include <gtest/gtest.h>
@@ -132,5 +133,66 @@ TEST(BitmapMemory, RasteriserDrawsIntoItWhatItDrawsIntoNewMemory)
         const auto* expected =
             static_cast<const unsigned char*>(BitmapContextGetData(fresh.bitmap.get()));
         EXPECT_EQ(std::memcmp(memory.Data(), expected, size_t{fresh.width} * 4 * fresh.height), 0);
+    }
+}
+
+// A block taken from a frame's keeper may have been written anywhere, up to its whole size, so
+// every picture handed out of it must be zero: one that uses all of it, one that uses part and
+// then a larger one in the same block, after drawers that say their box and drawers that do
+// not. The keeper takes each picture with the block it was drawn in; a block much larger than
+// the next picture is given back rather than reused.
+TEST(BitmapMemory, HandsOutZeroBytesOfBlocksTakenFromAKeeper)
+{
+    const struct {
+        unsigned width, height;
+        bool boxed;
+        bool exchanged; // the keeper takes the picture, and its block comes back scribbled
+    } kPictures[] = {
+        {32, 32, true, true},    {16, 16, true, false}, {64, 64, false, false},
+        {64, 64, true, true},    {32, 32, true, true},  {64, 64, true, true},
+        {1024, 512, true, true}, {16, 16, false, true}, {16, 16, true, true},
+        {40, 20, false, false},  {64, 64, true, false},
+    };
+    BitmapMemory memory;
+    aligned_res_keeper keeper(64 * 64 * 4, 128);
+    std::memset(keeper.get(), 0xC3, keeper.size());
+    // The block the memory holds and its size, as far as the test has seen them.
+    const unsigned char* held = nullptr;
+    size_t heldBytes = 0;
+    for (const auto& picture : kPictures) {
+        SCOPED_TRACE(std::to_string(picture.width) + " x " + std::to_string(picture.height));
+        const size_t bytes = size_t{picture.width} * picture.height * 4;
+        unsigned char* block = memory.ZeroFilled(bytes);
+        ASSERT_NE(block, nullptr);
+        EXPECT_TRUE(std::all_of(block, block + bytes, [](unsigned char b) { return b == 0; }));
+        if (held != nullptr) {
+            EXPECT_EQ(block == held, BlockWorthKeeping(heldBytes, bytes));
+        }
+        if (block != held) {
+            held = block;
+            heldBytes = (bytes + 127) / 128 * 128;
+        }
+        if (picture.boxed) {
+            for (unsigned row = 1; row + 1 < picture.height; ++row)
+                std::memset(block + (size_t{row} * picture.width + 2) * 4, 0x5A,
+                            size_t{picture.width - 4} * 4);
+            memory.Drawn(picture.width, 2, 1, picture.width - 2, picture.height - 1);
+        } else {
+            std::memset(block, 0xA5, bytes);
+        }
+        if (!picture.exchanged)
+            continue;
+        const std::vector<unsigned char> drawn(block, block + bytes);
+        unsigned char* const given = keeper.get();
+        const size_t givenBytes = keeper.size();
+        memory.Exchange(keeper);
+        EXPECT_EQ(keeper.get(), block);
+        ASSERT_GE(keeper.size(), bytes);
+        EXPECT_EQ(std::memcmp(keeper.get(), drawn.data(), bytes), 0);
+        EXPECT_EQ(memory.Data(), given);
+        held = given;
+        heldBytes = givenBytes;
+        // The host writes all over the frame's block, past the picture too.
+        std::memset(keeper.get(), 0xC3, keeper.size());
     }
 }

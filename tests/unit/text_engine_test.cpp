@@ -2,6 +2,8 @@
 // runs on a thread of its own so that it starts from a fresh engine.
 
 #include "bitmap_context.h"
+#include "line_drawing.h"
+#include "line_layout.h"
 #include "paragraph_rasteriser.h"
 #include "text_engine.h"
 #include "text_rasteriser.h"
@@ -112,5 +114,43 @@ TEST(TextEngine, KeepsARenderThreadWithinTheStatedBound)
         const uint64_t kept = highest - std::min(highest, base);
         ::testing::Test::RecordProperty("most_kept_bytes", std::to_string(kept));
         EXPECT_LE(kept, kTextCacheBound);
+    });
+}
+
+// A line whose glyph images together pass the glyph cache's budget: every image looked up for it
+// stays until the line is drawn (read here after all were looked up, which a sanitizer build
+// checks), and the picture drawn from them is the one drawn again once the cache was cut.
+TEST(TextEngine, KeepsEveryImageOfALineUntilItIsDrawnThoughTheyPassTheBudget)
+{
+    // Eighteen colour emoji at 700 pixels, each image about 3 MB.
+    std::string text;
+    for (char32_t c = 0x1F600; c < 0x1F612; ++c) {
+        text += static_cast<char>(0xF0);
+        text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    OnFreshThread([&] {
+        TextEngine& engine = TextEngine::ForThisThread();
+        FallbackFonts& fonts = engine.FontsFor(engine.LineFace(kFace, false, false));
+        const ShapedText shaped = ShapeText(engine, text, fonts, 700);
+        const PlacedLine line = PlaceLine(shaped, 0, text.size());
+        LineImages images;
+        ResolveImages(engine, shaped, line, images);
+        uint64_t bytes = 0;
+        uint64_t alpha = 0;
+        for (const GlyphImage* image : images) {
+            ASSERT_NE(image, nullptr);
+            bytes += image->Bytes();
+            for (const uint32_t pixel : image->colour)
+                alpha += pixel >> 24;
+        }
+        ASSERT_GT(bytes, kGlyphCacheBudget);
+        EXPECT_GT(alpha, 0u);
+        engine.KeepCachesBounded();
+
+        const std::vector<uint8_t> first = Render(700, text);
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(Render(700, text), first);
     });
 }
