@@ -117,8 +117,8 @@ void Whole(benchmark::State& state, const Series* series)
         hb_buffer_set_direction(buffer, shaping.direction);
         hb_buffer_set_script(buffer, shaping.script);
         hb_buffer_set_language(buffer, shaping.language);
-        hb_buffer_set_flags(buffer,
-                            static_cast<hb_buffer_flags_t>(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
+        hb_buffer_set_flags(
+            buffer, static_cast<hb_buffer_flags_t>(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
         hb_shape(font, buffer, nullptr, 0);
         unsigned count = 0;
         const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
