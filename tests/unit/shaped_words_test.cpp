@@ -315,6 +315,40 @@ TEST(ShapedWords, KeepRunsWithUnsafeJoinsWhole)
     });
 }
 
+// Kept words are told apart by their face's number, which the engine never gives twice: a face
+// opened after others were let go is shaped anew, not from the words of one that went.
+TEST(ShapedWords, AreNotTakenForAFaceOpenedAfterOthersWent)
+{
+    OnFreshThread([] {
+        TextEngine& engine = TextEngine::ForThisThread();
+        FallbackFonts& sansFonts = engine.FontsFor(engine.LineFace("DejaVu Sans", false, false));
+        FallbackFonts& serifFonts = engine.FontsFor(engine.LineFace("DejaVu Serif", false, false));
+        ASSERT_FALSE(sansFonts.list.Fonts().empty());
+        ASSERT_FALSE(serifFonts.list.Fonts().empty());
+        const FontCandidate sansFont = sansFonts.list.Fonts()[0];
+        const FontCandidate serifFont = serifFonts.list.Fonts()[0];
+        const std::string text = "Wave To AV";
+        const RunShaping shaping = Shaping(HB_DIRECTION_LTR, HB_SCRIPT_LATIN);
+        FontFace* sans = engine.FaceOf(sansFont);
+        ASSERT_NE(sans, nullptr);
+        const uint64_t sansNumber = sans->Number();
+        std::vector<ShapedGlyph> glyphs;
+        engine.Words().Shape(engine.Buffer(), *sans, kSize, text, 0, text.size(), shaping, glyphs);
+        // More faces than the engine keeps (files that cannot be read count as faces too), so
+        // that the first goes.
+        for (size_t i = 0; i <= kMaxKeptFaces; ++i)
+            engine.FaceOf(FontCandidate{"/nonexistent/face-" + std::to_string(i) + ".ttf", 0});
+        engine.KeepCachesBounded();
+        FontFace* serif = engine.FaceOf(serifFont);
+        ASSERT_NE(serif, nullptr);
+        EXPECT_NE(serif->Number(), sansNumber);
+        glyphs.clear();
+        engine.Words().Shape(engine.Buffer(), *serif, kSize, text, 0, text.size(), shaping, glyphs);
+        EXPECT_EQ(Describe(glyphs),
+                  Describe(ShapeWhole(*serif, kSize, text, 0, text.size(), shaping)));
+    });
+}
+
 namespace {
 
 // The bytes the C heap holds for the process, every thread's arena included.
