@@ -1,6 +1,7 @@
 #include "line_layout.h"
 
 #include "hex_box.h"
+#include "shaped_words.h"
 
 #include <fribidi.h>
 #include <unicode/uchar.h>
@@ -377,33 +378,15 @@ private:
     std::vector<LayoutFont>& placed_;
 };
 
-// The shaped glyphs of `run` of `text` in `font`.
-void Shape(TextEngine& engine, std::string_view text, const PendingRun& run, FontFace* face,
+// The shaped glyphs of `run` of `text` in `face`, through the engine's kept words.
+void Shape(TextEngine& engine, std::string_view text, const PendingRun& run, FontFace& face,
            unsigned size, std::vector<ShapedGlyph>& glyphs)
 {
-    hb_buffer_t* buffer = engine.Buffer();
-    hb_buffer_clear_contents(buffer);
-    hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()),
-                       static_cast<unsigned>(run.begin), static_cast<int>(run.end - run.begin));
-    hb_buffer_set_direction(buffer, run.level % 2 != 0 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-    hb_buffer_set_script(buffer, run.script);
-    hb_buffer_set_language(buffer, hb_language_get_default());
-    hb_buffer_set_flags(
-        buffer, static_cast<hb_buffer_flags_t>((run.begin == 0 ? HB_BUFFER_FLAG_BOT : 0) |
-                                               (run.end == text.size() ? HB_BUFFER_FLAG_EOT : 0)));
-    hb_shape(face->HbFontAt(size), buffer, nullptr, 0);
-    unsigned count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-    for (unsigned i = 0; i < count; ++i) {
-        ShapedGlyph glyph;
-        glyph.glyph = infos[i].codepoint;
-        glyph.cluster = infos[i].cluster;
-        glyph.advance = positions[i].x_advance;
-        glyph.xOffset = positions[i].x_offset;
-        glyph.yOffset = positions[i].y_offset;
-        glyphs.push_back(glyph);
-    }
+    RunShaping shaping;
+    shaping.direction = run.level % 2 != 0 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
+    shaping.script = run.script;
+    shaping.language = hb_language_get_default();
+    engine.Words().Shape(engine.Buffer(), face, size, text, run.begin, run.end, shaping, glyphs);
 }
 
 // The advance of a blank in the face asked for.
@@ -551,7 +534,7 @@ void ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& fonts, 
         glyphs.font = used.Place(run.kind == RunKind::HexBoxes ? 0 : run.listFont);
         FontFace* face = used[glyphs.font].face;
         if (run.kind == RunKind::Shaped && face != nullptr) {
-            Shape(engine, text, run, face, size, glyphs.glyphs);
+            Shape(engine, text, run, *face, size, glyphs.glyphs);
         } else if (run.kind == RunKind::Tabs) {
             for (size_t i = run.begin; i < run.end; ++i)
                 glyphs.glyphs.push_back(ShapedGlyph{0, static_cast<uint32_t>(i), 0, 0, 0, 0, true});

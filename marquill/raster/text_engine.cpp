@@ -2,6 +2,7 @@
 
 #include "compositor.h"
 #include "hex_box.h"
+#include "shaped_words.h"
 
 #include <malloc.h>
 
@@ -130,6 +131,7 @@ TextEngine::TextEngine()
     if (FT_Init_FreeType(&library) == 0)
         library_.reset(library);
     buffer_.reset(hb_buffer_create());
+    words_ = std::make_unique<ShapedWords>();
 }
 
 UBreakIterator* TextEngine::Graphemes()
@@ -350,6 +352,9 @@ void TextEngine::KeepCachesBounded()
         if (entry.second.fonts->fontOfCharacter.size() > kMaxRememberedCharacters)
             entry.second.fonts->fontOfCharacter.clear();
     }
+    // Words of faces that went stay until they are the oldest: face numbers are never given
+    // twice, so nothing finds them again.
+    words_->KeepWithinBudget();
 }
 
 void TextEngine::KeepFacesWithinBounds()
@@ -393,7 +398,7 @@ void TextEngine::FollowChangedFonts()
 
 uint64_t TextEngine::CachedBytes() const
 {
-    uint64_t bytes = glyphBytes_;
+    uint64_t bytes = glyphBytes_ + words_->Bytes();
     for (const auto& entry : faces_)
         bytes += entry.second.face ? entry.second.face->Bytes() : 0;
     for (const auto& entry : lists_)

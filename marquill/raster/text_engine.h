@@ -24,7 +24,10 @@
 
 namespace TavrinBased {
 
-// The glyph images kept, in bytes; faces and lists take the rest of kTextCacheBound.
+class ShapedWords;
+
+// The glyph images kept, in bytes; faces, lists and shaped words (kShapedWordsBudget) take the
+// rest of kTextCacheBound.
 inline constexpr uint64_t kGlyphCacheBudget = uint64_t{40} * 1024 * 1024;
 // Faces kept open between rasterisations.
 inline constexpr size_t kMaxKeptFaces = 32;
@@ -126,6 +129,9 @@ public:
     const std::vector<uint32_t>& Tinted(const GlyphImage& image, uint32_t solid);
 
     hb_buffer_t* Buffer() { return buffer_.get(); }
+    // The words this engine has shaped, kept for the titles that come back to them. Valid for
+    // the engine's life.
+    ShapedWords& Words() { return *words_; }
     // ICU's grapheme-cluster and line-break iterators, opened on first use (loading their rules
     // costs a first title that needs neither); null when ICU cannot open them.
     UBreakIterator* Graphemes();
@@ -187,6 +193,7 @@ private:
 
     FtLibraryPtr library_;
     HbBufferPtr buffer_;
+    std::unique_ptr<ShapedWords> words_;
     BreakIteratorPtr graphemes_;
     BreakIteratorPtr lineBreaks_;
     uint64_t clock_ = 0;   // counts uses, for least-recently-used order
