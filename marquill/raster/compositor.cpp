@@ -33,7 +33,7 @@ struct Overlap {
     int count = 0;
 };
 
-Overlap OverlapOf(int offset, int length, int limit)
+[[gnu::always_inline]] inline Overlap OverlapOf(int offset, int length, int limit)
 {
     // 64 bits, so that an offset near the end of int's range cannot overflow.
     const int64_t first = std::max<int64_t>(offset, 0);
@@ -440,6 +440,22 @@ void AddCoverage(MaskView mask, CoverageView glyph, int x, int y)
 #if defined(__SSE2__)
         for (; i + 16 <= columns.count; i += 16)
             Store128(to + i, _mm_adds_epu8(Load128(to + i), Load128(from + i)));
+        // The rest of a glyph's row, which is mostly shorter than sixteen: eight and four at a
+        // time before single bytes.
+        if (i + 8 <= columns.count) {
+            const __m128i sum =
+                _mm_adds_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(to + i)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + i)));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + i), sum);
+            i += 8;
+        }
+        if (i + 4 <= columns.count) {
+            const __m128i sum = _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(Load4(to + i))),
+                                              _mm_cvtsi32_si128(static_cast<int>(Load4(from + i))));
+            const auto four = static_cast<uint32_t>(_mm_cvtsi128_si32(sum));
+            std::memcpy(to + i, &four, 4);
+            i += 4;
+        }
 #endif
         for (; i < columns.count; ++i)
             to[i] = static_cast<uint8_t>(std::min(to[i] + from[i], 255));

@@ -1,5 +1,8 @@
 #include "sysutils/utf8_repair.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace ZelkorBased {
 
 size_t Utf8SequenceLength(std::string_view text, size_t at)
@@ -33,6 +36,13 @@ size_t Utf8SequenceLength(std::string_view text, size_t at)
 bool IsWellFormedUtf8(std::string_view text)
 {
     for (size_t at = 0; at < text.size();) {
+        // ASCII, eight bytes at a time: no byte with its top bit set.
+        uint64_t eight = 0;
+        if (at + 8 <= text.size() &&
+            (std::memcpy(&eight, text.data() + at, 8), (eight & 0x8080808080808080ull) == 0)) {
+            at += 8;
+            continue;
+        }
         const size_t length = Utf8SequenceLength(text, at);
         if (length == 0)
             return false;
