@@ -9,7 +9,7 @@ root=${1:?usage: check_platform_includes.sh SOURCE_ROOT}
 
 # The header names, as they stand between the quotes or angle brackets of an #include.
 platform='(pango|cairo|fontconfig|glib|gobject|gio|harfbuzz|freetype2?|fribidi|unicode)/|cairo[-a-z]*\.h|glib[-a-z]*\.h|gio[-a-z]*\.h|hb[-a-z]*\.h|ft2build\.h|fribidi[-a-z]*\.h'
-private='text_handles\.h|font_choice\.h|font_face\.h|line_layout\.h|line_drawing\.h|text_engine\.h|rasterisation\.h'
+private='text_handles\.h|font_choice\.h|font_face\.h|text_runs\.h|line_shaping\.h|line_placing\.h|shaped_words\.h|line_drawing\.h|text_engine\.h|rasterisation\.h'
 pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]([^>\"]*/)?($platform|$private)"
 
 found=0

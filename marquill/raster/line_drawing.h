@@ -7,7 +7,7 @@
 
 #include "compositor.h"
 #include "font_face.h"
-#include "line_layout.h"
+#include "line_placing.h"
 #include "text_engine.h"
 
 #include <vector>

@@ -1,7 +1,8 @@
 #include "mark_runs.h"
 
+#include "sysutils/utf8_repair.h"
+
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 
@@ -29,16 +30,16 @@ size_t LongestMarkRun(const std::string& text)
 {
     size_t longest = 0;
     size_t run = 0;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
-    for (int32_t at = 0; at < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, at, length, c);
-        if (c < 0) {
+    for (size_t at = 0; at < text.size();) {
+        const ZelkorBased::Utf8Character c = ZelkorBased::DecodeUtf8(text, at);
+        // A byte of no character ends a run, as the U+FFFD drawn for it does.
+        if (c.length == 0) {
             run = 0;
+            ++at;
             continue;
         }
-        switch (PartOf(c)) {
+        at += c.length;
+        switch (PartOf(static_cast<UChar32>(c.value))) {
         case ClusterPart::Mark:
             longest = std::max(longest, ++run);
             break;

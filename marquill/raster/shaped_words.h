@@ -5,7 +5,7 @@
 #pragma once
 
 #include "font_face.h"
-#include "line_layout.h"
+#include "line_shaping.h"
 
 #include <cstdint>
 #include <list>

@@ -3,7 +3,7 @@
 #include "ink_growth.h"
 #include "laid_out_text.h"
 #include "line_drawing.h"
-#include "line_layout.h"
+#include "line_placing.h"
 #include "rasterisation.h"
 #include "render_limits.h"
 #include "text_colour.h"

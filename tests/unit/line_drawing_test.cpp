@@ -5,7 +5,7 @@
 
 #include "compositor.h"
 #include "line_drawing.h"
-#include "line_layout.h"
+#include "line_placing.h"
 #include "text_engine.h"
 
 #include <gtest/gtest.h>

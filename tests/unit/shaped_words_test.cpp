@@ -3,7 +3,7 @@
 // ligatures across their blanks, right-to-left runs and runs with text around them; a title that
 // changes in one word reshapes that word alone; and what is kept stays within its budget.
 
-#include "line_layout.h"
+#include "line_shaping.h"
 #include "shaped_words.h"
 #include "text_engine.h"
 

@@ -3,7 +3,7 @@
 
 #include "bitmap_context.h"
 #include "line_drawing.h"
-#include "line_layout.h"
+#include "line_placing.h"
 #include "paragraph_rasteriser.h"
 #include "text_engine.h"
 #include "text_rasteriser.h"

@@ -33,6 +33,19 @@ size_t Utf8SequenceLength(std::string_view text, size_t at)
     return 0;
 }
 
+Utf8Character DecodeUtf8(std::string_view text, size_t at)
+{
+    const size_t length = Utf8SequenceLength(text, at);
+    if (length == 0)
+        return Utf8Character{0xFFFD, 0};
+    // The lead byte's payload bits, then six bits from each continuation byte.
+    constexpr unsigned kPayload[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t value = static_cast<unsigned char>(text[at]) & kPayload[length];
+    for (size_t i = 1; i < length; ++i)
+        value = value << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3Fu);
+    return Utf8Character{value, length};
+}
+
 bool IsWellFormedUtf8(std::string_view text)
 {
     for (size_t at = 0; at < text.size();) {

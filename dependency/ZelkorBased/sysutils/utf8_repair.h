@@ -21,6 +21,17 @@ inline constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
 // `at` must be below the length.
 size_t Utf8SequenceLength(std::string_view text, size_t at);
 
+// A character read from UTF-8 text: its code point and the length of its sequence. A byte that
+// belongs to no well-formed sequence reads as U+FFFD with length 0; a reader goes on from the
+// next byte, as RepairUtf8 puts one U+FFFD in place of each such byte.
+struct Utf8Character {
+    char32_t value = 0;
+    size_t length = 0;
+};
+
+// The character whose sequence starts at byte `at` of `text` (`at` below the length).
+Utf8Character DecodeUtf8(std::string_view text, size_t at);
+
 // Whether all of `text` (embedded NULs included) is well-formed UTF-8.
 bool IsWellFormedUtf8(std::string_view text);
 
