@@ -34,24 +34,24 @@ inline long long ResidentAnonymousBytes()
 
 // One sample text of each script; the emoji and the CJK come from the fallback fonts.
 inline constexpr const char* kMixedScripts[] = {
-    "Marquill titles, quickly",                  // Latin
-    "Καλημέρα κόσμε, γρήγορα",                   // Greek
-    "Съешь же ещё этих мягких булок",            // Cyrillic
-    "مرحبا بالعالم، عناوين سريعة",               // Arabic
-    "שלום עולם, כותרות מהירות",                  // Hebrew
-    "नमस्ते दुनिया, क्षत्रिय शीर्षक",                  // Devanagari
-    "สวัสดีชาวโลก ชื่อเรื่องรวดเร็ว",                 // Thai
-    "你好世界，快速的标题文字",                  // CJK
-    "안녕하세요 세계, 빠른 제목",                // Hangul
-    "🎬🎞️ 👩‍👩‍👧 🇫🇷 ❤️ 🚀✨",                       // emoji
+    "Marquill titles, quickly",                               // Latin
+    "Καλημέρα κόσμε, γρήγορα",                                // Greek
+    "Съешь же ещё этих мягких булок",                         // Cyrillic
+    "مرحبا بالعالم، عناوين سريعة",                            // Arabic
+    "שלום עולם, כותרות מהירות",                               // Hebrew
+    "नमस्ते दुनिया, क्षत्रिय शीर्षक",                               // Devanagari
+    "สวัสดีชาวโลก ชื่อเรื่องรวดเร็ว",                                // Thai
+    "你好世界，快速的标题文字",                               // CJK
+    "안녕하세요 세계, 빠른 제목",                             // Hangul
+    "🎬🎞️ 👩‍👩‍👧 🇫🇷 ❤️ 🚀✨", // emoji
 };
 
 // The test fonts' faces, as a host names them.
 inline constexpr const char* kMixedFaces[] = {
-    "DejaVu Sans",          "DejaVu Serif",           "DejaVu Sans Mono",
+    "DejaVu Sans",           "DejaVu Serif",           "DejaVu Sans Mono",
     "DejaVu Sans Condensed", "DejaVu Serif Condensed", "DejaVu Sans Light",
-    "DejaVu Math TeX Gyre", "Liberation Sans",        "Liberation Serif",
-    "Liberation Mono",      "WenQuanYi Micro Hei",
+    "DejaVu Math TeX Gyre",  "Liberation Sans",        "Liberation Serif",
+    "Liberation Mono",       "WenQuanYi Micro Hei",
 };
 
 inline constexpr const char* kMixedStyles[] = {"", "bold", "italic", "bold italic"};
@@ -90,8 +90,7 @@ struct MixedRun {
 
 // Draws titles `first` to `first + count - 1` of a mixed run and then kSmallTitle through
 // `text`, reading each frame.
-inline MixedRun DrawMixedTitles(TextSource& text, uint64_t first, uint64_t count,
-                                unsigned sizeStep)
+inline MixedRun DrawMixedTitles(TextSource& text, uint64_t first, uint64_t count, unsigned sizeStep)
 {
     MixedRun run;
     const auto show = [&](const char* markup) {
