@@ -217,7 +217,7 @@ uint64_t ArenaAllowance(uint64_t largestPicture)
 // thresholds, which a trim of the heap leaves alone.
 long long AfterEndAllowance(int threads)
 {
-    return static_cast<long long>((4 + threads) * kMiB);
+    return static_cast<long long>((4 + 2 * threads) * kMiB);
 }
 
 // The process's resident anonymous memory after one small title on this thread, so that the
