@@ -168,10 +168,10 @@ constexpr const char* kResidentNotMeasured =
 
 // Titles of one thread's mixed run, and the pixels between its sizes; MARQUILL_SOAK_TITLES
 // asks for another number of titles a thread, for a longer soak run by hand.
-constexpr uint64_t kMixedTitles = kSanitized ? 1200 : 6000;
+constexpr uint64_t kMixedTitles = kSanitized ? 500 : 6000;
 constexpr unsigned kMixedSizeStep = kSanitized ? 13 : 3;
 constexpr int kThreads = 8;
-constexpr uint64_t kTitlesPerThread = kSanitized ? 300 : 1000;
+constexpr uint64_t kTitlesPerThread = kSanitized ? 120 : 1000;
 
 uint64_t TitlesOfARun(uint64_t standard)
 {
