@@ -86,7 +86,9 @@ inline constexpr uint64_t kMaxFontFileBytes = uint64_t{32} * 1024 * 1024;
 // (40 MiB), the bytes of the font files its faces have read (48 MiB; other threads' faces of
 // the same files share them, so the process holds each file once), and the faces' own tables,
 // the fallback lists and the face-name resolutions (the rest). The bound holds between
-// rasterisations: while one runs, its own glyphs and fonts come on top, as its bitmap does.
+// rasterisations: while one runs, its own glyphs and fonts come on top, as its bitmap does. It
+// bounds live bytes; resident, the thread's arena adds the free memory the C library keeps at
+// its top, up to twice the largest block the library freed from a mapping (at most 64 MiB).
 inline constexpr uint64_t kTextCacheBound = uint64_t{112} * 1024 * 1024;
 
 } // namespace TavrinBased

@@ -148,7 +148,7 @@ UBreakIterator* TextEngine::LineBreaks()
     return lineBreaks_.get();
 }
 
-// Faces go before the library that made them.
+// Faces go before the library that made them, and everything before the heap is trimmed.
 TextEngine::~TextEngine()
 {
     glyphIndex_.clear();
@@ -156,6 +156,14 @@ TextEngine::~TextEngine()
     faces_.clear();
     retiredFaces_.clear();
     lists_.clear();
+    resolved_.clear();
+    buffer_.reset();
+    graphemes_.reset();
+    lineBreaks_.reset();
+    library_.reset();
+    // What the engine held stays in its thread's arena, resident, until the allocator is asked
+    // to hand it back: another thread may take the arena over, but none may ever draw again.
+    malloc_trim(0);
 }
 
 template <typename Resolve>
@@ -337,12 +345,6 @@ void TextEngine::KeepCachesBounded()
     // nothing is in use, so even the newest go, and no image stays pinned.
     KeepGlyphsWithinBudget(false);
     ++pinSpan_;
-    // The allocator keeps what large glyph images leave behind for its own later use, where
-    // it counts as resident; once that is much, it is handed back to the system.
-    if (freedSinceTrim_ >= kFreedBytesBeforeTrim) {
-        malloc_trim(0);
-        freedSinceTrim_ = 0;
-    }
     KeepFacesWithinBounds();
     if (fontFileChanged_)
         FollowChangedFonts();
@@ -355,6 +357,17 @@ void TextEngine::KeepCachesBounded()
     // Words of faces that went stay until they are the oldest: face numbers are never given
     // twice, so nothing finds them again.
     words_->KeepWithinBudget();
+    TrimHeapOnceMuchWasFreed();
+}
+
+void TextEngine::TrimHeapOnceMuchWasFreed()
+{
+    // The allocator keeps what large glyph images and faces leave behind for its own later use,
+    // where it counts as resident; once that is much, it is handed back to the system.
+    if (freedSinceTrim_ >= kFreedBytesBeforeTrim) {
+        malloc_trim(0);
+        freedSinceTrim_ = 0;
+    }
 }
 
 void TextEngine::KeepFacesWithinBounds()
@@ -364,13 +377,17 @@ void TextEngine::KeepFacesWithinBounds()
         faceBytes += entry.second.face ? entry.second.face->Bytes() : 0;
     if (faces_.size() <= kMaxKeptFaces && faceBytes <= kFaceBudget && retiredFaces_.empty())
         return;
+    for (const std::unique_ptr<FontFace>& face : retiredFaces_)
+        freedSinceTrim_ += face->Bytes();
     retiredFaces_.clear();
     while (faces_.size() > kMaxKeptFaces || faceBytes > kFaceBudget) {
         const auto oldest =
             std::min_element(faces_.begin(), faces_.end(), [](const auto& a, const auto& b) {
                 return a.second.lastUse < b.second.lastUse;
             });
-        faceBytes -= oldest->second.face ? oldest->second.face->Bytes() : 0;
+        const uint64_t bytes = oldest->second.face ? oldest->second.face->Bytes() : 0;
+        faceBytes -= bytes;
+        freedSinceTrim_ += bytes;
         faces_.erase(oldest);
     }
     // Glyph images of faces that went would never be asked for again; they go too.
@@ -382,7 +399,9 @@ void TextEngine::KeepFacesWithinBounds()
             ++glyph;
             continue;
         }
-        glyphBytes_ -= glyph->image.Bytes() + kGlyphOverhead;
+        const uint64_t bytes = glyph->image.Bytes() + kGlyphOverhead;
+        glyphBytes_ -= bytes;
+        freedSinceTrim_ += bytes;
         glyphIndex_.erase(glyph->key);
         glyph = glyphs_.erase(glyph);
     }

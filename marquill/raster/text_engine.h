@@ -39,7 +39,7 @@ inline constexpr uint64_t kFaceBudget = uint64_t{48} * 1024 * 1024;
 inline constexpr std::chrono::milliseconds kFontFileLookInterval{250};
 // Glyph images and faces leave room in the engine's bound for the lists and resolutions.
 static_assert(kGlyphCacheBudget + kFaceBudget + uint64_t{16} * 1024 * 1024 <= kTextCacheBound);
-// Bytes of glyph images let go after which the heap's free memory is handed back.
+// Bytes of glyph images and faces let go after which the heap's free memory is handed back.
 inline constexpr uint64_t kFreedBytesBeforeTrim = uint64_t{16} * 1024 * 1024;
 // Fallback lists kept between rasterisations.
 inline constexpr size_t kMaxKeptFontLists = 64;
@@ -187,6 +187,9 @@ private:
     // Lets the oldest images go while the cache is over its budget; with `keepPinned`, the
     // images handed out in the current span stay.
     void KeepGlyphsWithinBudget(bool keepPinned);
+    // Hands the heap's free memory back to the system once kFreedBytesBeforeTrim of glyph
+    // images and faces went since it last was.
+    void TrimHeapOnceMuchWasFreed();
     // The kept image under `key`, made the most recently used and pinned; null when there is
     // none.
     const GlyphImage* Cached(const GlyphKey& key);
@@ -212,7 +215,7 @@ private:
     std::list<CachedGlyph> glyphs_; // most recently used first
     std::unordered_map<GlyphKey, std::list<CachedGlyph>::iterator, GlyphKeyHash> glyphIndex_;
     uint64_t glyphBytes_ = 0;
-    uint64_t freedSinceTrim_ = 0; // glyph bytes let go since the heap was last trimmed
+    uint64_t freedSinceTrim_ = 0; // bytes of glyphs and faces let go since the last trim
 };
 
 } // namespace TavrinBased
