@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "titles/image.h"
+#include "base/image.h"
 #include "titles/line_layout.h"
 #include "titles/markup_painter.h"
 #include "titles/markup_template.h"

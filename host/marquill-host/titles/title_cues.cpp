@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "commands/errors.h"
+#include "base/errors.h"
 #include "subtitles/subrip_reader.h"
 #include "subtitles/text_decoding.h"
 #include "subtitles/text_lines.h"

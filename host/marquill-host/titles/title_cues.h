@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_line.h"
+#include "base/title_options.h"
 #include "subtitles/cue_file.h"
 #include "subtitles/subtitle_cue.h"
 #include "subtitles/subtitle_text.h"
