@@ -74,8 +74,8 @@ TEST_F(CuePicturesTest, ReportsARefusedCueEachTimeAndGivesNull)
     EXPECT_EQ(pictures.Whole(1), nullptr);
     EXPECT_EQ(pictures.Trimmed(1, 1), nullptr);
     EXPECT_NE(pictures.Whole(0), nullptr);
-    const std::vector<std::pair<size_t, std::string>> expected = {
-        {1, "drawing the cue: refused"}, {1, "drawing the cue: refused"}};
+    const std::vector<std::pair<size_t, std::string>> expected = {{1, "drawing the cue: refused"},
+                                                                  {1, "drawing the cue: refused"}};
     EXPECT_EQ(reports, expected);
 }
 

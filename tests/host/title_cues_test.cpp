@@ -6,6 +6,8 @@
 #include "titles/cue_sweep.h"
 #include "titles/title_cues.h"
 
+#include "subtitle_files.h"
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -12,13 +12,6 @@ TitleScreen::TitleScreen(const CueStore& cues, const FrameLayout& frame, Drawer 
 {
 }
 
-TitleScreen::TitleScreen(const std::vector<TitleCue>& cues, const FrameLayout& frame, Drawer draw,
-                         Reporter report)
-    : owned_(CueStore(cues)), cues_(*owned_), frame_(frame),
-      pictures_(cues_, std::move(draw), std::move(report))
-{
-}
-
 TitleScreen::StackKey TitleScreen::KeyOf(size_t cue) const
 {
     const CuePlacement placement = cues_.Placement(cue);

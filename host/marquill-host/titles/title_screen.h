@@ -31,9 +31,6 @@ public:
 
     // `cues` must outlive the screen; a cue is unpacked from it when it is drawn.
     TitleScreen(const CueStore& cues, const FrameLayout& frame, Drawer draw, Reporter report);
-    // A screen of its own copy of `cues`.
-    TitleScreen(const std::vector<TitleCue>& cues, const FrameLayout& frame, Drawer draw,
-                Reporter report);
 
     // Takes the cues that came on and went off (indices into the cues), lays the shown ones
     // out and draws those not drawn yet that reach into the frame.
@@ -86,7 +83,6 @@ private:
     // The part of the frame the placed blocks cover.
     ScreenArea CoveredArea() const;
 
-    std::optional<CueStore> owned_;
     const CueStore& cues_;
     FrameLayout frame_;
     CuePictures pictures_;
