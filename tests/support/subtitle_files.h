@@ -62,8 +62,8 @@ inline TitleList TitlesFromSubtitles(SubtitleFile file, TagDialect dialect)
     ProblemsByLine problems;
     for (SubtitleProblem& problem : file.problems)
         problems.Add(std::move(problem));
-    SubtitleTitles taker(dialect,
-                         [&problems](SubtitleProblem&& problem) { problems.Add(std::move(problem)); });
+    SubtitleTitles taker(
+        dialect, [&problems](SubtitleProblem&& problem) { problems.Add(std::move(problem)); });
     taker.SetRegions(std::move(file.regions));
     TitleList titles;
     for (const SubtitleCue& cue : file.cues) {
