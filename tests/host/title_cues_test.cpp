@@ -241,4 +241,30 @@ TEST(TitlesFromSubtitles, ReportsOnceThatRubyTextIsLeftOutAndVerticalTextDrawnAc
                             "position and size settings goes (reported once)"}));
 }
 
+TEST(ProblemsByLine, KeepsTheFirstHundredByLineInTheOrderFoundAndCountsTheRest)
+{
+    // 150 problems found from the last line up, two on each line.
+    ProblemsByLine problems;
+    for (size_t line = 75; line >= 1; --line) {
+        problems.Add({line, "first on " + std::to_string(line)});
+        problems.Add({line, "second on " + std::to_string(line)});
+    }
+    const std::vector<SubtitleProblem> shown = problems.Shown();
+    ASSERT_EQ(shown.size(), ProblemsByLine::kShown);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].line, i / 2 + 1);
+        EXPECT_EQ(shown[i].what,
+                  (i % 2 == 0 ? "first on " : "second on ") + std::to_string(i / 2 + 1));
+    }
+    testing::internal::CaptureStderr();
+    problems.Print("subs.srt");
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("marquill-host: subs.srt line 1: first on 1\n"), std::string::npos);
+    EXPECT_NE(printed.find("marquill-host: subs.srt line 50: second on 50\n"), std::string::npos);
+    EXPECT_EQ(printed.find("line 51:"), std::string::npos);
+    EXPECT_NE(printed.find("marquill-host: subs.srt: 50 more problems not shown\n"),
+              std::string::npos);
+}
+
 } // namespace
