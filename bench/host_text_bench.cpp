@@ -1,15 +1,20 @@
 // The host program's readers against the length of what they read, each case with its fitted
 // complexity: the tag reader on a line of N bytes of tags (which draw no text and so are read to
-// the end), the SubRip reader on a file of N cues, and the sweep that finds the cues on screen
-// over N cues and as many moments. Each should fit O(N).
+// the end), a SubRip file of N cues loaded as the program loads it (read from the file a block at
+// a time, each cue taken into the packed store as it is read), and the sweep that finds the cues
+// on screen over N cues and as many moments. Each should fit O(N).
 
-#include "subtitles/subrip_reader.h"
 #include "subtitles/subtitle_text.h"
+#include "titles/cue_store.h"
 #include "titles/cue_sweep.h"
+#include "titles/title_cues.h"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -54,14 +59,44 @@ std::string SubRipFile(int64_t cues)
     return file;
 }
 
-void BM_SubRipReader(benchmark::State& state)
+// A file of its own under the temporary folder holding `content`, removed when this goes.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& content)
+    {
+        const char* folder = std::getenv("TMPDIR");
+        std::string name = std::string(folder != nullptr && *folder != 0 ? folder : "/tmp") +
+                           "/host_text_bench.XXXXXX";
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0) {
+            std::perror("host_text_bench: mkstemp");
+            std::exit(1);
+        }
+        ::close(fd);
+        path_ = name;
+        std::ofstream(path_, std::ios::binary) << content;
+    }
+    ~TemporaryFile() { ::unlink(path_.c_str()); }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+void BM_SubRipLoad(benchmark::State& state)
 {
-    const std::string file = SubRipFile(state.range(0));
+    const TemporaryFile file(SubRipFile(state.range(0)));
+    TitleOptions options;
+    options.input = InputKind::kSubRip;
+    options.inputFile = file.path();
     for (auto _ : state)
-        benchmark::DoNotOptimize(ReadSubRip(file));
+        benchmark::DoNotOptimize(LoadTitles(options).size());
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_SubRipReader)->RangeMultiplier(8)->Range(1 << 10, 1 << 19)->Complexity(benchmark::oN);
+BENCHMARK(BM_SubRipLoad)->RangeMultiplier(8)->Range(1 << 10, 1 << 19)->Complexity(benchmark::oN);
 
 // N one-moment cues out of order, swept over N moments.
 void BM_CueSweep(benchmark::State& state)

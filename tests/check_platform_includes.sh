@@ -3,6 +3,10 @@
 # utility library includes a header of Pango, Cairo, fontconfig, GLib (GObject, GIO), HarfBuzz,
 # FreeType, fribidi or ICU, or one of the rasterisers' private headers that include them. Only the
 # rasterisers may see the platform text libraries; everything else sees plain types.
+# Under host/, each library has its one place: the host program takes ICU for grapheme clusters in
+# titles/grapheme_clusters.cpp, libpng and zlib in output/png_file.cpp and cairo in
+# output/png_writer.cpp for PNG files; the GStreamer element (host/gstreamer/) takes GStreamer and
+# cairo. Any other include under host/ of those libraries or of the text libraries above fails.
 # Usage: check_platform_includes.sh SOURCE_ROOT
 set -eu
 root=${1:?usage: check_platform_includes.sh SOURCE_ROOT}
@@ -27,4 +31,40 @@ if [ "$found" -ne 0 ]; then
     echo "only the sources in marquill/raster/ may include the platform text headers" >&2
     exit 1
 fi
-echo "no platform text header outside marquill/raster/"
+
+# The host side's platform headers: the text libraries', GStreamer's, libpng's and zlib's.
+host_platform="$platform|gst/|png\.h|pngconf\.h|zlib\.h|zconf\.h"
+include='[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]*/)?'
+
+# The headers that the source at `$1` (relative to the root) may include; none where empty.
+host_allowed() {
+    case "$1" in
+        host/marquill-host/titles/grapheme_clusters.cpp) echo 'unicode/' ;;
+        host/marquill-host/output/png_file.cpp) echo 'png\.h|zlib\.h' ;;
+        host/marquill-host/output/png_writer.cpp) echo 'cairo\.h' ;;
+        host/gstreamer/*) echo 'gst/|cairo\.h' ;;
+        *) echo '' ;;
+    esac
+}
+
+if [ -d "$root/host" ]; then
+    for file in $(cd "$root" && find host -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \
+                      -o -name '*.cc' \) | sort); do
+        allowed=$(host_allowed "$file")
+        hits=$(cd "$root" && grep -HnE "^$include($host_platform)" "$file" || true)
+        if [ -n "$allowed" ] && [ -n "$hits" ]; then
+            hits=$(printf '%s\n' "$hits" | grep -vE "^[^:]*:[0-9]+:$include($allowed)" || true)
+        fi
+        if [ -n "$hits" ]; then
+            echo "$hits"
+            found=1
+        fi
+    done
+fi
+if [ "$found" -ne 0 ]; then
+    echo "under host/, a library's headers are included only where it is used: ICU in" \
+        "titles/grapheme_clusters.cpp, libpng and zlib in output/png_file.cpp, cairo in" \
+        "output/png_writer.cpp, GStreamer and cairo in host/gstreamer/" >&2
+    exit 1
+fi
+echo "no platform text header outside marquill/raster/; each host library included in its one place"

@@ -1,9 +1,9 @@
 // The stream canvas: premultiplied pictures become straight alpha where they are drawn, what
 // lies outside is cut off, and clearing leaves a transparent canvas.
 
+#include "base/image.h"
 #include "ink_box.h"
 #include "titles/canvas.h"
-#include "titles/image.h"
 
 #include <gtest/gtest.h>
 

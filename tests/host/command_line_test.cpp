@@ -1,8 +1,8 @@
 // The stream command's options: one input file and its format, the template, placement and
 // quiet; bad values are usage errors that name the option.
 
+#include "base/errors.h"
 #include "commands/command_line.h"
-#include "commands/errors.h"
 #include "titles/markup_template.h"
 
 #include <gtest/gtest.h>

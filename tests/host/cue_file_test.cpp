@@ -1,7 +1,7 @@
 // Cue files: one cue a line, "START END MARKUP" in milliseconds; a bad line is refused with its
 // number.
 
-#include "commands/errors.h"
+#include "base/errors.h"
 #include "subtitles/cue_file.h"
 
 #include <gtest/gtest.h>

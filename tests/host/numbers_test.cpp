@@ -1,6 +1,6 @@
 // The number readers of the command line: whole text only, no blanks, signs or trailing words.
 
-#include "commands/numbers.h"
+#include "base/numbers.h"
 
 #include <gtest/gtest.h>
 

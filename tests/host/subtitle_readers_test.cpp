@@ -6,6 +6,8 @@
 #include "subtitles/text_lines.h"
 #include "subtitles/webvtt_reader.h"
 
+#include "subtitle_files.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -201,7 +203,7 @@ TEST(ReadSubRip, ReadsCuesAndReportsEachMalformationWithItsLine)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        ExpectFile(ReadSubRip(test.content), test.cues, test.problemLines);
+        ExpectFile(ReadWholeSubRip(test.content), test.cues, test.problemLines);
     }
 }
 
@@ -285,7 +287,7 @@ TEST(ReadWebVtt, ReadsCuesAndReportsEachMalformationWithItsLine)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        ExpectFile(ReadWebVtt(test.content), test.cues, test.problemLines);
+        ExpectFile(ReadWholeWebVtt(test.content), test.cues, test.problemLines);
     }
 }
 
@@ -391,7 +393,7 @@ TEST(ReadRegionSettings, ReadsEachSettingAndLeavesOneThatDoesNotReadAtItsDefault
 
 TEST(ReadWebVtt, ReadsTheHeadersRegionsAndTheCuesThatNameThem)
 {
-    const SubtitleFile file = ReadWebVtt(
+    const SubtitleFile file = ReadWholeWebVtt(
         "WEBVTT\n\nREGION\nid:fred width:40%\n\nREGION \nid:bill\nlines:2\n\nREGION\nid:fred\n"
         "width:60%\n\nREGION id:inline\n\n"
         "00:01.000 --> 00:02.000 region:fred\nA\n\n"
@@ -431,7 +433,7 @@ TEST(ReadWebVtt, KeepsAtMostTheBoundOfRegionsAndReportsTheRestOnce)
                                  "r" + std::to_string(kMaxRegions)};
     for (const std::string& name : names)
         text += "00:01.000 --> 00:02.000 region:" + name + "\n" + name + "\n\n";
-    const SubtitleFile file = ReadWebVtt(text);
+    const SubtitleFile file = ReadWholeWebVtt(text);
     ASSERT_EQ(file.problems.size(), 1u);
     EXPECT_EQ(file.problems[0].line, 3 + 4 * kMaxRegions);
     EXPECT_NE(file.problems[0].what.find("more than " + std::to_string(kMaxRegions) + " regions"),

@@ -1,7 +1,7 @@
 // Subtitle files' bytes as UTF-8: a named character set converted, UTF-16 known by its mark,
 // NUL made U+FFFD, and a file that is not UTF-8 still drawn with a warning naming its line.
 
-#include "commands/errors.h"
+#include "base/errors.h"
 #include "subtitles/text_decoding.h"
 
 #include <gtest/gtest.h>

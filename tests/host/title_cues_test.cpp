@@ -6,6 +6,8 @@
 #include "titles/cue_sweep.h"
 #include "titles/title_cues.h"
 
+#include "subtitle_files.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -237,6 +239,32 @@ TEST(TitlesFromSubtitles, ReportsOnceThatRubyTextIsLeftOutAndVerticalTextDrawnAc
                             "3: ruby text is not drawn, only its base (reported once)",
                             "9: vertical text is drawn horizontally, where a cue without line, "
                             "position and size settings goes (reported once)"}));
+}
+
+TEST(ProblemsByLine, KeepsTheFirstHundredByLineInTheOrderFoundAndCountsTheRest)
+{
+    // 150 problems found from the last line up, two on each line.
+    ProblemsByLine problems;
+    for (size_t line = 75; line >= 1; --line) {
+        problems.Add({line, "first on " + std::to_string(line)});
+        problems.Add({line, "second on " + std::to_string(line)});
+    }
+    const std::vector<SubtitleProblem> shown = problems.Shown();
+    ASSERT_EQ(shown.size(), ProblemsByLine::kShown);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].line, i / 2 + 1);
+        EXPECT_EQ(shown[i].what,
+                  (i % 2 == 0 ? "first on " : "second on ") + std::to_string(i / 2 + 1));
+    }
+    testing::internal::CaptureStderr();
+    problems.Print("subs.srt");
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("marquill-host: subs.srt line 1: first on 1\n"), std::string::npos);
+    EXPECT_NE(printed.find("marquill-host: subs.srt line 50: second on 50\n"), std::string::npos);
+    EXPECT_EQ(printed.find("line 51:"), std::string::npos);
+    EXPECT_NE(printed.find("marquill-host: subs.srt: 50 more problems not shown\n"),
+              std::string::npos);
 }
 
 } // namespace

@@ -58,7 +58,8 @@ TEST(TitleScreen, StacksLaterCuesAboveAndCoversTheirArea)
 {
     const std::vector<TitleCue> cues = CuesOfHeights({20, 30});
     FakeDrawer drawer;
-    TitleScreen screen(cues, FrameLayout{200, 100, 10, 5}, drawer.Drawer(),
+    const CueStore store(cues);
+    TitleScreen screen(store, FrameLayout{200, 100, 10, 5}, drawer.Drawer(),
                        [](size_t, const std::string&) { ADD_FAILURE(); });
     screen.Update(All(2), {});
     // The first block's bottom on the margin, the second on top of it; both centred.
@@ -81,7 +82,8 @@ TEST(TitleScreen, DrawsOnlyTheCuesThatReachIntoTheFrame)
     // it (the fourth passes its top).
     const std::vector<TitleCue> cues = CuesOfHeights(std::vector<uint32_t>(10000, 30));
     FakeDrawer drawer;
-    TitleScreen screen(cues, FrameLayout{200, 100, 10, 5}, drawer.Drawer(),
+    const CueStore store(cues);
+    TitleScreen screen(store, FrameLayout{200, 100, 10, 5}, drawer.Drawer(),
                        [](size_t, const std::string&) { ADD_FAILURE(); });
     screen.Update(All(cues.size()), {});
     EXPECT_EQ(drawer.draws.size(), 4u);
@@ -99,7 +101,8 @@ TEST(TitleScreen, ReportsACueThatCannotBeDrawnAndShowsTheOthers)
     const std::vector<TitleCue> cues = CuesOfHeights({20, 0, 30});
     FakeDrawer drawer;
     std::vector<std::string> reports;
-    TitleScreen screen(cues, FrameLayout{200, 100, 10, 5}, drawer.Drawer(),
+    const CueStore store(cues);
+    TitleScreen screen(store, FrameLayout{200, 100, 10, 5}, drawer.Drawer(),
                        [&](size_t cue, const std::string& why) {
                            reports.push_back(std::to_string(cue) + ": " + why);
                        });
@@ -153,7 +156,8 @@ std::vector<std::optional<Origin>> CornersOf(const std::vector<LinedCue>& lined)
                         cue.placement,
                         true});
     }
-    TitleScreen screen(cues, FrameLayout{200, 200, 10, 10}, LinedDrawer(),
+    const CueStore store(cues);
+    TitleScreen screen(store, FrameLayout{200, 200, 10, 10}, LinedDrawer(),
                        [](size_t, const std::string&) { ADD_FAILURE(); });
     screen.Update(All(cues.size()), {});
     std::vector<std::optional<Origin>> corners;

@@ -6,9 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "commands/errors.h"
-#include "commands/numbers.h"
+#include "base/errors.h"
+#include "base/numbers.h"
 #include "titles/markup_template.h"
+#include "titles/title_look.h"
 
 namespace marquill_host {
 namespace {

@@ -7,9 +7,8 @@
 #include <string>
 #include <variant>
 
-#include "output/frame_timing.h"
-#include "titles/placement.h"
-#include "titles/title_look.h"
+#include "base/frame_rate.h"
+#include "base/title_options.h"
 
 namespace marquill_host {
 
@@ -32,29 +31,6 @@ struct RenderOptions {
     std::string markup;
     std::string output; // the PNG file
     uint32_t seekMilliseconds = 0;
-    std::string plugin;
-};
-
-// The file a stream's titles come from.
-enum class InputKind {
-    kCueFile, // --cues: one cue a line, "START END MARKUP" in milliseconds
-    kSubRip,  // --srt
-    kWebVtt,  // --vtt
-};
-
-// What the commands that draw a file's titles (stream, strips) share: the file, how its text
-// becomes markup, the frame and where the titles go on it.
-struct TitleOptions {
-    InputKind input = InputKind::kCueFile;
-    std::string inputFile;
-    std::string markupTemplate; // for SubRip and WebVTT text; the default template when not given
-    uint32_t width = 0;         // 0 until --like gives it
-    uint32_t height = 0;
-    std::string like; // --like VIDEO: what the size, rate and duration not given come from
-    Align position = Align::kEnd;   // --position: bottom (kEnd), top (kStart), center
-    std::optional<uint32_t> margin; // none: 5 % of the height
-    LookOptions look;
-    std::string charset; // --charset: the subtitle file's character set; empty: UTF-8
     std::string plugin;
 };
 

@@ -3,8 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "base/errors.h"
 #include "commands/commands.h"
-#include "commands/errors.h"
 #include "zglobal.h"
 
 namespace marquill_host {

@@ -7,8 +7,8 @@
 #include <exception>
 #include <variant>
 
+#include "base/errors.h"
 #include "commands/commands.h"
-#include "commands/errors.h"
 #include "zglobal.h"
 
 namespace {

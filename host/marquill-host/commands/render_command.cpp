@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "base/errors.h"
 #include "commands/commands.h"
-#include "commands/errors.h"
 #include "output/png_writer.h"
 #include "text_source.h"
 

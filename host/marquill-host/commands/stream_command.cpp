@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
+#include "base/errors.h"
 #include "commands/commands.h"
-#include "commands/errors.h"
 #include "commands/interruption.h"
 #include "commands/progress.h"
 #include "commands/title_setup.h"

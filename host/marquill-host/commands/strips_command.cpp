@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "base/errors.h"
 #include "commands/commands.h"
-#include "commands/errors.h"
 #include "commands/interruption.h"
 #include "commands/title_setup.h"
 #include "commands/video_probe.h"
@@ -76,7 +76,7 @@ ScreenArea TitledArea(TitleSetup& setup, MarkupPainter& painter,
 void MakeFolder(const std::string& folder)
 {
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-        throw SystemError("making the folder " + folder);
+        ThrowSystemError("making the folder " + folder);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "commands/errors.h"
+#include "base/errors.h"
 
 namespace marquill_host {
 

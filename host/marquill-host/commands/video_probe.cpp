@@ -5,11 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
-#include "commands/errors.h"
-#include "commands/numbers.h"
+#include "base/errors.h"
+#include "base/numbers.h"
 
 extern char** environ;
 
@@ -113,8 +112,7 @@ VideoFacts ProbeVideo(const std::string& path)
         throw HostError(operation, "--like needs ffprobe, which is not installed (it comes with "
                                    "ffmpeg: apt-get install ffmpeg)");
     if (probe.started != 0)
-        throw HostError(operation,
-                        std::string("ffprobe did not start: ") + std::strerror(probe.started));
+        ThrowSystemError(operation, probe.started, "ffprobe did not start");
     if (probe.status != 0)
         throw HostError(operation, "ffprobe failed (exit " + std::to_string(probe.status) + ")");
     const VideoFacts facts = ReadProbeOutput(probe.out);

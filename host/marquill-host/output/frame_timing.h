@@ -5,19 +5,9 @@
 
 #include <cstdint>
 
+#include "base/frame_rate.h"
+
 namespace marquill_host {
-
-// numerator / denominator frames a second, both at least 1.
-struct FrameRate {
-    uint32_t numerator = 25;
-    uint32_t denominator = 1;
-
-    FrameRate() = default;
-    // A whole number of frames a second.
-    FrameRate(uint32_t perSecond) : numerator(perSecond) {} // NOLINT: a rate of whole frames
-    FrameRate(uint32_t num, uint32_t den) : numerator(num), denominator(den) {}
-    bool operator==(const FrameRate&) const = default;
-};
 
 // The first frame whose time is at or after `milliseconds`: frame n is shown at
 // n * denominator / numerator seconds.

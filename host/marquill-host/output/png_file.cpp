@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "commands/errors.h"
+#include "base/errors.h"
 #include "output/replaced_file.h"
 
 namespace marquill_host {

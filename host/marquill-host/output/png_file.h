@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "titles/image.h"
+#include "base/image.h"
 
 namespace marquill_host {
 

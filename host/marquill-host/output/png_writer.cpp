@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "commands/errors.h"
+#include "base/errors.h"
 
 namespace marquill_host {
 namespace {

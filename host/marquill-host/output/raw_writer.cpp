@@ -4,9 +4,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
-#include "commands/errors.h"
+#include "base/errors.h"
 
 namespace marquill_host {
 
@@ -42,9 +41,10 @@ bool RawWriter::WriteOut(std::span<const uint8_t> bytes)
             continue;
         if (written < 0 && errno == EPIPE)
             return false;
-        if (written <= 0)
-            throw HostError("writing the video stream",
-                            written < 0 ? std::strerror(errno) : "nothing was written");
+        if (written < 0)
+            ThrowSystemError("writing the video stream");
+        if (written == 0)
+            throw HostError("writing the video stream", "nothing was written");
         bytes = bytes.subspan(static_cast<size_t>(written));
     }
     return true;

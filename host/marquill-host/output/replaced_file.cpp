@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "commands/errors.h"
+#include "base/errors.h"
 
 namespace marquill_host {
 
@@ -13,7 +13,7 @@ ReplacedFile::ReplacedFile(std::string path) : path_(std::move(path)), partial_(
 {
     file_.reset(std::fopen(partial_.c_str(), "wb"));
     if (!file_)
-        throw SystemError("writing " + path_);
+        ThrowSystemError("writing " + path_);
 }
 
 ReplacedFile::~ReplacedFile()
@@ -37,7 +37,7 @@ void ReplacedFile::Fail(int code) const
     // same: say so rather than print "Success".
     if (code == 0)
         throw HostError("writing " + path_, "the bytes could not all be written");
-    throw SystemError("writing " + path_, code);
+    ThrowSystemError("writing " + path_, code);
 }
 
 void ReplacedFile::Commit()

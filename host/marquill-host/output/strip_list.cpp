@@ -6,7 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "commands/errors.h"
+#include "base/errors.h"
 #include "output/replaced_file.h"
 
 namespace marquill_host {
@@ -52,7 +52,7 @@ void StripList::RemoveOld() const
 {
     const std::string path = folder_ + "/" + kStripListName;
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        throw SystemError("removing the old list " + path);
+        ThrowSystemError("removing the old list " + path);
 }
 
 std::string StripList::PictureName(uint64_t index)

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 
-#include "commands/errors.h"
-#include "commands/numbers.h"
+#include "base/errors.h"
+#include "base/numbers.h"
 #include "subtitles/text_lines.h"
 
 namespace marquill_host {

@@ -1,6 +1,15 @@
 // The character references of HTML by name, as the HTML standard lists them: each name with
 // its trailing semicolon, and the old names that are also read without one, with the UTF-8
 // text each stands for. Sorted by name (bytewise), for a binary search.
+//
+// The list is the HTML standard's table of named character references (which the standard also
+// publishes as entities.json): all 2,231 entries, none left out and none added, 106 of them the
+// old names without a semicolon, each beside its twin with one. Each entry was written out as
+// its name and its code points encoded as UTF-8 in hexadecimal escapes, and the entries were
+// ordered by the bytes of their names, as std::string_view's operator< compares them, so that
+// std::lower_bound finds a name (tests/host/named_references_test.cpp checks the order, that no
+// name comes twice and kLongestReferenceName). A newer edition of the table is taken the same
+// way, whole, and sorted again.
 #pragma once
 
 #include <cstddef>

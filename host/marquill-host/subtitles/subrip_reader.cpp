@@ -98,14 +98,6 @@ private:
 
 } // namespace
 
-SubtitleFile ReadSubRip(std::string_view content)
-{
-    SubtitleFile file;
-    LineCursor lines(content);
-    ReadSubRip(lines, file.Gatherer());
-    return file;
-}
-
 void ReadSubRip(LineCursor& lines, const SubtitleSink& sink)
 {
     SubRipReader(lines, sink).Read();

@@ -74,21 +74,4 @@ struct SubtitleSink {
     std::function<void(const std::vector<CueRegion>&)> regions = {};
 };
 
-struct SubtitleFile {
-    std::vector<SubtitleCue> cues; // in file order
-    std::vector<SubtitleProblem> problems;
-    std::vector<CueRegion> regions = {}; // WebVTT's, in the order read; one id names one region
-
-    // Records a problem found on the line of index `at` (from 0).
-    void Report(size_t at, std::string what) { problems.push_back({at + 1, std::move(what)}); }
-
-    // A sink that gathers into this file.
-    SubtitleSink Gatherer()
-    {
-        return {[this](SubtitleCue&& cue) { cues.push_back(std::move(cue)); },
-                [this](SubtitleProblem&& problem) { problems.push_back(std::move(problem)); },
-                [this](const std::vector<CueRegion>& read) { regions = read; }};
-    }
-};
-
 } // namespace marquill_host

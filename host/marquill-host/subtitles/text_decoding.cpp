@@ -3,10 +3,9 @@
 #include <iconv.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
-#include "commands/errors.h"
+#include "base/errors.h"
 
 namespace marquill_host {
 namespace {
@@ -59,9 +58,10 @@ std::string Convert(std::string_view bytes, const std::string& charset,
                     std::optional<size_t>& firstBad)
 {
     iconv_t opened = iconv_open("UTF-8", charset.c_str());
-    if (opened == reinterpret_cast<iconv_t>(-1))
-        throw HostError("reading the subtitle file as " + charset,
-                        std::string("no such character set (") + std::strerror(errno) + ")");
+    if (opened == reinterpret_cast<iconv_t>(-1)) {
+        const int code = errno;
+        ThrowSystemError("reading the subtitle file as " + charset, code, "no such character set");
+    }
     const std::unique_ptr<iconv_t, CloseConverter> converter(new iconv_t(opened));
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <memory>
 
-#include "commands/errors.h"
+#include "base/errors.h"
 #include "subtitles/text_decoding.h"
 
 namespace marquill_host {
@@ -173,12 +173,12 @@ InputFile::InputFile(const std::string& path, const std::string& what)
 {
     descriptor_ = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor_ < 0)
-        throw SystemError(where_);
+        ThrowSystemError(where_);
     struct stat status {};
     if (::fstat(descriptor_, &status) != 0)
-        throw SystemError(where_);
+        ThrowSystemError(where_);
     if (S_ISDIR(status.st_mode))
-        throw SystemError(where_, EISDIR);
+        ThrowSystemError(where_, EISDIR);
     regular_ = S_ISREG(status.st_mode);
     if (regular_) {
         // The readers walk the file once, from the start (twice when it is checked first).
@@ -192,7 +192,7 @@ InputFile::InputFile(const std::string& path, const std::string& what)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            throw SystemError(where_);
+            ThrowSystemError(where_);
         if (got == 0)
             break;
         if (text_.size() + static_cast<size_t>(got) > kMaxCopiedBytes)
@@ -217,14 +217,14 @@ size_t InputFile::Read(char* buffer, size_t size)
         if (got >= 0)
             return static_cast<size_t>(got);
         if (errno != EINTR)
-            throw SystemError(where_);
+            ThrowSystemError(where_);
     }
 }
 
 void InputFile::Rewind()
 {
     if (::lseek(descriptor_, 0, SEEK_SET) != 0)
-        throw SystemError(where_);
+        ThrowSystemError(where_);
 }
 
 bool InputFile::IsPlainUtf8()

@@ -387,14 +387,6 @@ CueSettings ReadCueSettings(std::string_view settings, const RegionIds& regions)
     return read;
 }
 
-SubtitleFile ReadWebVtt(std::string_view content)
-{
-    SubtitleFile file;
-    LineCursor lines(content);
-    ReadWebVtt(lines, file.Gatherer());
-    return file;
-}
-
 void ReadWebVtt(LineCursor& lines, const SubtitleSink& sink)
 {
     WebVttReader(lines, sink).Read();

@@ -20,19 +20,16 @@
 
 namespace marquill_host {
 
-// Reads the cue timings, settings and text of a WebVTT file held in `content` (UTF-8 as
-// DecodeSubtitleText gives it; LF, CR LF or CR line ends). Kept and reported: a cue that
+// Reads the cue timings, settings and text of a WebVTT file line by line from `lines` (UTF-8 as
+// DecodeSubtitleText gives it; LF, CR LF or CR line ends), each cue and problem given to `sink`
+// once read, and the regions of the REGION blocks to `sink.regions` once, before the first cue;
+// the lines of a block are let go once it is read. Kept and reported: a cue that
 // follows the WEBVTT line or the text of the one before without a blank line. Skipped and
 // reported, with the line number: a timing line that does not read (a comma before the
 // milliseconds among them) or whose end is not after its start, with the lines after it up to
 // the next blank line or arrow; a block of text that is neither a cue nor a NOTE, STYLE or
 // REGION block. A file whose first line is not "WEBVTT" (alone or followed by a blank and more)
 // gives no cues and one problem on line 1. Never fails otherwise.
-SubtitleFile ReadWebVtt(std::string_view content);
-
-// The same, line by line from `lines`, each cue and problem given to `sink` once read, and the
-// regions of the REGION blocks to `sink.regions` once, before the first cue; the lines of a
-// block are let go once it is read.
 void ReadWebVtt(LineCursor& lines, const SubtitleSink& sink);
 
 // The most regions a file defines: a REGION block of a new identifier beyond them is reported

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "titles/image.h"
+#include "base/image.h"
 #include "titles/placement.h"
 
 namespace marquill_host {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "titles/image.h"
+#include "base/image.h"
 #include "titles/line_layout.h"
 #include "titles/markup_painter.h"
 #include "titles/markup_template.h"
@@ -32,6 +32,10 @@ struct CueBlock {
     // the box's height counts.
     uint32_t lineRows = 0;
     std::vector<uint32_t> lineTops; // each line's top, from the box's top; empty when not known
+
+    // The rows the block stacks by: its lines' rows, or the box's height when those are not
+    // known.
+    uint32_t Rows() const { return lineRows != 0 ? lineRows : boxHeight; }
 };
 
 // How cues are drawn: the template subtitle text is filled into, the look, and the widest a

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/image.h"
 #include "subtitles/subtitle_text.h"
-#include "titles/image.h"
 #include "titles/markup_painter.h"
 #include "titles/markup_template.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "titles/image.h"
+#include "base/image.h"
 
 namespace marquill_host {
 

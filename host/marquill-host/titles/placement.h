@@ -8,10 +8,9 @@
 #include <optional>
 #include <vector>
 
-namespace marquill_host {
+#include "base/title_options.h"
 
-// Along one axis: left or top, the centre, right or bottom.
-enum class Align { kStart, kCenter, kEnd };
+namespace marquill_host {
 
 // The place a cue asks for: a side or the centre on each axis, in the room between the frame's
 // margins. The lines of its block are aligned to the same side as the block. WebVTT's settings

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "commands/errors.h"
+#include "base/errors.h"
 #include "subtitles/subrip_reader.h"
 #include "subtitles/text_decoding.h"
 #include "subtitles/text_lines.h"
@@ -14,51 +14,42 @@
 namespace marquill_host {
 namespace {
 
-// The most problems of one file printed one by one; the rest are counted.
-constexpr size_t kProblemsShown = 100;
-
-// The problems of a file as they are found, of which the first kProblemsShown by line (in the
-// order found, on one line) are printed one by one and the rest counted; only those are kept.
-class ShownProblems {
-public:
-    void Add(SubtitleProblem&& problem)
-    {
-        first_.push_back({problem.line, count_++, std::move(problem.what)});
-        std::push_heap(first_.begin(), first_.end(), Before);
-        if (first_.size() > kProblemsShown) {
-            std::pop_heap(first_.begin(), first_.end(), Before);
-            first_.pop_back();
-        }
-    }
-
-    void Print(const std::string& name)
-    {
-        std::sort_heap(first_.begin(), first_.end(), Before);
-        for (const Found& problem : first_)
-            std::fprintf(stderr, "marquill-host: %s line %zu: %s\n", name.c_str(), problem.line,
-                         problem.what.c_str());
-        if (count_ > kProblemsShown)
-            std::fprintf(stderr, "marquill-host: %s: %zu more problems not shown\n", name.c_str(),
-                         count_ - kProblemsShown);
-    }
-
-private:
-    struct Found {
-        size_t line;
-        size_t order;
-        std::string what;
-    };
-
-    static bool Before(const Found& a, const Found& b)
-    {
-        return a.line != b.line ? a.line < b.line : a.order < b.order;
-    }
-
-    std::vector<Found> first_; // a heap, the last of them by line on top
-    size_t count_ = 0;
-};
-
 } // namespace
+
+void ProblemsByLine::Add(SubtitleProblem&& problem)
+{
+    first_.push_back({problem.line, count_++, std::move(problem.what)});
+    std::push_heap(first_.begin(), first_.end(), Before);
+    if (first_.size() > kShown) {
+        std::pop_heap(first_.begin(), first_.end(), Before);
+        first_.pop_back();
+    }
+}
+
+std::vector<SubtitleProblem> ProblemsByLine::Shown() const
+{
+    std::vector<Found> sorted = first_;
+    std::sort(sorted.begin(), sorted.end(), Before);
+    std::vector<SubtitleProblem> shown;
+    for (Found& problem : sorted)
+        shown.push_back({problem.line, std::move(problem.what)});
+    return shown;
+}
+
+void ProblemsByLine::Print(const std::string& name) const
+{
+    for (const SubtitleProblem& problem : Shown())
+        std::fprintf(stderr, "marquill-host: %s line %zu: %s\n", name.c_str(), problem.line,
+                     problem.what.c_str());
+    if (count_ > kShown)
+        std::fprintf(stderr, "marquill-host: %s: %zu more problems not shown\n", name.c_str(),
+                     count_ - kShown);
+}
+
+bool ProblemsByLine::Before(const Found& a, const Found& b)
+{
+    return a.line != b.line ? a.line < b.line : a.order < b.order;
+}
 
 CuePlacement KeypadPlacement(int key)
 {
@@ -168,25 +159,6 @@ std::optional<TitleCue> SubtitleTitles::Take(const SubtitleCue& cue)
     return title;
 }
 
-TitleList TitlesFromSubtitles(SubtitleFile file, TagDialect dialect)
-{
-    TitleList titles{{}, file.problems};
-    SubtitleTitles taker(dialect, [&titles](SubtitleProblem&& problem) {
-        titles.problems.push_back(std::move(problem));
-    });
-    taker.SetRegions(std::move(file.regions));
-    for (SubtitleCue& cue : file.cues) {
-        std::optional<TitleCue> title = taker.Take(cue);
-        std::vector<std::string>().swap(cue.lines);
-        if (title)
-            titles.cues.push_back(std::move(*title));
-    }
-    std::stable_sort(
-        titles.problems.begin(), titles.problems.end(),
-        [](const SubtitleProblem& a, const SubtitleProblem& b) { return a.line < b.line; });
-    return titles;
-}
-
 CueStore LoadTitles(const TitleOptions& options)
 {
     const std::string& path = options.inputFile;
@@ -214,7 +186,7 @@ CueStore LoadTitles(const TitleOptions& options)
         });
         return store;
     }
-    ShownProblems problems;
+    ProblemsByLine problems;
     size_t readerProblems = 0;
     SubtitleTitles taker(
         subRip ? TagDialect::kSubRip : TagDialect::kWebVtt,

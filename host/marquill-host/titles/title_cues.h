@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_line.h"
+#include "base/title_options.h"
 #include "subtitles/cue_file.h"
 #include "subtitles/subtitle_cue.h"
 #include "subtitles/subtitle_text.h"
@@ -33,22 +33,40 @@ struct TitleCue {
 
 class CueStore;
 
-struct TitleList {
-    std::vector<TitleCue> cues; // in file order
-    std::vector<SubtitleProblem> problems;
+// The problems found in a subtitle file, as they are found: the first kShown by line (in the
+// order found on one line) are kept to be shown one by one, the rest only counted.
+class ProblemsByLine {
+public:
+    static constexpr size_t kShown = 100;
+
+    void Add(SubtitleProblem&& problem);
+
+    // The problems kept, by line.
+    std::vector<SubtitleProblem> Shown() const;
+
+    // Prints the problems kept on standard error, each with `name` (the file's) and its line,
+    // and how many more there were.
+    void Print(const std::string& name) const;
+
+private:
+    struct Found {
+        size_t line;
+        size_t order;
+        std::string what;
+    };
+
+    static bool Before(const Found& a, const Found& b);
+
+    std::vector<Found> first_; // a heap, the last of them by line on top
+    size_t count_ = 0;
 };
 
-// The cues of a subtitle file with their text read into styled lines (StyleCueText) and their
-// {\an} placement. A cue left without text once its tags are taken out is skipped and reported;
-// a cue whose text is cut is reported; a cue that starts before an earlier one has ended is
-// kept (both are shown, stacked) and reported.
-// The file is taken over: each cue's lines are let go once read, so that a long file is not
-// held twice.
-TitleList TitlesFromSubtitles(SubtitleFile file, TagDialect dialect);
-
-// What TitlesFromSubtitles does, one cue at a time in file order: the problems of each cue go
-// to `report` as it is taken. Ruby text left out and vertical text drawn horizontally are each
-// reported once, at the first cue that has them.
+// The titles of a subtitle file's cues, one cue at a time in file order: each cue's text read
+// into styled lines (StyleCueText) and its {\an} or WebVTT placement. A cue left without text
+// once its tags are taken out is skipped and reported; a cue whose text is cut is reported; a
+// cue that starts before an earlier one has ended is kept (both are shown, stacked) and
+// reported. The problems of each cue go to `report` as it is taken. Ruby text left out and
+// vertical text drawn horizontally are each reported once, at the first cue that has them.
 class SubtitleTitles {
 public:
     SubtitleTitles(TagDialect dialect, std::function<void(SubtitleProblem&&)> report);

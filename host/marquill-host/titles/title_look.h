@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "titles/image.h"
+#include "base/image.h"
+#include "base/title_options.h"
 
 namespace marquill_host {
 
@@ -22,15 +23,6 @@ struct TitleLook {
     uint32_t boxPadding = 0;   // pixels of box left and right of each line's text
 
     bool operator==(const TitleLook&) const = default;
-};
-
-// What the command line asks of the look; each option left out keeps the default.
-struct LookOptions {
-    std::optional<double> outline;
-    std::optional<Colour> outlineColour;
-    std::optional<int32_t> shadow; // the offset, right and down alike
-    std::optional<Colour> shadowColour;
-    std::optional<Colour> box;
 };
 
 // A colour as the command line writes it: "#RRGGBB" or "RRGGBB" (opaque), "#AARRGGBB", "#RGB",

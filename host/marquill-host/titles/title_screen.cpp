@@ -4,62 +4,38 @@
 #include <cmath>
 #include <tuple>
 
-#include "operation_error.h"
-
 namespace marquill_host {
 
 TitleScreen::TitleScreen(const CueStore& cues, const FrameLayout& frame, Drawer draw,
                          Reporter report)
-    : cues_(cues), frame_(frame), draw_(std::move(draw)), report_(std::move(report))
+    : cues_(cues), frame_(frame), pictures_(cues_, std::move(draw), std::move(report))
 {
 }
 
-TitleScreen::TitleScreen(const std::vector<TitleCue>& cues, const FrameLayout& frame, Drawer draw,
-                         Reporter report)
-    : owned_(CueStore(cues)), cues_(*owned_), frame_(frame), draw_(std::move(draw)),
-      report_(std::move(report))
-{
-}
-
-int64_t TitleScreen::PlaceKey(size_t cue) const
+TitleScreen::StackKey TitleScreen::KeyOf(size_t cue) const
 {
     const CuePlacement placement = cues_.Placement(cue);
     if (placement.region)
-        return -1 - static_cast<int64_t>(*placement.region);
+        return {StackKey::Kind::kRegion, *placement.region};
     if (placement.Placed() || placement.roomLeft)
-        return 16 + static_cast<int64_t>(cue);
-    return static_cast<int64_t>(placement.vertical) * 3 +
-           static_cast<int64_t>(placement.horizontal);
+        return {StackKey::Kind::kOwn, cue};
+    return {StackKey::Kind::kShared, 0, placement.vertical, placement.horizontal};
 }
 
 void TitleScreen::Update(const std::vector<size_t>& added, const std::vector<size_t>& removed)
 {
     for (const size_t cue : removed) {
-        const auto stack = stacks_.find(PlaceKey(cue));
+        const auto stack = stacks_.find(KeyOf(cue));
         if (stack != stacks_.end()) {
             stack->second.erase(cue);
             if (stack->second.empty())
                 stacks_.erase(stack);
         }
-        blocks_.erase(cue);
-        trimmed_.erase(cue);
+        pictures_.Forget(cue);
     }
     for (const size_t cue : added)
-        stacks_[PlaceKey(cue)].insert(cue);
+        stacks_[KeyOf(cue)].insert(cue);
     Lay();
-}
-
-const CueBlock* TitleScreen::BlockOf(size_t cue)
-{
-    const auto found = blocks_.find(cue);
-    if (found != blocks_.end())
-        return &found->second;
-    try {
-        return &blocks_.emplace(cue, draw_(cues_[cue])).first->second;
-    } catch (const marquill_host_side::OperationError& error) {
-        report_(cue, std::string(error.what()) + ": " + error.detail());
-        return nullptr;
-    }
 }
 
 void TitleScreen::Lay()
@@ -68,9 +44,9 @@ void TitleScreen::Lay()
     // The regions first, where their anchors put them; then the stacks in the order of their
     // earliest cue, each moved out of the way of those laid before it. A stack may drop cues
     // that cannot be drawn; walk over a copy of the keys.
-    std::vector<std::tuple<bool, size_t, int64_t>> order;
+    std::vector<std::tuple<bool, size_t, StackKey>> order;
     for (const auto& [key, members] : stacks_)
-        order.emplace_back(key >= 0, *members.begin(), key);
+        order.emplace_back(key.kind != StackKey::Kind::kRegion, *members.begin(), key);
     std::sort(order.begin(), order.end());
     std::vector<ScreenArea> taken;
     for (const auto& [notRegion, first, key] : order) {
@@ -91,16 +67,21 @@ void TitleScreen::Lay()
     // Blocks kept for cues that no longer reach into the frame are let go; drawn again if they
     // come back.
     std::set<size_t> onFrame;
-    for (const Placed& placed : placed_)
+    std::set<const CueBlock*> shown;
+    for (const Placed& placed : placed_) {
         onFrame.insert(placed.cue);
-    std::erase_if(blocks_, [&](const auto& entry) { return onFrame.count(entry.first) == 0; });
-    std::erase_if(trimmed_, [&](const auto& entry) {
-        return onFrame.count(entry.first) == 0 ||
-               std::none_of(placed_.begin(), placed_.end(), [&](const Placed& placed) {
-                   return placed.block == &entry.second.second;
-               });
-    });
-    area_ = ScreenArea{};
+        shown.insert(placed.block);
+    }
+    pictures_.KeepOnly(onFrame, shown);
+    area_ = CoveredArea();
+    // Later cues are laid over earlier ones.
+    std::sort(placed_.begin(), placed_.end(),
+              [](const Placed& a, const Placed& b) { return a.cue < b.cue; });
+}
+
+ScreenArea TitleScreen::CoveredArea() const
+{
+    ScreenArea area;
     for (const Placed& placed : placed_) {
         const CueBlock& block = *placed.block;
         const ScreenArea covered{
@@ -108,11 +89,9 @@ void TitleScreen::Lay()
             std::min<int64_t>(placed.corner.left + block.width, frame_.width),
             std::min<int64_t>(placed.corner.top + block.height, frame_.height)};
         if (!covered.empty())
-            area_ = area_.United(covered);
+            area = area.United(covered);
     }
-    // Later cues are laid over earlier ones.
-    std::sort(placed_.begin(), placed_.end(),
-              [](const Placed& a, const Placed& b) { return a.cue < b.cue; });
+    return area;
 }
 
 ScreenArea TitleScreen::BoxOf(const Placed& placed)
@@ -120,8 +99,7 @@ ScreenArea TitleScreen::BoxOf(const Placed& placed)
     const CueBlock& block = *placed.block;
     const int64_t left = placed.corner.left + block.boxLeft;
     const int64_t top = placed.corner.top + block.boxTop;
-    const uint32_t rows = block.lineRows != 0 ? block.lineRows : block.boxHeight;
-    return {left, top, left + block.boxWidth, top + rows};
+    return {left, top, left + block.boxWidth, top + block.Rows()};
 }
 
 void TitleScreen::AvoidTaken(size_t from, const CuePlacement& placement,
@@ -153,7 +131,7 @@ void TitleScreen::AvoidTaken(size_t from, const CuePlacement& placement,
     }
 }
 
-void TitleScreen::LayStack(int64_t key, const std::set<size_t>& members)
+void TitleScreen::LayStack(const StackKey& key, const std::set<size_t>& members)
 {
     const CuePlacement placement = cues_.Placement(*members.begin());
     // The cues of the stack that reach into the frame, the earliest first: the stack grows away
@@ -164,7 +142,7 @@ void TitleScreen::LayStack(int64_t key, const std::set<size_t>& members)
     for (const size_t cue : members) {
         if (total > frame_.height)
             break;
-        const CueBlock* block = BlockOf(cue);
+        const CueBlock* block = pictures_.Whole(cue);
         if (block == nullptr) {
             stacks_[key].erase(cue);
             continue;
@@ -177,7 +155,7 @@ void TitleScreen::LayStack(int64_t key, const std::set<size_t>& members)
         stacks_.erase(key);
     std::vector<int64_t> tops = StackTops(frame_, placement.vertical, heights);
     for (size_t i = 0; i < shown.size(); ++i) {
-        const CueBlock& block = blocks_.at(shown[i]);
+        const CueBlock& block = *pictures_.Whole(shown[i]);
         if (placement.Placed())
             tops[i] = PlacedTop(frame_, placement, block.boxHeight, block.lineHeight);
         const int64_t boxLeft = BlockLeft(frame_, placement, block.boxWidth);
@@ -185,7 +163,7 @@ void TitleScreen::LayStack(int64_t key, const std::set<size_t>& members)
     }
 }
 
-ScreenArea TitleScreen::LayRegion(int64_t key, const std::set<size_t>& members)
+ScreenArea TitleScreen::LayRegion(const StackKey& key, const std::set<size_t>& members)
 {
     const CuePlacement placement = cues_.Placement(*members.begin());
     const int64_t left = std::llround(placement.roomLeft.value_or(0) * frame_.width);
@@ -197,7 +175,7 @@ ScreenArea TitleScreen::LayRegion(int64_t key, const std::set<size_t>& members)
     for (auto cue = members.rbegin(); cue != members.rend(); ++cue) {
         if (sized && bottom <= box.top)
             break; // the region is full: the older cues are not drawn
-        const CueBlock* block = BlockOf(*cue);
+        const CueBlock* block = pictures_.Whole(*cue);
         if (block == nullptr) {
             stacks_[key].erase(*cue);
             continue;
@@ -211,18 +189,17 @@ ScreenArea TitleScreen::LayRegion(int64_t key, const std::set<size_t>& members)
             sized = true;
         }
         // Stacked from the bottom up; the lines above the region's top are pushed out.
-        const uint32_t rows = block->lineRows != 0 ? block->lineRows : block->boxHeight;
-        int64_t top = bottom - rows;
+        int64_t top = bottom - block->Rows();
         size_t pushedOut = 0;
         for (const uint32_t lineTop : block->lineTops)
             pushedOut += top + lineTop < box.top ? 1 : 0;
         if (top < box.top && (block->lineTops.empty() || pushedOut == block->lineTops.size()))
             break;
         if (pushedOut > 0) {
-            block = TrimmedOf(*cue, pushedOut);
+            block = pictures_.Trimmed(*cue, pushedOut);
             if (block == nullptr)
                 break;
-            top = bottom - (block->lineRows != 0 ? block->lineRows : block->boxHeight);
+            top = bottom - block->Rows();
         }
         const int64_t boxLeft = BlockLeft(frame_, placement, block->boxWidth);
         placed_.push_back({*cue, {boxLeft - block->boxLeft, top - block->boxTop}, block});
@@ -233,24 +210,6 @@ ScreenArea TitleScreen::LayRegion(int64_t key, const std::set<size_t>& members)
     if (stacks_[key].empty())
         stacks_.erase(key);
     return box;
-}
-
-const CueBlock* TitleScreen::TrimmedOf(size_t cue, size_t lines)
-{
-    const auto found = trimmed_.find(cue);
-    if (found != trimmed_.end() && found->second.first == lines)
-        return &found->second.second;
-    TitleCue trimmed = cues_[cue];
-    trimmed.firstLine = lines;
-    try {
-        auto& entry = trimmed_[cue];
-        entry = {lines, draw_(trimmed)};
-        return &entry.second;
-    } catch (const marquill_host_side::OperationError& error) {
-        trimmed_.erase(cue);
-        report_(cue, std::string(error.what()) + ": " + error.detail());
-        return nullptr;
-    }
 }
 
 std::optional<Origin> TitleScreen::CornerOf(size_t cue) const

@@ -7,15 +7,14 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "titles/cue_drawing.h"
+#include "titles/cue_pictures.h"
 #include "titles/cue_store.h"
 #include "titles/placement.h"
 #include "titles/title_cues.h"
@@ -25,16 +24,13 @@ namespace marquill_host {
 class TitleScreen {
 public:
     // Draws the block of one cue; throws OperationError when the module refuses it.
-    using Drawer = std::function<CueBlock(const TitleCue&)>;
+    using Drawer = CuePictures::Drawer;
     // Told about a cue that could not be drawn (index into the cues) and why; the cue is then
     // left out.
-    using Reporter = std::function<void(size_t, const std::string&)>;
+    using Reporter = CuePictures::Reporter;
 
     // `cues` must outlive the screen; a cue is unpacked from it when it is drawn.
     TitleScreen(const CueStore& cues, const FrameLayout& frame, Drawer draw, Reporter report);
-    // A screen of its own copy of `cues`.
-    TitleScreen(const std::vector<TitleCue>& cues, const FrameLayout& frame, Drawer draw,
-                Reporter report);
 
     // Takes the cues that came on and went off (indices into the cues), lays the shown ones
     // out and draws those not drawn yet that reach into the frame.
@@ -60,9 +56,18 @@ private:
         const CueBlock* block; // in blocks_
     };
 
-    // A key for the stack a cue belongs to: one per place, and one of its own for a cue with a
-    // height or a room of its own.
-    int64_t PlaceKey(size_t cue) const;
+    // The stack a cue belongs to: one per region, one per place (bottom centre, top left,
+    // ...), and one of its own for a cue with a height or a room of its own.
+    struct StackKey {
+        enum class Kind { kRegion, kOwn, kShared };
+        Kind kind = Kind::kShared;
+        size_t index = 0;             // the region's (kRegion) or the cue's (kOwn)
+        Align vertical = Align::kEnd; // the place (kShared)
+        Align horizontal = Align::kCenter;
+        auto operator<=>(const StackKey&) const = default;
+    };
+
+    StackKey KeyOf(size_t cue) const;
     // The box of a placed block that other blocks keep out of: its text's columns and its lines'
     // rows (the pictures' margin below the last line may overlap another block's).
     static ScreenArea BoxOf(const Placed& placed);
@@ -71,25 +76,18 @@ private:
     void AvoidTaken(size_t from, const CuePlacement& placement,
                     const std::vector<ScreenArea>& taken);
 
-    // The block of `cue`, drawn now when it is not at hand; null when the cue cannot be drawn.
-    const CueBlock* BlockOf(size_t cue);
     void Lay();
-    void LayStack(int64_t key, const std::set<size_t>& members);
+    void LayStack(const StackKey& key, const std::set<size_t>& members);
     // Lays the cues of a region and returns the region's box.
-    ScreenArea LayRegion(int64_t key, const std::set<size_t>& members);
-    // The block of `cue` without its first `lines` lines, drawn now when it is not at hand.
-    const CueBlock* TrimmedOf(size_t cue, size_t lines);
+    ScreenArea LayRegion(const StackKey& key, const std::set<size_t>& members);
+    // The part of the frame the placed blocks cover.
+    ScreenArea CoveredArea() const;
 
-    std::optional<CueStore> owned_;
     const CueStore& cues_;
     FrameLayout frame_;
-    Drawer draw_;
-    Reporter report_;
-    std::map<int64_t, std::set<size_t>> stacks_;  // the shown cues of each place, file order
-    std::unordered_map<size_t, CueBlock> blocks_; // the blocks at hand, by cue
-    // Blocks of region cues whose first lines are pushed out, by cue: how many, and the block.
-    std::unordered_map<size_t, std::pair<size_t, CueBlock>> trimmed_;
-    std::vector<Placed> placed_; // the blocks that reach into the frame
+    CuePictures pictures_;
+    std::map<StackKey, std::set<size_t>> stacks_; // the shown cues of each place, file order
+    std::vector<Placed> placed_;                  // the blocks that reach into the frame
     ScreenArea area_;
 };
 

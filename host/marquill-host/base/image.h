@@ -8,20 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/colour.h"
 #include "frame_view.h"
 
 namespace marquill_host {
 
 using marquill_host_side::FrameView;
-
-// A colour with straight alpha, as the command line gives it.
-struct Colour {
-    uint8_t red = 0;
-    uint8_t green = 0;
-    uint8_t blue = 0;
-    uint8_t alpha = 255;
-    bool operator==(const Colour&) const = default;
-};
 
 class Image {
 public:

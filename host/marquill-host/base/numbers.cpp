@@ -1,4 +1,4 @@
-#include "commands/numbers.h"
+#include "base/numbers.h"
 
 #include <charconv>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "output/frame_timing.h"
+#include "base/frame_rate.h"
 
 namespace marquill_host {
 

@@ -1,4 +1,4 @@
-#include "titles/image.h"
+#include "base/image.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,6 +7,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "izelkor_exception.h"
 #include "operation_error.h"
@@ -51,9 +52,11 @@ auto CatchModuleExceptions(Body&& body) -> decltype(body())
     }
 }
 
-// The HostError of a system call that failed while doing `operation` (which names the file or
-// stream): its detail is the system's reason for `code`, strerror's text.
-HostError SystemError(const std::string& operation, int code = errno);
+// Throws the HostError of a system call that failed while doing `where` (which names the file,
+// stream or program): its detail is the system's reason for `code`, strerror's text, after
+// `cause` and ": " when a cause is given. Every errno failure of the program is thrown here.
+[[noreturn]] void ThrowSystemError(const std::string& where, int code = errno,
+                                   std::string_view cause = {});
 
 // Prints "marquill-host: <operation>: <detail>" on standard error.
 void PrintError(const HostError& error);

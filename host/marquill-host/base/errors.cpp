@@ -1,13 +1,18 @@
-#include "commands/errors.h"
+#include "base/errors.h"
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace marquill_host {
 
-HostError SystemError(const std::string& operation, int code)
+void ThrowSystemError(const std::string& where, int code, std::string_view cause)
 {
-    return HostError(operation, std::strerror(code));
+    std::string detail(cause);
+    if (!detail.empty())
+        detail += ": ";
+    detail += std::strerror(code);
+    throw HostError(where, std::move(detail));
 }
 
 void PrintError(const HostError& error)
