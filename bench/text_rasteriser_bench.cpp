@@ -46,14 +46,21 @@ BENCHMARK_CAPTURE(Rasterise, bold_underline_strikeline,
 BENCHMARK_CAPTURE(Rasterise, italic_serif_grown, unsigned{TavrinBased::StyleItalic},
                   "\u00c5ngstr\u00f6m g\u0330\u0324", "DejaVu Serif");
 
-// One picture of `text` in `face` at `size` pixels per iteration, timed per megapixel of the
+// One picture of `text` in `face` at range(0) pixels per iteration, timed per megapixel of the
 // picture (the manual time of an iteration is its time x 10^6 / its pixels), so that the ratio
-// of two cases is their ratio of time per pixel.
+// of two cases is their ratio of time per pixel. With range(1) 0 the size is the same every
+// time, so an outline glyph's coverage is kept by the engine's glyph cache while an emoji
+// scaled to the size is too large to keep; with 1 the size goes up a pixel each time, round
+// eight sizes, so that every glyph is drawn afresh.
 void PerPixel(benchmark::State& state, const std::string& text, const std::string& face)
 {
-    const auto size = static_cast<unsigned>(state.range(0));
+    constexpr unsigned kFreshSizes = 8;
+    const bool fresh = state.range(1) != 0;
+    unsigned step = 0;
     double pixels = 0;
     for (auto _ : state) {
+        const auto size = static_cast<unsigned>(state.range(0)) + (fresh ? step : 0);
+        step = (step + 1) % kFreshSizes;
         unsigned width = 0;
         unsigned height = 0;
         const auto start = std::chrono::steady_clock::now();
@@ -80,18 +87,18 @@ void LargeOutline(benchmark::State& state, const std::string& text)
     PerPixel(state, text, kFace);
 }
 BENCHMARK(LargeEmoji)
-    ->Arg(3000)
-    ->Arg(5000)
-    ->Arg(6500)
+    ->ArgsProduct({{3000, 5000, 6500}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 // "Hg" at 6500 px passes the bitmap byte limit; "H" alone fits.
 BENCHMARK_CAPTURE(LargeOutline, Hg, "Hg")
-    ->Arg(3000)
-    ->Arg(5000)
+    ->ArgsProduct({{3000, 5000}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(LargeOutline, H, "H")->Arg(6500)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LargeOutline, H, "H")
+    ->ArgsProduct({{6500}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -100,8 +107,10 @@ int main(int argc, char** argv)
     return marquill_bench::RunWithRatios(argc, argv,
                                          {{"Rasterise/bold_underline_strikeline", kBaseline},
                                           {"Rasterise/italic_serif_grown", kBaseline},
-                                          {"LargeEmoji/3000", "LargeOutline/Hg/3000"},
-                                          {"LargeEmoji/5000", "LargeOutline/Hg/5000"},
-                                          {"LargeEmoji/6500", "LargeOutline/H/6500"},
-                                          {"LargeEmoji/6500", "LargeOutline/Hg/5000"}});
+                                          {"LargeEmoji/3000/0", "LargeOutline/Hg/3000/0"},
+                                          {"LargeEmoji/5000/0", "LargeOutline/Hg/5000/0"},
+                                          {"LargeEmoji/6500/0", "LargeOutline/H/6500/0"},
+                                          {"LargeEmoji/3000/1", "LargeOutline/Hg/3000/1"},
+                                          {"LargeEmoji/5000/1", "LargeOutline/Hg/5000/1"},
+                                          {"LargeEmoji/6500/1", "LargeOutline/H/6500/1"}});
 }

@@ -440,6 +440,59 @@ void AskForHugePages(void* memory, size_t bytes)
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+#if defined(__SSE2__)
+
+// The channels of one pixel (two doubles each in `low` and `high`, B, G, R, A), each rounded
+// to nearest as floor(value + 0.5), in four 32-bit lanes. The values are not negative, so
+// truncation is the floor; they stay far below 2^31.
+inline __m128i RoundedChannels(__m128d low, __m128d high)
+{
+    const __m128d half = _mm_set1_pd(0.5);
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(low, half)),
+                              _mm_cvttpd_epi32(_mm_add_pd(high, half)));
+}
+
+// Two pixels of rounded channels as 16-bit lanes, each channel held to 255 and the colour
+// channels to their pixel's alpha, as Channels::Premultiplied holds them.
+inline __m128i HeldToAlpha(__m128i first, __m128i second)
+{
+    const __m128i lanes = _mm_min_epi16(_mm_packs_epi32(first, second), _mm_set1_epi16(255));
+    return _mm_min_epi16(lanes, AlphaLanes(lanes));
+}
+
+// `weight` times the channels of `pixel` added to the sums `low` (B, G) and `high` (R, A), as
+// Channels::Add adds them.
+inline void AddWeighed(uint32_t pixel, double weight, __m128d& low, __m128d& high)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_unpacklo_epi16(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixel)), zero), zero);
+    const __m128d w = _mm_set1_pd(weight);
+    low = _mm_add_pd(low, _mm_mul_pd(w, _mm_cvtepi32_pd(words)));
+    high = _mm_add_pd(high, _mm_mul_pd(w, _mm_cvtepi32_pd(_mm_srli_si128(words, 8))));
+}
+
+// The four pixels of the sixteen channel values at `values`, rounded and held.
+inline __m128i RoundedFour(const double* values)
+{
+    const auto pixel = [values](int i) {
+        return RoundedChannels(_mm_loadu_pd(values + 4 * i), _mm_loadu_pd(values + 4 * i + 2));
+    };
+    return _mm_packus_epi16(HeldToAlpha(pixel(0), pixel(1)), HeldToAlpha(pixel(2), pixel(3)));
+}
+
+// w0 a + w1 b for the four channels of pixel k of two resampled rows, rounded.
+inline __m128i BlendedPixel(const double* a, const double* b, __m128d w0, __m128d w1)
+{
+    const __m128d low =
+        _mm_add_pd(_mm_mul_pd(w0, _mm_loadu_pd(a)), _mm_mul_pd(w1, _mm_loadu_pd(b)));
+    const __m128d high =
+        _mm_add_pd(_mm_mul_pd(w0, _mm_loadu_pd(a + 2)), _mm_mul_pd(w1, _mm_loadu_pd(b + 2)));
+    return RoundedChannels(low, high);
+}
+
+#endif
+
 // A source row resampled across: four unrounded channels (B, G, R, A) for each output column,
 // every one 0 outside the columns [first, last).
 struct ResampledRow {
@@ -455,20 +508,30 @@ void ResampleAcross(ColourView source, int v, const AxisTaps& across, ResampledR
 {
     const size_t width = across.begin.size() - 1;
     row.source = v;
-    row.values.assign(width * 4, 0.0);
+    row.values.resize(width * 4);
     row.first = width;
     row.last = 0;
     const uint32_t* from = RowOf(source.pixels, source.stride, v);
     for (size_t k = 0; k < width; ++k) {
+        double* to = &row.values[k * 4];
+        bool any = false;
+#if defined(__SSE2__)
+        __m128d low = _mm_setzero_pd();
+        __m128d high = _mm_setzero_pd();
+        for (size_t t = across.begin[k]; t < across.begin[k + 1]; ++t)
+            AddWeighed(from[across.taps[t].source], across.taps[t].weight, low, high);
+        _mm_storeu_pd(to, low);
+        _mm_storeu_pd(to + 2, high);
+        any = _mm_movemask_pd(_mm_cmpneq_pd(_mm_or_pd(low, high), _mm_setzero_pd())) != 0;
+#else
         Channels channels;
         for (size_t t = across.begin[k]; t < across.begin[k + 1]; ++t)
             channels.Add(from[across.taps[t].source], across.taps[t].weight);
-        double* to = &row.values[k * 4];
-        bool any = false;
         for (int c = 0; c < 4; ++c) {
             to[c] = channels.value[c];
             any = any || channels.value[c] != 0;
         }
+#endif
         if (any) {
             row.first = std::min(row.first, k);
             row.last = k + 1;
@@ -503,38 +566,6 @@ private:
     ResampledRow rows_[2];
     int recent_ = 0;
 };
-
-#if defined(__SSE2__)
-
-// The channels of one pixel (two doubles each in `low` and `high`, B, G, R, A), each rounded
-// to nearest as floor(value + 0.5), in four 32-bit lanes. The values are not negative, so
-// truncation is the floor; they stay far below 2^31.
-inline __m128i RoundedChannels(__m128d low, __m128d high)
-{
-    const __m128d half = _mm_set1_pd(0.5);
-    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(low, half)),
-                              _mm_cvttpd_epi32(_mm_add_pd(high, half)));
-}
-
-// Two pixels of rounded channels as 16-bit lanes, each channel held to 255 and the colour
-// channels to their pixel's alpha, as Channels::Premultiplied holds them.
-inline __m128i HeldToAlpha(__m128i first, __m128i second)
-{
-    const __m128i lanes = _mm_min_epi16(_mm_packs_epi32(first, second), _mm_set1_epi16(255));
-    return _mm_min_epi16(lanes, AlphaLanes(lanes));
-}
-
-// w0 a + w1 b for the four channels of pixel k of two resampled rows, rounded.
-inline __m128i BlendedPixel(const double* a, const double* b, __m128d w0, __m128d w1)
-{
-    const __m128d low =
-        _mm_add_pd(_mm_mul_pd(w0, _mm_loadu_pd(a)), _mm_mul_pd(w1, _mm_loadu_pd(b)));
-    const __m128d high =
-        _mm_add_pd(_mm_mul_pd(w0, _mm_loadu_pd(a + 2)), _mm_mul_pd(w1, _mm_loadu_pd(b + 2)));
-    return RoundedChannels(low, high);
-}
-
-#endif
 
 // The channels `value` (B, G, R, A) rounded and held as Channels::Premultiplied does.
 uint32_t RoundedPixel(const double* value)
@@ -595,7 +626,12 @@ void AddUpRows(ResampledRows& rows, const AxisTaps::Tap* taps, size_t count, siz
             last = std::max(last, row.last);
         }
     }
-    for (size_t k = first; k < last; ++k)
+    size_t k = first;
+#if defined(__SSE2__)
+    for (; k + 4 <= last; k += 4)
+        Store128(out + k, RoundedFour(&sum[k * 4]));
+#endif
+    for (; k < last; ++k)
         out[k] = RoundedPixel(&sum[k * 4]);
 }
 
