@@ -46,8 +46,8 @@ BENCHMARK_CAPTURE(Rasterise, bold_underline_strikeline,
 BENCHMARK_CAPTURE(Rasterise, italic_serif_grown, unsigned{TavrinBased::StyleItalic},
                   "\u00c5ngstr\u00f6m g\u0330\u0324", "DejaVu Serif");
 
-// One picture of `text` in `face` at range(0) pixels per iteration, timed per megapixel of the
-// picture (the manual time of an iteration is its time x 10^6 / its pixels), so that the ratio
+// One picture of `text` in `face` at range(0) pixels per iteration, timed per 100 megapixels of the
+// picture (the manual time of an iteration is its time x 10^8 / its pixels), so that the ratio
 // of two cases is their ratio of time per pixel. With range(1) 0 the size is the same every
 // time, so an outline glyph's coverage is kept by the engine's glyph cache while an emoji
 // scaled to the size is too large to keep; with 1 the size goes up a pixel each time, round
@@ -74,7 +74,7 @@ void PerPixel(benchmark::State& state, const std::string& text, const std::strin
         context.reset();
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
         pixels = double(width) * double(height);
-        state.SetIterationTime(elapsed.count() * 1e6 / pixels);
+        state.SetIterationTime(elapsed.count() * 1e8 / pixels);
     }
     state.counters["megapixels"] = pixels / 1e6;
 }
