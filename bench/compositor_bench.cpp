@@ -5,6 +5,9 @@
 // translucent over a picture that already holds one drawing (the steady case: every inked pixel
 // is blended), and opaque onto a cleared picture, the clearing included, as a new title is
 // drawn. Every case is reported as a ratio against the memcpy of the same process.
+// Apart from those, a colour emoji's strike (136 x 128 pixels at 109 ppem) scaled to 6500 px and
+// to 48 px, each against making a new image of the result's size copied from a kept one: the
+// least that handing back such an image costs.
 
 #include "compositor.h"
 #include "ratio_reporter.h"
@@ -25,6 +28,8 @@ constexpr int kWidth = 1000;
 constexpr int kHeight = 80;
 constexpr size_t kPixels = size_t{kWidth} * kHeight;
 const std::string kBaseline = "BM_CopyPicture";
+constexpr int kStrikeWidth = 136;
+constexpr int kStrikeHeight = 128;
 
 // A title's coverage: rows 8 to 71 carry strokes (an edge pixel, 2 to 6 pixels of full
 // coverage, an edge pixel) between gaps, the gaps' lengths chosen so that 30 % of the mask is
@@ -136,6 +141,60 @@ void BM_ClearPicture(benchmark::State& state)
 }
 BENCHMARK(BM_ClearPicture);
 
+// A colour glyph's strike: a disc of opaque and translucent pixels inside clear corners.
+const std::vector<uint32_t>& EmojiStrike()
+{
+    static const std::vector<uint32_t> pixels = [] {
+        std::vector<uint32_t> words(size_t{kStrikeWidth} * kStrikeHeight, 0);
+        std::mt19937 engine(109);
+        const auto random = [&engine] { return static_cast<uint32_t>(engine()); };
+        for (int y = 0; y < kStrikeHeight; ++y)
+            for (int x = 0; x < kStrikeWidth; ++x) {
+                const double dx = (x + 0.5 - kStrikeWidth / 2.0) / (kStrikeWidth / 2.0);
+                const double dy = (y + 0.5 - kStrikeHeight / 2.0) / (kStrikeHeight / 2.0);
+                if (dx * dx + dy * dy > 1)
+                    continue;
+                const uint32_t alpha = random() % 4 == 0 ? random() % 256 : 255;
+                words[size_t(y) * kStrikeWidth + x] = alpha << 24 | (random() % (alpha + 1)) << 16 |
+                                                      (random() % (alpha + 1)) << 8 |
+                                                      (random() % (alpha + 1));
+            }
+        return words;
+    }();
+    return pixels;
+}
+
+ColourImage ScaledStrike(unsigned size)
+{
+    const ColourView strike{EmojiStrike().data(), kStrikeWidth, kStrikeHeight,
+                            ptrdiff_t{kStrikeWidth} * 4};
+    return ScaleColourImage(strike, 0, 101, size / 109.0);
+}
+
+void ScaleStrike(benchmark::State& state)
+{
+    const auto size = static_cast<unsigned>(state.range(0));
+    size_t pixels = 0;
+    for (auto _ : state) {
+        const ColourImage image = ScaledStrike(size);
+        pixels = image.pixels.size();
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pixels));
+}
+BENCHMARK(ScaleStrike)->Arg(48)->Arg(6500)->Unit(benchmark::kMillisecond);
+
+void CopyScaledSize(benchmark::State& state)
+{
+    const std::vector<uint32_t> kept = ScaledStrike(static_cast<unsigned>(state.range(0))).pixels;
+    for (auto _ : state) {
+        const std::vector<uint32_t> copy(kept);
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kept.size()));
+}
+BENCHMARK(CopyScaledSize)->Arg(48)->Arg(6500)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -144,5 +203,7 @@ int main(int argc, char** argv)
                                          {{"OverPicture/opaque", kBaseline},
                                           {"OverPicture/translucent", kBaseline},
                                           {"BM_ClearThenOpaque", kBaseline},
-                                          {"BM_ClearPicture", kBaseline}});
+                                          {"BM_ClearPicture", kBaseline},
+                                          {"ScaleStrike/48", "CopyScaledSize/48"},
+                                          {"ScaleStrike/6500", "CopyScaledSize/6500"}});
 }

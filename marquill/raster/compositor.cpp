@@ -7,6 +7,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include <sys/mman.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -425,6 +427,214 @@ bool FitsInt(double value)
     return std::isfinite(value) && std::abs(value) < 1e9;
 }
 
+// A large image's memory, fresh from the kernel, is asked to come in huge pages (2 MiB on
+// x86-64), so that writing it takes a fault per 2 MiB rather than per 4 KiB. Small images and
+// kernels without transparent huge pages keep the normal pages.
+constexpr size_t kHugePage = size_t{2} << 20;
+void AskForHugePages(void* memory, size_t bytes)
+{
+    const auto begin = reinterpret_cast<uintptr_t>(memory);
+    const uintptr_t first = (begin + kHugePage - 1) & ~uintptr_t{kHugePage - 1};
+    const uintptr_t last = (begin + bytes) & ~uintptr_t{kHugePage - 1};
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+#if defined(__SSE2__)
+
+// The channels of one pixel (two doubles each in `low` and `high`, B, G, R, A), each rounded
+// to nearest as floor(value + 0.5), in four 32-bit lanes. The values are not negative, so
+// truncation is the floor; they stay far below 2^31.
+inline __m128i RoundedChannels(__m128d low, __m128d high)
+{
+    const __m128d half = _mm_set1_pd(0.5);
+    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(low, half)),
+                              _mm_cvttpd_epi32(_mm_add_pd(high, half)));
+}
+
+// Two pixels of rounded channels as 16-bit lanes, each channel held to 255 and the colour
+// channels to their pixel's alpha, as Channels::Premultiplied holds them.
+inline __m128i HeldToAlpha(__m128i first, __m128i second)
+{
+    const __m128i lanes = _mm_min_epi16(_mm_packs_epi32(first, second), _mm_set1_epi16(255));
+    return _mm_min_epi16(lanes, AlphaLanes(lanes));
+}
+
+// `weight` times the channels of `pixel` added to the sums `low` (B, G) and `high` (R, A), as
+// Channels::Add adds them.
+inline void AddWeighed(uint32_t pixel, double weight, __m128d& low, __m128d& high)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i words = _mm_unpacklo_epi16(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixel)), zero), zero);
+    const __m128d w = _mm_set1_pd(weight);
+    low = _mm_add_pd(low, _mm_mul_pd(w, _mm_cvtepi32_pd(words)));
+    high = _mm_add_pd(high, _mm_mul_pd(w, _mm_cvtepi32_pd(_mm_srli_si128(words, 8))));
+}
+
+// The four pixels of the sixteen channel values at `values`, rounded and held.
+inline __m128i RoundedFour(const double* values)
+{
+    const auto pixel = [values](int i) {
+        return RoundedChannels(_mm_loadu_pd(values + 4 * i), _mm_loadu_pd(values + 4 * i + 2));
+    };
+    return _mm_packus_epi16(HeldToAlpha(pixel(0), pixel(1)), HeldToAlpha(pixel(2), pixel(3)));
+}
+
+// w0 a + w1 b for the four channels of pixel k of two resampled rows, rounded.
+inline __m128i BlendedPixel(const double* a, const double* b, __m128d w0, __m128d w1)
+{
+    const __m128d low =
+        _mm_add_pd(_mm_mul_pd(w0, _mm_loadu_pd(a)), _mm_mul_pd(w1, _mm_loadu_pd(b)));
+    const __m128d high =
+        _mm_add_pd(_mm_mul_pd(w0, _mm_loadu_pd(a + 2)), _mm_mul_pd(w1, _mm_loadu_pd(b + 2)));
+    return RoundedChannels(low, high);
+}
+
+#endif
+
+// A source row resampled across: four unrounded channels (B, G, R, A) for each output column,
+// every one 0 outside the columns [first, last).
+struct ResampledRow {
+    int source = -1; // the source row held, -1 for none
+    std::vector<double> values;
+    size_t first = 0;
+    size_t last = 0;
+};
+
+// Source row `v` resampled across by `across` into `row`: output column k is the sum, in the
+// order of its taps, of each tap's weight times its source pixel, as Channels::Add adds.
+void ResampleAcross(ColourView source, int v, const AxisTaps& across, ResampledRow& row)
+{
+    const size_t width = across.begin.size() - 1;
+    row.source = v;
+    row.values.resize(width * 4);
+    row.first = width;
+    row.last = 0;
+    const uint32_t* from = RowOf(source.pixels, source.stride, v);
+    for (size_t k = 0; k < width; ++k) {
+        double* to = &row.values[k * 4];
+        bool any = false;
+#if defined(__SSE2__)
+        __m128d low = _mm_setzero_pd();
+        __m128d high = _mm_setzero_pd();
+        for (size_t t = across.begin[k]; t < across.begin[k + 1]; ++t)
+            AddWeighed(from[across.taps[t].source], across.taps[t].weight, low, high);
+        _mm_storeu_pd(to, low);
+        _mm_storeu_pd(to + 2, high);
+        any = _mm_movemask_pd(_mm_cmpneq_pd(_mm_or_pd(low, high), _mm_setzero_pd())) != 0;
+#else
+        Channels channels;
+        for (size_t t = across.begin[k]; t < across.begin[k + 1]; ++t)
+            channels.Add(from[across.taps[t].source], across.taps[t].weight);
+        for (int c = 0; c < 4; ++c) {
+            to[c] = channels.value[c];
+            any = any || channels.value[c] != 0;
+        }
+#endif
+        if (any) {
+            row.first = std::min(row.first, k);
+            row.last = k + 1;
+        }
+    }
+    if (row.last == 0)
+        row.first = 0;
+}
+
+// The source rows of one scaling, resampled across as they are asked for. The two most
+// recently asked for are kept, so rows asked for in order, each over a run of output rows,
+// are resampled once each.
+class ResampledRows {
+public:
+    ResampledRows(ColourView source, const AxisTaps& across) : source_(source), across_(across) {}
+
+    // Source row `v` resampled; valid until the second call after this one that asks for
+    // another row.
+    const ResampledRow& Get(int v)
+    {
+        if (rows_[recent_].source != v) {
+            recent_ ^= 1;
+            if (rows_[recent_].source != v)
+                ResampleAcross(source_, v, across_, rows_[recent_]);
+        }
+        return rows_[recent_];
+    }
+
+private:
+    ColourView source_;
+    const AxisTaps& across_;
+    ResampledRow rows_[2];
+    int recent_ = 0;
+};
+
+// The channels `value` (B, G, R, A) rounded and held as Channels::Premultiplied does.
+uint32_t RoundedPixel(const double* value)
+{
+    Channels channels;
+    std::copy(value, value + 4, channels.value);
+    return channels.Premultiplied();
+}
+
+// One output row of two weighted source rows: each pixel w0 a + w1 b, rounded (the sum of
+// Channels::Add, whose first term adds to 0 exactly). Columns where both rows are 0 stay 0.
+void BlendTwoRows(const ResampledRow& a, double w0, const ResampledRow& b, double w1, uint32_t* out)
+{
+    const bool aClear = a.last == 0;
+    const bool bClear = b.last == 0;
+    if (aClear && bClear)
+        return;
+    const size_t first = aClear ? b.first : bClear ? a.first : std::min(a.first, b.first);
+    const size_t last = std::max(a.last, b.last);
+    const double* from0 = a.values.data();
+    const double* from1 = b.values.data();
+    size_t k = first;
+#if defined(__SSE2__)
+    const __m128d weight0 = _mm_set1_pd(w0);
+    const __m128d weight1 = _mm_set1_pd(w1);
+    for (; k + 4 <= last; k += 4) {
+        const __m128i p01 =
+            HeldToAlpha(BlendedPixel(from0 + k * 4, from1 + k * 4, weight0, weight1),
+                        BlendedPixel(from0 + k * 4 + 4, from1 + k * 4 + 4, weight0, weight1));
+        const __m128i p23 =
+            HeldToAlpha(BlendedPixel(from0 + k * 4 + 8, from1 + k * 4 + 8, weight0, weight1),
+                        BlendedPixel(from0 + k * 4 + 12, from1 + k * 4 + 12, weight0, weight1));
+        Store128(out + k, _mm_packus_epi16(p01, p23));
+    }
+#endif
+    for (; k < last; ++k) {
+        double value[4];
+        for (int c = 0; c < 4; ++c)
+            value[c] = w0 * from0[k * 4 + c] + w1 * from1[k * 4 + c];
+        out[k] = RoundedPixel(value);
+    }
+}
+
+// One output row of `count` weighted source rows, added up in the order of their taps into
+// `sum` (a buffer of the caller's, reused across rows) and rounded into `out`.
+void AddUpRows(ResampledRows& rows, const AxisTaps::Tap* taps, size_t count, size_t width,
+               std::vector<double>& sum, uint32_t* out)
+{
+    sum.assign(width * 4, 0.0);
+    size_t first = width;
+    size_t last = 0;
+    for (size_t t = 0; t < count; ++t) {
+        const ResampledRow& row = rows.Get(taps[t].source);
+        for (size_t i = row.first * 4; i < row.last * 4; ++i)
+            sum[i] += taps[t].weight * row.values[i];
+        if (row.last != 0) {
+            first = std::min(first, row.first);
+            last = std::max(last, row.last);
+        }
+    }
+    size_t k = first;
+#if defined(__SSE2__)
+    for (; k + 4 <= last; k += 4)
+        Store128(out + k, RoundedFour(&sum[k * 4]));
+#endif
+    for (; k < last; ++k)
+        out[k] = RoundedPixel(&sum[k * 4]);
+}
+
 } // namespace
 
 void AddCoverage(MaskView mask, CoverageView glyph, int x, int y)
@@ -583,24 +793,27 @@ ColourImage ScaleColourImage(ColourView source, int sourceLeft, int sourceTop, d
     const AxisTaps across = TapsOfAxis(sourceLeft, source.width, scale, image.left, image.width);
     const AxisTaps down = TapsOfAxis(-sourceTop, source.height, scale, -image.top, image.height);
 
-    // Every source row resampled across, then the output rows made of those.
+    // Each output row is made of the source rows its taps name, resampled across as they are
+    // first asked for; the rows asked for only move down, so two kept rows serve them all.
     const size_t outWidth = static_cast<size_t>(image.width);
-    std::vector<Channels> rows(static_cast<size_t>(source.height) * outWidth);
-    for (int v = 0; v < source.height; ++v) {
-        const uint32_t* from = RowOf(source.pixels, source.stride, v);
-        Channels* to = &rows[static_cast<size_t>(v) * outWidth];
-        for (size_t k = 0; k < outWidth; ++k)
-            for (size_t t = across.begin[k]; t < across.begin[k + 1]; ++t)
-                to[k].Add(from[across.taps[t].source], across.taps[t].weight);
-    }
-    image.pixels.resize(outWidth * static_cast<size_t>(image.height));
+    // The image grows a row at a time, so that its memory is written once, while the row's
+    // cleared pixels are still in the cache.
+    image.pixels.reserve(outWidth * static_cast<size_t>(image.height));
+    AskForHugePages(image.pixels.data(), image.pixels.capacity() * sizeof(uint32_t));
+    ResampledRows rows(source, across);
+    std::vector<double> sum;
     for (size_t j = 0; j < static_cast<size_t>(image.height); ++j) {
-        for (size_t k = 0; k < outWidth; ++k) {
-            Channels sum;
-            for (size_t t = down.begin[j]; t < down.begin[j + 1]; ++t)
-                sum.Add(rows[static_cast<size_t>(down.taps[t].source) * outWidth + k],
-                        down.taps[t].weight);
-            image.pixels[j * outWidth + k] = sum.Premultiplied();
+        const AxisTaps::Tap* taps = down.taps.data() + down.begin[j];
+        const size_t count = down.begin[j + 1] - down.begin[j];
+        image.pixels.resize((j + 1) * outWidth);
+        uint32_t* out = image.pixels.data() + j * outWidth;
+        if (count == 1 || count == 2) {
+            // One tap is two with the second weighing 0: w x + 0 y is w x exactly.
+            const ResampledRow& first = rows.Get(taps[0].source);
+            const ResampledRow& second = count == 2 ? rows.Get(taps[1].source) : first;
+            BlendTwoRows(first, taps[0].weight, second, count == 2 ? taps[1].weight : 0.0, out);
+        } else if (count > 2) {
+            AddUpRows(rows, taps, count, outWidth, sum, out);
         }
     }
     return image;

@@ -128,7 +128,9 @@ struct ColourImage {
 // source is transparent, so pixels on the edges of the box are partly so. Channels are
 // rounded to nearest and none exceeds its pixel's alpha. Scale 1 gives the source back.
 // Empty (width and height 0) when the source is empty, `scale` is not a positive finite
-// number, or the result would pass the bitmap limits of render_limits.h.
+// number, or the result would pass the bitmap limits of render_limits.h. Besides the result it
+// holds, while it works, two source rows resampled across (32 bytes a pixel of the result's
+// width) and the taps of both axes.
 ColourImage ScaleColourImage(ColourView source, int sourceLeft, int sourceTop, double scale);
 
 } // namespace TavrinBased

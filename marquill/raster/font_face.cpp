@@ -33,14 +33,20 @@ PixelBox InkOf(const std::vector<Pixel>& pixels, int width, int height, int left
     PixelBox ink{width, height, 0, 0};
     for (int y = 0; y < height; ++y) {
         const Pixel* row = pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        for (int x = 0; x < width; ++x) {
-            if (!isInk(row[x]))
-                continue;
-            ink.left = std::min<long>(ink.left, x);
-            ink.right = std::max<long>(ink.right, x + 1);
-            ink.top = std::min<long>(ink.top, y);
-            ink.bottom = std::max<long>(ink.bottom, y + 1);
-        }
+        // A row's first and last inked pixels, looked for from either end: only the clear
+        // margins are read.
+        int first = 0;
+        while (first < width && !isInk(row[first]))
+            ++first;
+        if (first == width)
+            continue;
+        int last = width - 1;
+        while (!isInk(row[last]))
+            --last;
+        ink.left = std::min<long>(ink.left, first);
+        ink.right = std::max<long>(ink.right, last + 1);
+        ink.top = std::min<long>(ink.top, y);
+        ink.bottom = y + 1;
     }
     return ink.Empty() ? PixelBox{} : ink.Moved(left, top);
 }

@@ -762,3 +762,128 @@ TEST(ScaleColourImage, IsEmptyWithoutASourceOrAScale)
         EXPECT_TRUE(image.pixels.empty());
     }
 }
+
+namespace {
+
+// ---- The scaler as it was first written, kept as the oracle of the one in the library: every
+// source row resampled across into a buffer the height of the source, then each output row
+// made of those rows, all in doubles added up in the order of the taps.
+
+struct OracleTap {
+    int source;
+    double weight;
+};
+
+// The taps of each output pixel of one axis, as the scaler's header describes them.
+std::vector<std::vector<OracleTap>> OracleTapsOfAxis(int origin, int length, double scale,
+                                                     int start, int count)
+{
+    std::vector<std::vector<OracleTap>> axis(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const double low = double(start) + k;
+        std::vector<OracleTap>& taps = axis[static_cast<size_t>(k)];
+        if (scale < 1) {
+            const int first = static_cast<int>(
+                std::clamp(std::floor(low / scale - origin) - 1, 0.0, double(length)));
+            const int last = static_cast<int>(
+                std::clamp(std::ceil((low + 1) / scale - origin) + 1, 0.0, double(length)));
+            for (int u = first; u < last; ++u) {
+                const double weight = std::min((origin + u + 1.0) * scale, low + 1) -
+                                      std::max((origin + u) * scale, low);
+                if (weight > 0)
+                    taps.push_back({u, weight});
+            }
+        } else {
+            const double position = (low + 0.5) / scale - origin - 0.5;
+            const double below = std::floor(position);
+            const double fraction = position - below;
+            const int u0 = static_cast<int>(below);
+            if (u0 >= 0 && u0 < length && fraction < 1)
+                taps.push_back({u0, 1 - fraction});
+            if (u0 + 1 >= 0 && u0 + 1 < length && fraction > 0)
+                taps.push_back({u0 + 1, fraction});
+        }
+    }
+    return axis;
+}
+
+// `source` scaled as the first scaler did it, onto the box the library's result reports (which
+// the tests above check on their own).
+std::vector<uint32_t> FirstScaler(const Words& source, int sourceLeft, int sourceTop, double scale,
+                                  const ColourImage& box)
+{
+    const auto across = OracleTapsOfAxis(sourceLeft, source.width, scale, box.left, box.width);
+    const auto down = OracleTapsOfAxis(-sourceTop, source.height, scale, -box.top, box.height);
+    const size_t width = static_cast<size_t>(box.width);
+    std::vector<double> rows(static_cast<size_t>(source.height) * width * 4, 0.0);
+    for (int v = 0; v < source.height; ++v)
+        for (size_t k = 0; k < width; ++k)
+            for (const OracleTap& tap : across[k])
+                for (int c = 0; c < 4; ++c)
+                    rows[(size_t(v) * width + k) * 4 + size_t(c)] +=
+                        tap.weight * double(Channel(source.At(tap.source, v), c));
+    std::vector<uint32_t> pixels;
+    for (size_t j = 0; j < static_cast<size_t>(box.height); ++j)
+        for (size_t k = 0; k < width; ++k) {
+            double value[4] = {0, 0, 0, 0};
+            for (const OracleTap& tap : down[j])
+                for (int c = 0; c < 4; ++c)
+                    value[c] += tap.weight * rows[(size_t(tap.source) * width + k) * 4 + size_t(c)];
+            pixels.push_back(RoundedPremultiplied(value));
+        }
+    return pixels;
+}
+
+// A source whose ink lies inside a clear margin, with a clear row across its middle, as a
+// colour glyph's bitmap is: rows and columns that resample to nothing sit beside inked ones.
+void FillGlyphLike(Words& image, Random& random)
+{
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const bool margin = x < image.width / 5 || x >= image.width - image.width / 4 ||
+                                y < image.height / 6 || y == image.height / 2;
+            image.At(x, y) = margin ? 0 : random.PremultipliedPixel();
+        }
+}
+
+} // namespace
+
+TEST(ScaleColourImage, GivesTheFirstScalersPixelsByteForByte)
+{
+    const double scales[] = {0.1, 0.5, 0.99, 1, 1.01, 2, 7.3, 30, 60, 6500.0 / 109};
+    const struct {
+        const char* what;
+        int width, height, slack, left, top;
+        bool glyphLike;
+    } sources[] = {
+        {"one pixel", 1, 1, 0, 0, 1, false},
+        {"a thin column below the baseline", 1, 9, 2, 3, -2, false},
+        {"odd sizes above the baseline", 23, 17, 3, 0, 17, false},
+        {"odd sizes left of the origin", 13, 7, 0, -5, 4, false},
+        {"odd offsets", 37, 11, 1, 5, 3, false},
+        {"a glyph's margins and a clear row", 29, 26, 2, 2, 23, true},
+    };
+    Random random;
+    for (const auto& s : sources) {
+        Words source(s.width, s.height, s.slack);
+        if (s.glyphLike)
+            FillGlyphLike(source, random);
+        else
+            FillPicture(source, random);
+        for (const double scale : scales) {
+            SCOPED_TRACE(std::string(s.what) + ", scale " + std::to_string(scale));
+            const ColourImage image = ScaleColourImage(source.Colour(), s.left, s.top, scale);
+            ASSERT_GT(image.width, 0);
+            const std::vector<uint32_t> expected = FirstScaler(source, s.left, s.top, scale, image);
+            ASSERT_EQ(image.pixels.size(), expected.size());
+            int wrong = 0;
+            for (size_t i = 0; i < expected.size() && wrong < 5; ++i)
+                if (image.pixels[i] != expected[i]) {
+                    ++wrong;
+                    ADD_FAILURE() << "pixel (" << i % size_t(image.width) << ", "
+                                  << i / size_t(image.width) << "): " << std::hex << image.pixels[i]
+                                  << ", not " << expected[i];
+                }
+        }
+    }
+}
