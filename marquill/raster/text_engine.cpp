@@ -157,6 +157,7 @@ TextEngine::~TextEngine()
     retiredFaces_.clear();
     lists_.clear();
     resolved_.clear();
+    words_.reset();
     buffer_.reset();
     graphemes_.reset();
     lineBreaks_.reset();
