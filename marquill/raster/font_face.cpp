@@ -411,6 +411,7 @@ GlyphBounds FontFace::BoundsOfGlyph(unsigned glyph, unsigned pixelSize,
         else
             FT_Outline_Get_CBox(&slot->outline, &box);
         bounds.box = PixelsOutward(box);
+        bounds.edgesInked = true;
     } else {
         return bounds;
     }

@@ -89,6 +89,9 @@ enum class GlyphFate {
 struct GlyphBounds {
     GlyphFate fate = GlyphFate::LeftOut;
     PixelBox box;
+    // Whether the ink reaches to within a pixel of each edge of the box, as an outline's does;
+    // a strike's bitmap may keep clear margins of any width.
+    bool edgesInked = false;
 };
 
 // What tells one state of a font file from another without reading it: the file (device and
@@ -147,8 +150,8 @@ public:
     // the glyph is loaded as DrawGlyph loads it and its box read from its outline (the control
     // box, or with `exact` the outline's exact bounds, which take longer) or, for a bitmap
     // strike, from the strike's metrics scaled to the size. The ink of the image DrawGlyph makes
-    // lies within the box; for an outline the box is the image's own, for a strike within a
-    // pixel of it.
+    // lies within the box; for an outline the box is the image's own (the antialiased one's
+    // exactly) and its ink reaches to within a pixel of each of its exact bounds' edges.
     GlyphBounds BoundsOfGlyph(unsigned glyph, unsigned pixelSize, const RenderSettings& settings,
                               bool exact);
 

@@ -503,7 +503,8 @@ PixelBox LeastGlyphInk(const LineImages& images, const LineBounds& bounds, const
             continue;
         }
         const GlyphBounds& known = bounds.glyphs[i];
-        if (known.fate != GlyphFate::Drawn)
+        // A strike's box tells nothing of where its ink is.
+        if (known.fate != GlyphFate::Drawn || !known.edgesInked)
             continue;
         const PixelBox& box = known.box;
         ink.Add(
