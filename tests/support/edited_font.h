@@ -170,11 +170,10 @@ public:
                           "DejaVu", "Gigant"));
         WriteFile(folder_ / "BrokenSans.ttf",
                   Renamed(WithDamagedGlyph(sans, U'I'), "DejaVu", "Broken"));
-        WriteFile(folder_ / "fonts.conf",
-                  "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM "
-                  "\"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n  <dir>" +
-                      folder_.path() + "</dir>\n  <cachedir>" + folder_ / "cache" +
-                      "</cachedir>\n</fontconfig>\n");
+        WriteFile(folder_ / "fonts.conf", "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM "
+                                          "\"urn:fontconfig:fonts.dtd\">\n<fontconfig>\n  <dir>" +
+                                              folder_.path() + "</dir>\n  <cachedir>" +
+                                              folder_ / "cache" + "</cachedir>\n</fontconfig>\n");
         ::setenv("FONTCONFIG_FILE", (folder_ / "fonts.conf").c_str(), 1);
     }
 

@@ -147,8 +147,7 @@ TEST(GlyphBounds, HoldTheDrawnImageAndLieWithinAPixelOfItsInk)
                             << control.box << ImageBox(image);
                     }
                     if (exact.edgesInked) {
-                        EXPECT_TRUE(WithinAPixel(exact.box, image.ink))
-                            << exact.box << image.ink;
+                        EXPECT_TRUE(WithinAPixel(exact.box, image.ink)) << exact.box << image.ink;
                     }
                 }
             }
@@ -172,9 +171,9 @@ TEST(GlyphBounds, TellAGlyphTooLargeForItsSizeFromADamagedOne)
         const auto side = static_cast<long>(marquill_test::EditedFonts::kGiantEms * size);
         EXPECT_LE(std::labs(square.box.right - square.box.left - side), 2) << square.box;
         EXPECT_LE(std::labs(square.box.bottom - square.box.top - side), 2) << square.box;
-        EXPECT_EQ(broken.get()->BoundsOfGlyph(broken.GlyphOf(U'I', size), size, settings, false)
-                      .fate,
-                  GlyphFate::LeftOut);
+        EXPECT_EQ(
+            broken.get()->BoundsOfGlyph(broken.GlyphOf(U'I', size), size, settings, false).fate,
+            GlyphFate::LeftOut);
         GlyphImage image;
         EXPECT_FALSE(broken.get()->DrawGlyph(broken.GlyphOf(U'I', size), size, settings, image));
         EXPECT_FALSE(image.beyondRenderer);
@@ -200,9 +199,8 @@ TEST(GlyphBounds, PicturesBeyondTheLimitsAreRefusedBeforeTheirGlyphsAreDrawn)
             marquill_test::HeapPeak peak;
             const uint64_t before = marquill_test::HeapInUse();
             const TextRaster raster =
-                rasteriser.paragraphs
-                    ? RasteriseParagraphs(0, size, "Hi", "Gigant Sans", kBlack)
-                    : RasteriseTextLine(0, size, "Hi", "Gigant Sans", kBlack);
+                rasteriser.paragraphs ? RasteriseParagraphs(0, size, "Hi", "Gigant Sans", kBlack)
+                                      : RasteriseTextLine(0, size, "Hi", "Gigant Sans", kBlack);
             const uint64_t highest = peak.Highest();
             EXPECT_EQ(raster.refusal, RasterRefusal::BeyondBitmapLimits);
             EXPECT_FALSE(raster.bitmap);
