@@ -460,12 +460,18 @@ void BoundImages(TextEngine& engine, const ShapedText& text, const PlacedLine& l
     for (size_t i = 0; i < line.glyphs.size(); ++i) {
         const PlacedGlyph& glyph = line.glyphs[i];
         const LayoutFont& font = text.fonts[static_cast<size_t>(glyph.font)];
-        if (glyph.hexBox != 0 || font.face == nullptr) {
-            // A hexadecimal box is drawn by its advance and the size alone, which the rules'
-            // picture holds already.
-            images[i] = ImageOf(engine, text, glyph);
+        bounds.glyphs[i] = GlyphBounds{};
+        images[i] = nullptr;
+        if (glyph.hexBox != 0) {
+            // A hexadecimal box's ink is known exactly without drawing it; it is drawn (or found
+            // kept) with the missing images.
+            bounds.glyphs[i] =
+                GlyphBounds{GlyphFate::Drawn, HexBoxInk(glyph.hexBox, text.size), true};
+            bounds.toDraw = true;
             continue;
         }
+        if (font.face == nullptr)
+            continue;
         images[i] = engine.KeptGlyph(font.face, glyph.glyph, text.size, font.settings);
         if (images[i] != nullptr) {
             bounds.beyondRenderer = bounds.beyondRenderer || images[i]->beyondRenderer;

@@ -117,6 +117,20 @@ LinePlacement PlaceLineInPicture(const ShapedText& text, const PlacedLine& line,
     return placement;
 }
 
+// Whether the rules' picture of `line` fits the bitmap limits; when it does not, it is refused
+// as it is, before any glyph is looked at, and its size is set in `raster`.
+bool RulesPictureFits(const PlacedLine& line, TextRaster& raster)
+{
+    const unsigned width = BitmapWidth(Pixels(line.advance));
+    const unsigned height = BitmapHeight(static_cast<float>(Pixels(line.tallestFont)));
+    if (FitsBitmapLimits(width, height))
+        return true;
+    raster.grown = InkGrowth{};
+    raster.width = width;
+    raster.height = height;
+    return false;
+}
+
 // Sets the size of `raster` to that of the picture `placement` makes.
 void SizeByPlacement(TextRaster& raster, const LinePlacement& placement)
 {
@@ -241,6 +255,10 @@ TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::strin
         ShapeText(engine, laidOut, engine.FontsFor(face), size, shaped);
         PlacedLine& line = scratch.line;
         PlaceLine(shaped, 0, laidOut.size(), line);
+        if (!RulesPictureFits(line, raster)) {
+            raster.refusal = RasterRefusal::BeyondBitmapLimits;
+            return;
+        }
         LineImages& images = scratch.images;
         BoundImages(engine, shaped, line, images, scratch.bounds);
         if (RefusedBeforeDrawing(raster, images, scratch.bounds, shaped, line, flags) ||

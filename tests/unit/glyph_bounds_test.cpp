@@ -193,14 +193,29 @@ TEST(GlyphBounds, PicturesBeyondTheLimitsAreRefusedBeforeTheirGlyphsAreDrawn)
         const char* name;
         bool paragraphs;
     } rasterisers[] = {{"single line", false}, {"paragraphs", true}};
+    const struct {
+        const char* what;
+        const char* text;
+        const char* face;
+        unsigned size;
+    } titles[] = {
+        {"a giant glyph", "Hi", "Gigant Sans", 1000},
+        {"a giant glyph", "Hi", "Gigant Sans", 2000},
+        {"a giant glyph", "Hi", "Gigant Sans", 6000},
+        // Pictures that their advance alone makes too wide: no glyph need be drawn to know.
+        {"letters", "abcdefgh", "DejaVu Sans", 6000},
+        {"hexadecimal boxes", "\u0378\u0379\u0380\u0381\u0382", "DejaVu Sans", 6000},
+    };
     for (const auto& rasteriser : rasterisers) {
-        for (const unsigned size : {1000u, 2000u, 6000u}) {
-            SCOPED_TRACE(testing::Message() << rasteriser.name << ", size " << size);
+        for (const auto& title : titles) {
+            SCOPED_TRACE(testing::Message()
+                         << rasteriser.name << ", " << title.what << " at " << title.size);
             marquill_test::HeapPeak peak;
             const uint64_t before = marquill_test::HeapInUse();
             const TextRaster raster =
-                rasteriser.paragraphs ? RasteriseParagraphs(0, size, "Hi", "Gigant Sans", kBlack)
-                                      : RasteriseTextLine(0, size, "Hi", "Gigant Sans", kBlack);
+                rasteriser.paragraphs
+                    ? RasteriseParagraphs(0, title.size, title.text, title.face, kBlack)
+                    : RasteriseTextLine(0, title.size, title.text, title.face, kBlack);
             const uint64_t highest = peak.Highest();
             EXPECT_EQ(raster.refusal, RasterRefusal::BeyondBitmapLimits);
             EXPECT_FALSE(raster.bitmap);
