@@ -411,7 +411,8 @@ GlyphBounds FontFace::BoundsOfGlyph(unsigned glyph, unsigned pixelSize,
         else
             FT_Outline_Get_CBox(&slot->outline, &box);
         bounds.box = PixelsOutward(box);
-        bounds.edgesInked = true;
+        // A one-bit image drops every part thinner than a pixel, whole strokes at small sizes.
+        bounds.edgesInked = settings.antialias;
     } else {
         return bounds;
     }

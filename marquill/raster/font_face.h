@@ -89,10 +89,20 @@ enum class GlyphFate {
 struct GlyphBounds {
     GlyphFate fate = GlyphFate::LeftOut;
     PixelBox box;
-    // Whether the ink reaches to within a pixel of each edge of the box, as an outline's does;
-    // a strike's bitmap may keep clear margins of any width.
+    // Whether the ink reaches to within OutlineInkShortfall of each edge of the box, as an
+    // antialiased outline's does; a one-bit outline's may drop whole strokes, and a strike's
+    // bitmap may keep clear margins of any width.
     bool edgesInked = false;
 };
+
+// How far inside an outline's exact bounds its ink drawn at `pixelSize` pixels may stop, in
+// pixels, when it is antialiased: one for antialiasing and rounding, and a quarter of the em for
+// contours that draw little or nothing beyond the ink (DejaVu Sans's marks carry such contours up
+// to a tenth of the em past their ink).
+constexpr long OutlineInkShortfall(unsigned pixelSize)
+{
+    return 1 + static_cast<long>(pixelSize / 4);
+}
 
 // What tells one state of a font file from another without reading it: the file (device and
 // inode), its size, and the times of its last write and of its last change of any kind (which no
@@ -151,7 +161,8 @@ public:
     // box, or with `exact` the outline's exact bounds, which take longer) or, for a bitmap
     // strike, from the strike's metrics scaled to the size. The ink of the image DrawGlyph makes
     // lies within the box; for an outline the box is the image's own (the antialiased one's
-    // exactly) and its ink reaches to within a pixel of each of its exact bounds' edges.
+    // exactly) and its ink reaches to within OutlineInkShortfall of each of its exact bounds'
+    // edges.
     GlyphBounds BoundsOfGlyph(unsigned glyph, unsigned pixelSize, const RenderSettings& settings,
                               bool exact);
 

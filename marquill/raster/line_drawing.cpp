@@ -497,9 +497,10 @@ void ExactBounds(const ShapedText& text, const PlacedLine& line, const LineImage
     }
 }
 
-PixelBox LeastGlyphInk(const LineImages& images, const LineBounds& bounds, const PlacedLine& line,
-                       double penX, double penY)
+PixelBox LeastGlyphInk(const LineImages& images, const LineBounds& bounds, const ShapedText& text,
+                       const PlacedLine& line, double penX, double penY)
 {
+    const long shortfall = OutlineInkShortfall(text.size);
     PixelBox ink;
     for (size_t i = 0; i < line.glyphs.size(); ++i) {
         const PlacedGlyph& glyph = line.glyphs[i];
@@ -513,8 +514,9 @@ PixelBox LeastGlyphInk(const LineImages& images, const LineBounds& bounds, const
         if (known.fate != GlyphFate::Drawn || !known.edgesInked)
             continue;
         const PixelBox& box = known.box;
-        ink.Add(
-            PixelBox{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1}.Moved(pen.x, pen.y));
+        ink.Add(PixelBox{box.left + shortfall, box.top + shortfall, box.right - shortfall,
+                         box.bottom - shortfall}
+                    .Moved(pen.x, pen.y));
     }
     return ink;
 }

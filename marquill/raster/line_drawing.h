@@ -47,13 +47,13 @@ void ExactBounds(const ShapedText& text, const PlacedLine& line, const LineImage
                  LineBounds& bounds);
 
 // The least box the pixels of `line`'s glyphs that are not clear can take with the pen at
-// (penX, penY): the kept images' ink, and for each outline yet to be drawn its box less a pixel
-// on each side (antialiasing and rounding may leave the edge pixels of a drawn image clear); a
-// strike's box adds nothing, for its bitmap may have clear margins.
-// GlyphInk of the drawn images holds it whenever each drawn image's ink reaches to within a pixel
-// of its outline's bounds.
-PixelBox LeastGlyphInk(const LineImages& images, const LineBounds& bounds, const PlacedLine& line,
-                       double penX, double penY);
+// (penX, penY): the kept images' ink, and for each outline yet to be drawn its box less
+// OutlineInkShortfall on each side (antialiasing, rounding and contours that draw nothing may
+// leave the edges of a drawn image clear); a strike's box adds nothing, for its bitmap may have
+// clear margins. GlyphInk of the drawn images holds it whenever each drawn outline's ink reaches
+// to within that shortfall of its bounds.
+PixelBox LeastGlyphInk(const LineImages& images, const LineBounds& bounds, const ShapedText& text,
+                       const PlacedLine& line, double penX, double penY);
 
 // Draws, into `images`, the image of every glyph of `line` that BoundImages found none kept for,
 // in the same span. Returns false when FreeType refused one for its size (beyondRenderer).

@@ -206,7 +206,7 @@ void InteralCalcTextSizeOrDraw(const PassTarget& target, const ParagraphLayouts&
             }
             PixelBox ink = target.inkFrom == InkFrom::Images
                                ? GlyphInk(images, line, penX, penY)
-                               : LeastGlyphInk(images, bounds, line, penX, penY);
+                               : LeastGlyphInk(images, bounds, paragraph.shaped, line, penX, penY);
             for (const Bar& bar : bars)
                 ink.Add(BarInk(bar));
             if (target.ink != nullptr)

@@ -151,7 +151,7 @@ bool RefusedBeforeDrawing(TextRaster& raster, const LineImages& images, LineBoun
         return false;
     const auto leastPlacement = [&] {
         return PlaceLineInPicture(text, line, flags, [&](double penX, double penY) {
-            return LeastGlyphInk(images, bounds, line, penX, penY);
+            return LeastGlyphInk(images, bounds, text, line, penX, penY);
         });
     };
     SizeByPlacement(raster, leastPlacement());

@@ -1,7 +1,7 @@
 // A glyph's box known before it is drawn: the box a face finds from a glyph's outline (or its
-// strike's metrics) holds every pixel of the image it then draws, and an outline's lies within a
-// pixel of that image's ink, so that a picture refused by the boxes would have been refused once
-// drawn. Both
+// strike's metrics) holds every pixel of the image it then draws, and an outline's lies within
+// OutlineInkShortfall of that image's ink, so that a picture refused by the boxes would have been
+// refused once drawn. Both
 // rasterisers refuse a picture beyond the limits before drawing its glyphs, and FreeType's
 // refusal of a glyph for its size refuses the picture, where a damaged glyph is left out.
 
@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,11 +48,13 @@ bool Holds(const PixelBox& outer, const PixelBox& inner)
                              outer.right >= inner.right && outer.bottom >= inner.bottom);
 }
 
-// Whether each edge of `box` lies within a pixel of the same edge of `ink`.
-bool WithinAPixel(const PixelBox& box, const PixelBox& ink)
+// Whether `ink` holds `box` less the shortfall an outline drawn at `size` may have on each
+// side: the least ink the rasterisers count on before drawing.
+bool WithinTheShortfall(const PixelBox& box, const PixelBox& ink, unsigned size)
 {
-    return ink.left - box.left <= 1 && ink.top - box.top <= 1 && box.right - ink.right <= 1 &&
-           box.bottom - ink.bottom <= 1;
+    const long most = OutlineInkShortfall(size);
+    return Holds(ink,
+                 PixelBox{box.left + most, box.top + most, box.right - most, box.bottom - most});
 }
 
 PixelBox ImageBox(const GlyphImage& image)
@@ -84,9 +87,45 @@ private:
     std::unique_ptr<FontFace> face_;
 };
 
+// What breaks the bounds of `glyph` of `face` at `size` with `settings` against the image drawn
+// of it: empty when nothing does. The control box holds the exact bounds, and both hold the
+// image's ink; an antialiased outline's image is its control box's pixels, and an outline's ink
+// reaches to within OutlineInkShortfall of each edge of its exact bounds.
+std::string BrokenBound(FontFace& face, unsigned glyph, unsigned size,
+                        const RenderSettings& settings)
+{
+    const GlyphBounds control = face.BoundsOfGlyph(glyph, size, settings, false);
+    const GlyphBounds exact = face.BoundsOfGlyph(glyph, size, settings, true);
+    GlyphImage image;
+    if (!face.DrawGlyph(glyph, size, settings, image) || image.beyondRenderer)
+        return "not drawn";
+    std::ostringstream broken;
+    if (control.fate != exact.fate)
+        return "the fates differ";
+    if (control.fate != GlyphFate::Drawn) {
+        if (!image.ink.Empty())
+            broken << "ink " << image.ink << " of a glyph left out";
+        return broken.str();
+    }
+    if (!Holds(control.box, exact.box))
+        broken << "control box " << control.box << " misses exact " << exact.box << "; ";
+    if (!Holds(control.box, ImageBox(image)))
+        broken << "control box " << control.box << " misses image " << ImageBox(image) << "; ";
+    if (!Holds(exact.box, image.ink))
+        broken << "exact " << exact.box << " misses ink " << image.ink << "; ";
+    if (exact.edgesInked != (!image.IsColour() && settings.antialias))
+        broken << "edges inked told wrong; ";
+    // A one-bit image may round its edges inward.
+    if (!image.IsColour() && settings.antialias && !Holds(ImageBox(image), control.box))
+        broken << "image " << ImageBox(image) << " smaller than " << control.box << "; ";
+    if (exact.edgesInked && !WithinTheShortfall(exact.box, image.ink, size))
+        broken << "ink " << image.ink << " further inside " << exact.box << "; ";
+    return broken.str();
+}
+
 } // namespace
 
-TEST(GlyphBounds, HoldTheDrawnImageAndLieWithinAPixelOfItsInk)
+TEST(GlyphBounds, HoldTheDrawnImageAndReachNearItsInk)
 {
     const RenderSettings light;
     RenderSettings unhinted;
@@ -127,28 +166,32 @@ TEST(GlyphBounds, HoldTheDrawnImageAndLieWithinAPixelOfItsInk)
                                  << ", U+" << std::hex << static_cast<unsigned>(*c));
                     const unsigned glyph = face.GlyphOf(*c, size);
                     ASSERT_NE(glyph, 0u);
-                    const RenderSettings& with = *settings.settings;
-                    const GlyphBounds control = face.get()->BoundsOfGlyph(glyph, size, with, false);
-                    const GlyphBounds exact = face.get()->BoundsOfGlyph(glyph, size, with, true);
-                    GlyphImage image;
-                    ASSERT_TRUE(face.get()->DrawGlyph(glyph, size, with, image));
-                    ASSERT_FALSE(image.beyondRenderer);
-                    ASSERT_EQ(control.fate, GlyphFate::Drawn);
-                    ASSERT_EQ(exact.fate, GlyphFate::Drawn);
-                    EXPECT_TRUE(Holds(control.box, exact.box)) << control.box << exact.box;
-                    EXPECT_TRUE(Holds(control.box, ImageBox(image)))
-                        << control.box << ImageBox(image);
-                    EXPECT_TRUE(Holds(exact.box, image.ink)) << exact.box << image.ink;
-                    EXPECT_EQ(exact.edgesInked, !image.IsColour());
-                    if (!image.IsColour() && with.antialias) {
-                        // The antialiased image is the control box's pixels (a one-bit one
-                        // may round its edges inward).
-                        EXPECT_TRUE(Holds(ImageBox(image), control.box))
-                            << control.box << ImageBox(image);
-                    }
-                    if (exact.edgesInked) {
-                        EXPECT_TRUE(WithinAPixel(exact.box, image.ink)) << exact.box << image.ink;
-                    }
+                    EXPECT_EQ(BrokenBound(*face.get(), glyph, size, *settings.settings), "");
+                }
+            }
+        }
+    }
+}
+
+// Every glyph of a few fonts, the marks, the blanks and the empty glyphs among them.
+TEST(GlyphBounds, HoldEveryGlyphOfAFont)
+{
+    RenderSettings mono;
+    mono.antialias = false;
+    RenderSettings light;
+    for (const char* file : {"dejavu/DejaVuSans.ttf", "dejavu/DejaVuSerif-BoldItalic.ttf",
+                             "liberation2/LiberationSans-Regular.ttf"}) {
+        const OpenedFace face(kFonts + file);
+        ASSERT_NE(face.get(), nullptr) << file;
+        for (const unsigned size : {11u, 64u}) {
+            const unsigned glyphs =
+                hb_face_get_glyph_count(hb_font_get_face(face.get()->HbFontAt(size)));
+            ASSERT_GT(glyphs, 1000u);
+            for (const RenderSettings* settings : {&light, &mono}) {
+                for (unsigned glyph = 0; glyph < glyphs; ++glyph) {
+                    EXPECT_EQ(BrokenBound(*face.get(), glyph, size, *settings), "")
+                        << file << ", size " << size << (settings->antialias ? "" : ", one bit")
+                        << ", glyph " << glyph;
                 }
             }
         }
