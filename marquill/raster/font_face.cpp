@@ -3,12 +3,16 @@
 #include "compositor.h"
 #include "render_limits.h"
 
+#include FT_BBOX_H
+#include FT_OUTLINE_H
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -24,6 +28,39 @@ constexpr long kFreeTypeUnit = 64;
 // HarfBuzz's shaping plans, a fixed part and a part per glyph.
 constexpr size_t kFaceBytes = 256 * 1024;
 constexpr size_t kFaceBytesPerGlyph = 24;
+
+// Whether FreeType's `error` says that a glyph is too large for the size it is drawn at (its
+// bitmap would pass what the rasteriser addresses, or its memory could not be had), rather than
+// that its outline or its font is damaged.
+bool RefusedForItsSize(FT_Error error)
+{
+    return error == FT_Err_Raster_Overflow || error == FT_Err_Array_Too_Large ||
+           error == FT_Err_Out_Of_Memory || error == FT_Err_Glyph_Too_Big;
+}
+
+// A box of 26.6 coordinates (y upward) as whole pixels from the origin, y downward, each edge
+// moved out: the bitmap FreeType renders the outline into lies within it.
+PixelBox PixelsOutward(const FT_BBox& box)
+{
+    const auto floorPixel = [](FT_Pos v) {
+        return static_cast<long>(std::floor(static_cast<double>(v) / kFreeTypeUnit));
+    };
+    const auto ceilPixel = [](FT_Pos v) {
+        return static_cast<long>(std::ceil(static_cast<double>(v) / kFreeTypeUnit));
+    };
+    return PixelBox{floorPixel(box.xMin), -ceilPixel(box.yMax), ceilPixel(box.xMax),
+                    -floorPixel(box.yMin)};
+}
+
+// The box of a strike's bitmap of `width` x `rows` with its top-left at (left, top) (y upward)
+// scaled by `scale`, as ScaleColourImage places the scaled image: its edges moved out.
+PixelBox ScaledStrikeBox(double left, double top, double width, double rows, double scale)
+{
+    return PixelBox{static_cast<long>(std::floor(left * scale)),
+                    static_cast<long>(std::floor(-top * scale)),
+                    static_cast<long>(std::ceil((left + width) * scale)),
+                    static_cast<long>(std::ceil((rows - top) * scale))};
+}
 
 // The box of the pixels of `image` that are not clear, in the image's own placement.
 template <typename Pixel, typename IsInk>
@@ -335,13 +372,9 @@ bool FontFace::SetFreeTypeSize(unsigned pixelSize)
     return true;
 }
 
-bool FontFace::DrawGlyph(unsigned glyph, unsigned pixelSize, const RenderSettings& settings,
-                         GlyphImage& image)
+FT_Error FontFace::LoadGlyph(unsigned glyph, const RenderSettings& settings, FT_Int32 extraFlags)
 {
-    image = GlyphImage{};
-    if (!SetFreeTypeSize(pixelSize))
-        return false;
-    FT_Int32 flags = FT_LOAD_DEFAULT;
+    FT_Int32 flags = FT_LOAD_DEFAULT | extraFlags;
     if (!settings.hinting)
         flags |= FT_LOAD_NO_HINTING;
     else
@@ -352,14 +385,67 @@ bool FontFace::DrawGlyph(unsigned glyph, unsigned pixelSize, const RenderSetting
         flags |= FT_LOAD_NO_BITMAP;
     if (colour_)
         flags |= FT_LOAD_COLOR;
-    FT_Face face = ftFace_.get();
-    if (FT_Load_Glyph(face, glyph, flags) != 0)
+    return FT_Load_Glyph(ftFace_.get(), glyph, flags);
+}
+
+GlyphBounds FontFace::BoundsOfGlyph(unsigned glyph, unsigned pixelSize,
+                                    const RenderSettings& settings, bool exact)
+{
+    GlyphBounds bounds;
+    if (!SetFreeTypeSize(pixelSize))
+        return bounds;
+    // A strike's bitmap is not decoded: its metrics say how large it is.
+    const FT_Error error = LoadGlyph(glyph, settings, FT_LOAD_BITMAP_METRICS_ONLY);
+    if (error != 0) {
+        bounds.fate = RefusedForItsSize(error) ? GlyphFate::BeyondRenderer : GlyphFate::LeftOut;
+        return bounds;
+    }
+    const FT_GlyphSlot slot = ftFace_->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_BITMAP) {
+        // DrawGlyph scales a colour strike to the size asked and copies a grey one as it is.
+        const double scale = slot->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA ? bitmapScale_ : 1;
+        bounds.box =
+            ScaledStrikeBox(slot->bitmap_left, slot->bitmap_top,
+                            static_cast<double>(slot->metrics.width) / kFreeTypeUnit,
+                            static_cast<double>(slot->metrics.height) / kFreeTypeUnit, scale);
+    } else if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        if (slot->outline.n_points == 0)
+            return bounds;
+        FT_BBox box;
+        if (exact)
+            FT_Outline_Get_BBox(&slot->outline, &box);
+        else
+            FT_Outline_Get_CBox(&slot->outline, &box);
+        bounds.box = PixelsOutward(box);
+        // A one-bit image drops every part thinner than a pixel, whole strokes at small sizes.
+        bounds.edgesInked = settings.antialias;
+    } else {
+        return bounds;
+    }
+    if (!bounds.box.Empty())
+        bounds.fate = GlyphFate::Drawn;
+    return bounds;
+}
+
+bool FontFace::DrawGlyph(unsigned glyph, unsigned pixelSize, const RenderSettings& settings,
+                         GlyphImage& image)
+{
+    image = GlyphImage{};
+    if (!SetFreeTypeSize(pixelSize))
         return false;
-    FT_GlyphSlot slot = face->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
-        FT_Render_Glyph(slot, settings.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) !=
-            0)
-        return false;
+    if (const FT_Error error = LoadGlyph(glyph, settings, 0); error != 0) {
+        image.beyondRenderer = RefusedForItsSize(error);
+        return image.beyondRenderer;
+    }
+    FT_GlyphSlot slot = ftFace_->glyph;
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
+        const FT_Error error =
+            FT_Render_Glyph(slot, settings.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO);
+        if (error != 0) {
+            image.beyondRenderer = RefusedForItsSize(error);
+            return image.beyondRenderer;
+        }
+    }
     const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.width == 0 || bitmap.rows == 0)
         return true;

@@ -62,6 +62,9 @@ struct GlyphImage {
     // A grey glyph in one colour, as laid over a clear picture; empty until asked for.
     std::vector<uint32_t> tinted;
     uint32_t tintedWith = 0;
+    // FreeType refused to draw the glyph for its size (its bitmap would pass what the
+    // rasteriser can address): the image is empty, and a picture holding it is beyond the limits.
+    bool beyondRenderer = false;
 
     bool IsColour() const { return !colour.empty(); }
     size_t Bytes() const
@@ -70,6 +73,36 @@ struct GlyphImage {
                (colour.capacity() + tinted.capacity()) * sizeof(uint32_t);
     }
 };
+
+// What is known of a glyph's pixels before it is drawn.
+enum class GlyphFate {
+    // It draws, within `box`.
+    Drawn,
+    // It draws nothing: FreeType cannot load it (a damaged outline) or it has no pixels.
+    LeftOut,
+    // FreeType refuses to draw it for its size: no picture holds it.
+    BeyondRenderer,
+};
+
+// A glyph's fate and, when it is drawn, the box its pixels lie within: from the glyph's origin
+// (y downward), each edge moved out to a whole pixel.
+struct GlyphBounds {
+    GlyphFate fate = GlyphFate::LeftOut;
+    PixelBox box;
+    // Whether the ink reaches to within OutlineInkShortfall of each edge of the box, as an
+    // antialiased outline's does; a one-bit outline's may drop whole strokes, and a strike's
+    // bitmap may keep clear margins of any width.
+    bool edgesInked = false;
+};
+
+// How far inside an outline's exact bounds its ink drawn at `pixelSize` pixels may stop, in
+// pixels, when it is antialiased: one for antialiasing and rounding, and a quarter of the em for
+// contours that draw little or nothing beyond the ink (DejaVu Sans's marks carry such contours up
+// to a tenth of the em past their ink).
+constexpr long OutlineInkShortfall(unsigned pixelSize)
+{
+    return 1 + static_cast<long>(pixelSize / 4);
+}
 
 // What tells one state of a font file from another without reading it: the file (device and
 // inode), its size, and the times of its last write and of its last change of any kind (which no
@@ -118,9 +151,20 @@ public:
     FontMetrics MetricsAt(unsigned pixelSize);
 
     // The glyph `glyph` drawn at `pixelSize` pixels with `settings`; false (and `image`
-    // empty) when FreeType cannot draw it.
+    // empty) when FreeType cannot draw it for a damaged outline. One FreeType refuses to draw
+    // for its size gives true and an empty image marked beyondRenderer.
     bool DrawGlyph(unsigned glyph, unsigned pixelSize, const RenderSettings& settings,
                    GlyphImage& image);
+
+    // What DrawGlyph would give for the same glyph, size and settings, found without drawing:
+    // the glyph is loaded as DrawGlyph loads it and its box read from its outline (the control
+    // box, or with `exact` the outline's exact bounds, which take longer) or, for a bitmap
+    // strike, from the strike's metrics scaled to the size. The ink of the image DrawGlyph makes
+    // lies within the box; for an outline the box is the image's own (the antialiased one's
+    // exactly) and its ink reaches to within OutlineInkShortfall of each of its exact bounds'
+    // edges.
+    GlyphBounds BoundsOfGlyph(unsigned glyph, unsigned pixelSize, const RenderSettings& settings,
+                              bool exact);
 
     // Whether the face draws colour glyphs (a colour bitmap font).
     bool IsColour() const { return colour_; }
@@ -142,6 +186,9 @@ public:
 private:
     FontFace() = default;
     bool SetFreeTypeSize(unsigned pixelSize);
+    // Loads `glyph` into the face's slot as DrawGlyph draws it, with `extraFlags` added;
+    // FreeType's error.
+    FT_Error LoadGlyph(unsigned glyph, const RenderSettings& settings, FT_Int32 extraFlags);
 
     // Declared first, so that it goes last: the faces below read from it.
     std::shared_ptr<const FontFileBytes> file_;

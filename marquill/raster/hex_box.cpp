@@ -53,6 +53,12 @@ int32_t HexBoxAdvance(char32_t character, unsigned size)
     return (shape.width + 2 * shape.dot) * kUnitsPerPixel;
 }
 
+PixelBox HexBoxInk(char32_t character, unsigned size)
+{
+    const BoxShape shape = ShapeOf(character, size);
+    return PixelBox{shape.dot, -shape.height, shape.dot + shape.width, 0};
+}
+
 GlyphImage DrawHexBox(char32_t character, unsigned size)
 {
     const BoxShape shape = ShapeOf(character, size);
@@ -83,7 +89,7 @@ GlyphImage DrawHexBox(char32_t character, unsigned size)
             }
         }
     }
-    image.ink = PixelBox{image.left, image.top, image.left + image.width, 0};
+    image.ink = HexBoxInk(character, size);
     return image;
 }
 

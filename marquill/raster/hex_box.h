@@ -15,4 +15,8 @@ int32_t HexBoxAdvance(char32_t character, unsigned size);
 // The box for `character` at `size` pixels, as a grey glyph image placed from its origin.
 GlyphImage DrawHexBox(char32_t character, unsigned size);
 
+// The pixels DrawHexBox(character, size) covers, from the origin (y downward), found without
+// drawing it: its whole image, whose frame reaches every edge.
+PixelBox HexBoxInk(char32_t character, unsigned size);
+
 } // namespace TavrinBased

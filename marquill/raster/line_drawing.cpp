@@ -449,6 +449,91 @@ void ResolveImages(TextEngine& engine, const ShapedText& text, const PlacedLine&
         images[i] = ImageOf(engine, text, line.glyphs[i]);
 }
 
+void BoundImages(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
+                 LineImages& images, LineBounds& bounds)
+{
+    engine.PinFromHere();
+    images.resize(line.glyphs.size());
+    bounds.glyphs.resize(line.glyphs.size());
+    bounds.toDraw = false;
+    bounds.beyondRenderer = false;
+    for (size_t i = 0; i < line.glyphs.size(); ++i) {
+        const PlacedGlyph& glyph = line.glyphs[i];
+        const LayoutFont& font = text.fonts[static_cast<size_t>(glyph.font)];
+        bounds.glyphs[i] = GlyphBounds{};
+        images[i] = nullptr;
+        if (glyph.hexBox != 0) {
+            // A hexadecimal box's ink is known exactly without drawing it; it is drawn (or found
+            // kept) with the missing images.
+            bounds.glyphs[i] =
+                GlyphBounds{GlyphFate::Drawn, HexBoxInk(glyph.hexBox, text.size), true};
+            bounds.toDraw = true;
+            continue;
+        }
+        if (font.face == nullptr)
+            continue;
+        images[i] = engine.KeptGlyph(font.face, glyph.glyph, text.size, font.settings);
+        if (images[i] != nullptr) {
+            bounds.beyondRenderer = bounds.beyondRenderer || images[i]->beyondRenderer;
+            continue;
+        }
+        bounds.glyphs[i] = font.face->BoundsOfGlyph(glyph.glyph, text.size, font.settings, false);
+        bounds.toDraw = true;
+        bounds.beyondRenderer =
+            bounds.beyondRenderer || bounds.glyphs[i].fate == GlyphFate::BeyondRenderer;
+    }
+}
+
+void ExactBounds(const ShapedText& text, const PlacedLine& line, const LineImages& images,
+                 LineBounds& bounds)
+{
+    for (size_t i = 0; i < line.glyphs.size(); ++i) {
+        const PlacedGlyph& glyph = line.glyphs[i];
+        const LayoutFont& font = text.fonts[static_cast<size_t>(glyph.font)];
+        if (images[i] == nullptr && glyph.hexBox == 0 && font.face != nullptr &&
+            bounds.glyphs[i].fate == GlyphFate::Drawn)
+            bounds.glyphs[i] =
+                font.face->BoundsOfGlyph(glyph.glyph, text.size, font.settings, true);
+    }
+}
+
+PixelBox LeastGlyphInk(const LineImages& images, const LineBounds& bounds, const ShapedText& text,
+                       const PlacedLine& line, double penX, double penY)
+{
+    const long shortfall = OutlineInkShortfall(text.size);
+    PixelBox ink;
+    for (size_t i = 0; i < line.glyphs.size(); ++i) {
+        const PlacedGlyph& glyph = line.glyphs[i];
+        const Spot pen{Rounded(penX + Pixels(glyph.x)), Rounded(penY + Pixels(glyph.y))};
+        if (const GlyphImage* image = images[i]) {
+            ink.Add(image->ink.Moved(pen.x, pen.y));
+            continue;
+        }
+        const GlyphBounds& known = bounds.glyphs[i];
+        // A strike's box tells nothing of where its ink is.
+        if (known.fate != GlyphFate::Drawn || !known.edgesInked)
+            continue;
+        const PixelBox& box = known.box;
+        ink.Add(PixelBox{box.left + shortfall, box.top + shortfall, box.right - shortfall,
+                         box.bottom - shortfall}
+                    .Moved(pen.x, pen.y));
+    }
+    return ink;
+}
+
+bool DrawMissingImages(TextEngine& engine, const ShapedText& text, const PlacedLine& line,
+                       LineImages& images)
+{
+    bool drawable = true;
+    for (size_t i = 0; i < line.glyphs.size(); ++i) {
+        if (images[i] != nullptr)
+            continue;
+        images[i] = ImageOf(engine, text, line.glyphs[i]);
+        drawable = drawable && (images[i] == nullptr || !images[i]->beyondRenderer);
+    }
+    return drawable;
+}
+
 PixelBox GlyphInk(const LineImages& images, const PlacedLine& line, double penX, double penY)
 {
     PixelBox ink;

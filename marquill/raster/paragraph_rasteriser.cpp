@@ -53,6 +53,23 @@ struct LaidOutParagraph {
 };
 using ParagraphLayouts = std::vector<LaidOutParagraph>;
 
+// What a pass measures the lines' glyphs by.
+enum class InkFrom {
+    // Their images, drawn where the engine keeps none.
+    Images,
+    // The kept images and, for the glyphs without one, the least ink their outlines' control
+    // boxes allow (LeastGlyphInk); nothing is drawn.
+    ControlBoxes,
+    // Likewise, with the outlines' exact bounds.
+    ExactBounds,
+};
+
+// What a pass found of the glyphs it measured.
+struct GlyphsSeen {
+    bool toDraw = false;         // some glyph had no kept image
+    bool beyondRenderer = false; // FreeType refuses to draw some glyph for its size
+};
+
 // What a pass draws with: the engine, the style and, when it draws, the picture and colour.
 struct PassTarget {
     TextEngine& engine;
@@ -64,6 +81,8 @@ struct PassTarget {
     // Whether lines are measured by their glyph images' ink; when not, by their advance, for a
     // block already too tall for any picture, whose images would be drawn for nothing.
     bool measureInk = true;
+    InkFrom inkFrom = InkFrom::Images;
+    GlyphsSeen* seen = nullptr; // receives what was found of the glyphs measured, when given
 };
 
 // The height the measuring pass gives `layouts`: the sum of the lines' ascents and descents,
@@ -115,6 +134,33 @@ std::vector<Bar> BarsOf(const ShapedText& text, const PlacedLine& line, unsigned
     return bars;
 }
 
+// The images of `line`'s glyphs, drawn where the engine keeps none, into `images`; a glyph
+// FreeType refuses to draw for its size is recorded in the target's `seen`.
+void ResolveLine(const PassTarget& target, const ShapedText& text, const PlacedLine& line,
+                 LineImages& images)
+{
+    ResolveImages(target.engine, text, line, images);
+    if (target.seen == nullptr)
+        return;
+    for (const GlyphImage* image : images)
+        target.seen->beyondRenderer =
+            target.seen->beyondRenderer || (image != nullptr && image->beyondRenderer);
+}
+
+// The kept images of `line`'s glyphs and the bounds of the others, as the target's inkFrom
+// asks, drawing none; what was found is recorded in the target's `seen`.
+void BoundLine(const PassTarget& target, const ShapedText& text, const PlacedLine& line,
+               LineImages& images, LineBounds& bounds)
+{
+    BoundImages(target.engine, text, line, images, bounds);
+    if (target.inkFrom == InkFrom::ExactBounds && bounds.toDraw)
+        ExactBounds(text, line, images, bounds);
+    if (target.seen == nullptr)
+        return;
+    target.seen->toDraw = target.seen->toDraw || bounds.toDraw;
+    target.seen->beyondRenderer = target.seen->beyondRenderer || bounds.beyondRenderer;
+}
+
 // One pass over the paragraphs' lines. Measuring (draw false) never stops and writes the
 // block's size into `box`: bottom = the sum of the lines' ascents and descents + 16, right =
 // the widest line's image + 16 (at least 17), both truncated. Drawing (draw true) stops at the
@@ -127,6 +173,7 @@ void InteralCalcTextSizeOrDraw(const PassTarget& target, const ParagraphLayouts&
     const auto limit = static_cast<float>(box->bottom);
     // The images of one line at a time: a paragraph's glyphs may pass the cache's budget.
     LineImages images;
+    LineBounds bounds;
     float y = 0.0f;
     float widest = kNarrowestLine;
     for (const LaidOutParagraph& paragraph : layouts) {
@@ -142,8 +189,10 @@ void InteralCalcTextSizeOrDraw(const PassTarget& target, const ParagraphLayouts&
                 static_cast<double>(y);
             const std::vector<Bar> bars = BarsOf(paragraph.shaped, line, target.flags, penX, penY);
             const bool drawn = y <= limit && draw && target.picture != nullptr;
-            if (drawn || target.measureInk)
-                ResolveImages(target.engine, paragraph.shaped, line, images);
+            if (target.inkFrom != InkFrom::Images && target.measureInk)
+                BoundLine(target, paragraph.shaped, line, images, bounds);
+            else if (drawn || target.measureInk)
+                ResolveLine(target, paragraph.shaped, line, images);
             if (drawn) {
                 DrawGlyphs(target.engine, images, line, penX, penY, *target.picture, target.solid,
                            255);
@@ -155,7 +204,9 @@ void InteralCalcTextSizeOrDraw(const PassTarget& target, const ParagraphLayouts&
                 y = Advanced(y, Pixels(line.descent));
                 continue;
             }
-            PixelBox ink = GlyphInk(images, line, penX, penY);
+            PixelBox ink = target.inkFrom == InkFrom::Images
+                               ? GlyphInk(images, line, penX, penY)
+                               : LeastGlyphInk(images, bounds, paragraph.shaped, line, penX, penY);
             for (const Bar& bar : bars)
                 ink.Add(BarInk(bar));
             if (target.ink != nullptr)
@@ -207,43 +258,99 @@ unsigned Reported(int64_t side)
     return static_cast<unsigned>(std::clamp<int64_t>(side, 0, kLargestReportedSide));
 }
 
-// Measures the block, grows it where ink would be cut, makes its bitmap (checked against the
-// limits before anything large is allocated), draws the lines opaque in the colour and applies
-// the colour's alpha; `padding` clear pixels more go on every side. Returns why there is no
-// bitmap, or None.
-RasterRefusal DrawBlock(TextRaster& raster, TextEngine& engine, const ParagraphLayouts& layouts,
-                        unsigned flags, color_t color, unsigned padding)
+// The block's picture as a pass measures it: the block's box, its size (at least the minimum),
+// its growth so that no ink is cut, and the picture's size with the padding.
+struct BlockPicture {
+    TextBox box;
+    int64_t blockWidth = 0;
+    int64_t blockHeight = 0;
+    InkGrowth grown;
+    Growth growth; // the growth with the padding
+    int64_t width = 0;
+    int64_t height = 0;
+    GlyphsSeen seen;
+
+    bool Fits() const
+    {
+        return FitsBitmapLimits(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
+    }
+};
+
+// Measures the block with its glyphs' ink taken `from` where it says, and grows it where ink
+// would be cut; `padding` clear pixels more go on every side.
+BlockPicture MeasureBlock(TextEngine& engine, const ParagraphLayouts& layouts, unsigned flags,
+                          unsigned padding, InkFrom from)
 {
-    TextBox box{0, 0, kMeasuringSide, kMeasuringSide};
+    BlockPicture picture;
+    picture.box = TextBox{0, 0, kMeasuringSide, kMeasuringSide};
     PassTarget measuring{engine, flags};
     measuring.measureInk = BlockHeight(layouts) <= static_cast<double>(kMaxBitmapHeight);
-    InteralCalcTextSizeOrDraw(measuring, layouts, false, &box);
-    const int64_t blockWidth = std::max(box.right, kMinimumSide);
-    const int64_t blockHeight = std::max(box.bottom, kMinimumSide);
+    measuring.inkFrom = from;
+    measuring.seen = &picture.seen;
+    InteralCalcTextSizeOrDraw(measuring, layouts, false, &picture.box);
+    picture.blockWidth = std::max(picture.box.right, kMinimumSide);
+    picture.blockHeight = std::max(picture.box.bottom, kMinimumSide);
 
     // The lines as they will be drawn in the measured box (not the minimum's), and the pixels
     // their ink covers in the block's picture.
     // A block that the rules already make too large is refused as it is, its ink unlooked at.
     PixelBox ink;
-    const bool fits =
-        FitsBitmapLimits(static_cast<uint64_t>(blockWidth), static_cast<uint64_t>(blockHeight));
+    const bool fits = FitsBitmapLimits(static_cast<uint64_t>(picture.blockWidth),
+                                       static_cast<uint64_t>(picture.blockHeight));
     if (fits) {
         PassTarget inkOnly{engine, flags};
         inkOnly.ink = &ink;
-        inkOnly.pictureHeight = blockHeight;
-        InteralCalcTextSizeOrDraw(inkOnly, layouts, true, &box);
+        inkOnly.pictureHeight = picture.blockHeight;
+        inkOnly.inkFrom = from;
+        inkOnly.seen = &picture.seen;
+        InteralCalcTextSizeOrDraw(inkOnly, layouts, true, &picture.box);
     }
-    const InkGrowth grown = fits ? GrowthForInk(ink, blockWidth, blockHeight) : InkGrowth{};
-    raster.grown = {Reported(grown.left), Reported(grown.top), Reported(grown.right),
-                    Reported(grown.bottom)};
-    const Growth growth{int64_t{grown.left} + padding, int64_t{grown.top} + padding,
-                        int64_t{grown.right} + padding, int64_t{grown.bottom} + padding};
-    const int64_t pictureWidth = blockWidth + growth.left + growth.right;
-    const int64_t pictureHeight = blockHeight + growth.top + growth.bottom;
-    raster.width = Reported(pictureWidth);
-    raster.height = Reported(pictureHeight);
-    if (!FitsBitmapLimits(static_cast<uint64_t>(pictureWidth),
-                          static_cast<uint64_t>(pictureHeight)))
+    picture.grown = fits ? GrowthForInk(ink, picture.blockWidth, picture.blockHeight) : InkGrowth{};
+    picture.growth =
+        Growth{int64_t{picture.grown.left} + padding, int64_t{picture.grown.top} + padding,
+               int64_t{picture.grown.right} + padding, int64_t{picture.grown.bottom} + padding};
+    picture.width = picture.blockWidth + picture.growth.left + picture.growth.right;
+    picture.height = picture.blockHeight + picture.growth.top + picture.growth.bottom;
+    return picture;
+}
+
+// The block's picture as its glyphs' images make it, measured first by what is known before
+// the images the engine keeps none of are drawn: a picture refused already by that (the least
+// ink those glyphs can have, by their control boxes and then by their exact bounds), or holding
+// a glyph FreeType refuses to draw for its size, is given back with `refused` set, and nothing
+// is drawn for it.
+BlockPicture MeasureBlockBeforeDrawing(TextEngine& engine, const ParagraphLayouts& layouts,
+                                       unsigned flags, unsigned padding, bool& refused)
+{
+    BlockPicture least = MeasureBlock(engine, layouts, flags, padding, InkFrom::ControlBoxes);
+    // With every image kept, the least ink is the images' own: the picture is measured.
+    refused = least.seen.beyondRenderer;
+    if (refused || !least.seen.toDraw)
+        return least;
+    if (!least.Fits())
+        least = MeasureBlock(engine, layouts, flags, padding, InkFrom::ExactBounds);
+    refused = least.seen.beyondRenderer || !least.Fits();
+    if (refused)
+        return least;
+    BlockPicture picture = MeasureBlock(engine, layouts, flags, padding, InkFrom::Images);
+    refused = picture.seen.beyondRenderer;
+    return picture;
+}
+
+// Measures the block, grows it where ink would be cut, makes its bitmap (checked against the
+// limits before anything large is allocated, and before the glyphs are drawn), draws the lines
+// opaque in the colour and applies the colour's alpha; `padding` clear pixels more go on every
+// side. Returns why there is no bitmap, or None.
+RasterRefusal DrawBlock(TextRaster& raster, TextEngine& engine, const ParagraphLayouts& layouts,
+                        unsigned flags, color_t color, unsigned padding)
+{
+    bool refused = false;
+    BlockPicture block = MeasureBlockBeforeDrawing(engine, layouts, flags, padding, refused);
+    raster.grown = {Reported(block.grown.left), Reported(block.grown.top),
+                    Reported(block.grown.right), Reported(block.grown.bottom)};
+    raster.width = Reported(block.width);
+    raster.height = Reported(block.height);
+    if (refused || !block.Fits())
         return RasterRefusal::BeyondBitmapLimits;
 
     raster.bitmap.reset(CreateARGBBitmapContext(raster.width, raster.height));
@@ -252,8 +359,8 @@ RasterRefusal DrawBlock(TextRaster& raster, TextEngine& engine, const ParagraphL
     // Opaque in the colour; the colour's alpha is applied to the finished pixels.
     const TargetView picture = BitmapTarget(raster.bitmap.get());
     PassTarget drawing{engine, flags, &picture, SolidOf(color, true)};
-    drawing.pictureHeight = pictureHeight;
-    InteralCalcTextSizeOrDraw(drawing, layouts, true, &box, growth);
+    drawing.pictureHeight = block.height;
+    InteralCalcTextSizeOrDraw(drawing, layouts, true, &block.box, block.growth);
     ApplyColourAlpha(reinterpret_cast<unsigned char*>(picture.pixels),
                      size_t{raster.width} * raster.height * 4, color.alpha);
     BitmapDrawn(raster.bitmap.get());

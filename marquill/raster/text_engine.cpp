@@ -332,6 +332,12 @@ const GlyphImage* TextEngine::Glyph(FontFace* face, unsigned glyph, unsigned siz
     return Insert(key, std::move(image));
 }
 
+const GlyphImage* TextEngine::KeptGlyph(FontFace* face, unsigned glyph, unsigned size,
+                                        const RenderSettings& settings)
+{
+    return Cached(GlyphKey{FaceNumber(face), glyph, size, SettingsBits(settings)});
+}
+
 const GlyphImage* TextEngine::HexBox(char32_t character, unsigned size)
 {
     const GlyphKey key{kHexBoxFace, static_cast<unsigned>(character), size, 0};

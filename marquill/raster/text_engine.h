@@ -118,6 +118,10 @@ public:
     // PinFromHere says.
     const GlyphImage* Glyph(FontFace* face, unsigned glyph, unsigned size,
                             const RenderSettings& settings);
+    // The image Glyph would hand out when the engine keeps it; null when it does not, and then
+    // nothing is drawn. Valid as PinFromHere says.
+    const GlyphImage* KeptGlyph(FontFace* face, unsigned glyph, unsigned size,
+                                const RenderSettings& settings);
     // The box that stands for `character` when no font has it, at `size` pixels: its code in
     // hexadecimal digits inside a frame. Valid as PinFromHere says.
     const GlyphImage* HexBox(char32_t character, unsigned size);

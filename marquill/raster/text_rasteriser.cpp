@@ -75,12 +75,13 @@ struct LinePlacement {
     PixelBox ink; // the pixels drawn into, in the grown picture
 };
 
-// The rules' picture for `line`, grown where the ink of its glyphs, underline and strike line
-// would be cut, with everything moved by the growth at the left and at the top. A picture that
-// the rules already make too large for the bitmap limits is refused as it is, unmeasured for
-// ink.
-LinePlacement PlaceLineInPicture(const LineImages& images, const ShapedText& text,
-                                 const PlacedLine& line, unsigned flags)
+// The rules' picture for `line`, grown where the ink of its glyphs (`glyphInk(penX, penY)`, the
+// pixels they cover with the pen at (penX, penY)), underline and strike line would be cut, with
+// everything moved by the growth at the left and at the top. A picture that the rules already
+// make too large for the bitmap limits is refused as it is, unmeasured for ink.
+template <typename GlyphInkAt>
+LinePlacement PlaceLineInPicture(const ShapedText& text, const PlacedLine& line, unsigned flags,
+                                 GlyphInkAt glyphInk)
 {
     LinePlacement placement;
     placement.ruleWidth = BitmapWidth(Pixels(line.advance));
@@ -97,7 +98,7 @@ LinePlacement PlaceLineInPicture(const LineImages& images, const ShapedText& tex
         placement.underline = UnderlineOf(text, line, 0, penY);
     placement.strike = Bar{0, strikeY - 0.5, strikeLength, strikeY + 0.5};
     if (FitsBitmapLimits(placement.ruleWidth, placement.ruleHeight)) {
-        placement.ink = GlyphInk(images, line, 0, penY);
+        placement.ink = glyphInk(0.0, penY);
         if ((flags & StyleUnderline) != 0)
             placement.ink.Add(BarInk(placement.underline));
         if ((flags & StyleStrikeline) != 0)
@@ -114,6 +115,53 @@ LinePlacement PlaceLineInPicture(const LineImages& images, const ShapedText& tex
         bar->top += dy, bar->bottom += dy;
     }
     return placement;
+}
+
+// Whether the rules' picture of `line` fits the bitmap limits; when it does not, it is refused
+// as it is, before any glyph is looked at, and its size is set in `raster`.
+bool RulesPictureFits(const PlacedLine& line, TextRaster& raster)
+{
+    const unsigned width = BitmapWidth(Pixels(line.advance));
+    const unsigned height = BitmapHeight(static_cast<float>(Pixels(line.tallestFont)));
+    if (FitsBitmapLimits(width, height))
+        return true;
+    raster.grown = InkGrowth{};
+    raster.width = width;
+    raster.height = height;
+    return false;
+}
+
+// Sets the size of `raster` to that of the picture `placement` makes.
+void SizeByPlacement(TextRaster& raster, const LinePlacement& placement)
+{
+    raster.grown = placement.grown;
+    raster.width = GrownSide(placement.ruleWidth, raster.grown.left, raster.grown.right);
+    raster.height = GrownSide(placement.ruleHeight, raster.grown.top, raster.grown.bottom);
+}
+
+// Whether the picture of `line` is refused before the images of its glyphs missing from the
+// cache are drawn (`images` and `bounds` as BoundImages found them): where a glyph is one
+// FreeType refuses to draw for its size, or where the least ink its glyphs can have takes the
+// picture beyond the bitmap limits, by their control boxes and then by their exact bounds. A
+// refused picture's size is set in `raster` as that least ink makes it.
+bool RefusedBeforeDrawing(TextRaster& raster, const LineImages& images, LineBounds& bounds,
+                          const ShapedText& text, const PlacedLine& line, unsigned flags)
+{
+    if (!bounds.toDraw && !bounds.beyondRenderer)
+        return false;
+    const auto leastPlacement = [&] {
+        return PlaceLineInPicture(text, line, flags, [&](double penX, double penY) {
+            return LeastGlyphInk(images, bounds, text, line, penX, penY);
+        });
+    };
+    SizeByPlacement(raster, leastPlacement());
+    if (bounds.beyondRenderer)
+        return true;
+    if (FitsBitmapLimits(raster.width, raster.height))
+        return false;
+    ExactBounds(text, line, images, bounds);
+    SizeByPlacement(raster, leastPlacement());
+    return bounds.beyondRenderer || !FitsBitmapLimits(raster.width, raster.height);
 }
 
 // The pixels of a picture of `width` x `height` in `memory`, zero-filled; a view of nothing
@@ -180,6 +228,7 @@ struct LineScratch {
     ShapedText shaped;
     PlacedLine line;
     LineImages images;
+    LineBounds bounds;
 };
 
 // Reached through a call that is not inlined: in a loadable module every access to a
@@ -206,12 +255,22 @@ TextRaster RasteriseTextLine(unsigned flags, unsigned fontSize, const std::strin
         ShapeText(engine, laidOut, engine.FontsFor(face), size, shaped);
         PlacedLine& line = scratch.line;
         PlaceLine(shaped, 0, laidOut.size(), line);
+        if (!RulesPictureFits(line, raster)) {
+            raster.refusal = RasterRefusal::BeyondBitmapLimits;
+            return;
+        }
         LineImages& images = scratch.images;
-        ResolveImages(engine, shaped, line, images);
-        const LinePlacement placement = PlaceLineInPicture(images, shaped, line, flags);
-        raster.grown = placement.grown;
-        raster.width = GrownSide(placement.ruleWidth, raster.grown.left, raster.grown.right);
-        raster.height = GrownSide(placement.ruleHeight, raster.grown.top, raster.grown.bottom);
+        BoundImages(engine, shaped, line, images, scratch.bounds);
+        if (RefusedBeforeDrawing(raster, images, scratch.bounds, shaped, line, flags) ||
+            !DrawMissingImages(engine, shaped, line, images)) {
+            raster.refusal = RasterRefusal::BeyondBitmapLimits;
+            return;
+        }
+        const LinePlacement placement =
+            PlaceLineInPicture(shaped, line, flags, [&](double penX, double penY) {
+                return GlyphInk(images, line, penX, penY);
+            });
+        SizeByPlacement(raster, placement);
         raster.refusal =
             DrawLineBitmap(raster, memory, engine, images, line, placement, flags, color);
     });

@@ -213,11 +213,15 @@ uint64_t ArenaAllowance(uint64_t largestPicture)
 }
 
 // What the C library may keep resident of `threads` threads' arenas once they have ended and
-// their engines have handed the heap back: the free tops of the arenas below their trim
-// thresholds, which a trim of the heap leaves alone.
-long long AfterEndAllowance(int threads)
+// their engines have handed the heap back, after runs whose largest picture was
+// `largestPicture` bytes: partly used pages, and the free top of an arena below the trim
+// threshold (twice the largest block freed from a mapping of its own), which a trim of the
+// heap leaves alone. Where the top lies depends on the order of the last allocations, so one
+// arena's worth is allowed whatever the code between them.
+long long AfterEndAllowance(int threads, uint64_t largestPicture)
 {
-    return static_cast<long long>((4 + 2 * threads) * kMiB);
+    return static_cast<long long>((4 + 2 * threads) * kMiB +
+                                  2 * std::max(largestPicture, LargestTestFontFile()));
 }
 
 // The process's resident anonymous memory after one small title on this thread, so that the
@@ -260,7 +264,7 @@ TEST(Soak, AMixedRunStaysWithinTheEngineBoundAndGoesWithItsThread)
         GTEST_SKIP() << kResidentNotMeasured;
     EXPECT_LE(static_cast<uint64_t>(afterRun - before),
               TavrinBased::kTextCacheBound + ArenaAllowance(run.largestPicture));
-    EXPECT_LE(afterEnd - before, AfterEndAllowance(1));
+    EXPECT_LE(afterEnd - before, AfterEndAllowance(1, run.largestPicture));
 }
 
 // Eight threads draw mixed runs side by side: at the most each holds its engine's share, and
@@ -292,7 +296,9 @@ TEST(Soak, EightThreadsGiveBackWhatTheirEnginesHeld)
         drawer.join();
     const long long afterEnd = marquill_test::ResidentAnonymousBytes();
     uint64_t allowance = 0;
+    uint64_t largestPicture = 0;
     for (int t = 0; t < kThreads; ++t) {
+        largestPicture = std::max(largestPicture, runs[t].largestPicture);
         SCOPED_TRACE("thread " + std::to_string(t));
         EXPECT_EQ(runs[t].failures, 0);
         // Its engine's share, its arena's, and the two pictures its source holds while drawing.
@@ -306,5 +312,5 @@ TEST(Soak, EightThreadsGiveBackWhatTheirEnginesHeld)
     if (kSanitized)
         GTEST_SKIP() << kResidentNotMeasured;
     EXPECT_LE(static_cast<uint64_t>(peak - before), allowance);
-    EXPECT_LE(afterEnd - before, AfterEndAllowance(kThreads));
+    EXPECT_LE(afterEnd - before, AfterEndAllowance(kThreads, largestPicture));
 }
