@@ -24,7 +24,6 @@ constexpr size_t kMaxOpenBrackets = 64;
 
 // ---- Characters.
 
-
 // The characters of `text`, into `characters`: the module's one reading of UTF-8 (a byte of
 // no well-formed sequence, which laid-out text never holds, reads as U+FFFD).
 void Decode(std::string_view text, std::vector<Character>& characters)
@@ -334,8 +333,7 @@ struct RunsScratch {
 
 } // namespace
 
-void SplitIntoRuns(TextEngine& engine, std::string_view text, FallbackFonts& fonts,
-                   TextRuns& split)
+void SplitIntoRuns(TextEngine& engine, std::string_view text, FallbackFonts& fonts, TextRuns& split)
 {
     RunsScratch& scratch = ThisThreadsScratch();
     Decode(text, split.characters);
@@ -398,7 +396,6 @@ void SplitIntoRuns(TextEngine& engine, std::string_view text, FallbackFonts& fon
         }
         at = next;
     }
-
 }
 
 } // namespace TavrinBased

@@ -52,7 +52,6 @@ struct TextRuns {
 // Splits `text` (well-formed UTF-8, without NUL) into runs, choosing each cluster's font from
 // `fonts`, into `runs` (its earlier contents replaced, its memory reused). A tab is a run of its
 // own kind; a font that cannot be opened has no characters.
-void SplitIntoRuns(TextEngine& engine, std::string_view text, FallbackFonts& fonts,
-                   TextRuns& runs);
+void SplitIntoRuns(TextEngine& engine, std::string_view text, FallbackFonts& fonts, TextRuns& runs);
 
 } // namespace TavrinBased
