@@ -63,6 +63,25 @@ void ReloadFontConfiguration(std::chrono::steady_clock::time_point seenAt)
     loadedAt = std::chrono::steady_clock::now();
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MARQUILL_SANITIZED_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MARQUILL_SANITIZED_HEAP 1
+#endif
+
+// Hands the C library's free heap pages back to the system. Under a sanitizer, whose allocator
+// stands in for the library's, there is nothing of the library's to give back, and its trim
+// walks arenas that were never set up.
+void TrimHeap()
+{
+#ifndef MARQUILL_SANITIZED_HEAP
+    malloc_trim(0);
+#endif
+}
+
 } // namespace
 
 const RenderSettings& FallbackFonts::SettingsFor(size_t i, unsigned pixelSize)
@@ -164,7 +183,7 @@ TextEngine::~TextEngine()
     library_.reset();
     // What the engine held stays in its thread's arena, resident, until the allocator is asked
     // to hand it back: another thread may take the arena over, but none may ever draw again.
-    malloc_trim(0);
+    TrimHeap();
 }
 
 template <typename Resolve>
@@ -372,7 +391,7 @@ void TextEngine::TrimHeapOnceMuchWasFreed()
     // The allocator keeps what large glyph images and faces leave behind for its own later use,
     // where it counts as resident; once that is much, it is handed back to the system.
     if (freedSinceTrim_ >= kFreedBytesBeforeTrim) {
-        malloc_trim(0);
+        TrimHeap();
         freedSinceTrim_ = 0;
     }
 }
