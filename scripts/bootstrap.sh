@@ -7,8 +7,8 @@
 #                 render (Pango), googletest, Google Benchmark, ffmpeg and GStreamer's tools and
 #                 plug-ins for the burn-in recipes' tests, and the test fonts;
 #   --test-tools  that, and what the whole test run needs beyond the build: clang with libFuzzer
-#                 for the fuzz targets, dpkg-dev for Debian's default build flags, debhelper and
-#                 lintian for the Debian packages, git for the source-tarball check, and
+#                 for the fuzz targets, dpkg-dev for Debian's default build flags,
+#                 build-essential, debhelper and lintian for the Debian packages, git for the source-tarball check, and
 #                 fonts-noto-core, which a desktop install brings: the suite then runs beside
 #                 fonts that the tests must not see.
 # Usage: scripts/bootstrap.sh [--demo | --test-tools] [PRESET [TARGET...]]   (default preset:
@@ -46,8 +46,8 @@ if [[ $size != demo ]]; then
     )
 fi
 if [[ $size == test-tools ]]; then
-    packages+=(clang libclang-rt-14-dev clang-format dpkg-dev debhelper lintian git
-        fonts-noto-core)
+    packages+=(clang libclang-rt-14-dev clang-format dpkg-dev build-essential debhelper lintian
+        git fonts-noto-core)
 fi
 
 missing=()
