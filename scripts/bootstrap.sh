@@ -8,9 +8,9 @@
 #                 plug-ins for the burn-in recipes' tests, and the test fonts;
 #   --test-tools  that, and what the whole test run needs beyond the build: clang with libFuzzer
 #                 for the fuzz targets, dpkg-dev for Debian's default build flags,
-#                 build-essential, debhelper and lintian for the Debian packages, git for the source-tarball check, and
-#                 fonts-noto-core, which a desktop install brings: the suite then runs beside
-#                 fonts that the tests must not see.
+#                 build-essential, debhelper and lintian for the Debian packages, git for the
+#                 source-tarball check, and fonts-noto-core, which a desktop install brings: the
+#                 suite then runs beside fonts that the tests must not see.
 # Usage: scripts/bootstrap.sh [--demo | --test-tools] [PRESET [TARGET...]]   (default preset:
 # "default")
 set -euo pipefail
