@@ -3,7 +3,8 @@
 # (scripts/check_format.sh), and runs the whole test suite in four builds: the plain build; a
 # build with Debian's default build flags, as a package build makes it; AddressSanitizer +
 # UndefinedBehaviorSanitizer (leaks fail); ThreadSanitizer. Then every fuzz target runs for
-# FUZZ_SECONDS (20) from its seed corpus (scripts/fuzz.sh).
+# FUZZ_SECONDS (20) from its seed corpus (scripts/fuzz.sh), and the Debian packages are built
+# and checked with lintian (scripts/debian_package.sh).
 # It prints one line per step and, when a step fails, the output of what failed; the full logs
 # are in build/logs/.
 set -euo pipefail
@@ -20,7 +21,8 @@ step() {
     shift
     if "$@" >"$log" 2>&1; then
         local summary
-        summary=$(grep -E '^[0-9]+% tests passed|^fuzzing: |^formatted: ' "$log" | tail -1 || true)
+        summary=$(grep -E '^[0-9]+% tests passed|^fuzzing: |^formatted: |^packages: ' "$log" |
+            tail -1 || true)
         printf '%-14s ok   %4d s  %s\n' "$name" $((SECONDS - start)) "$summary"
         return 0
     fi
@@ -77,4 +79,5 @@ step test-asan ctest --preset asan
 step build-tsan preset_build tsan
 step test-tsan ctest --preset tsan
 step fuzz scripts/fuzz.sh "$fuzz_seconds"
+step debian-package scripts/debian_package.sh build/debian-package
 echo "all passed in $((SECONDS - start)) s"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix and builds and runs a tiny host program against it
-# twice: through the CMake package (find_package(Marquill)) and through pkg-config (marquill.pc).
+# Installs the build into a scratch prefix, runs the installed marquill-host from there, and
+# builds and runs a tiny host program against the install twice: through the CMake package
+# (find_package(Marquill)) and through pkg-config (marquill.pc).
 # Usage: check_install.sh BUILD_DIR SCRATCH_DIR CXX "CXXFLAGS" "LDFLAGS"
 set -euo pipefail
 build=$1 scratch=$2 cxx=$3 cxxflags=$4 ldflags=$5
@@ -10,6 +11,10 @@ rm -rf "$scratch"
 mkdir -p "$scratch"
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
+
+echo "== the installed host program"
+# Outside the loader's own folders it finds its libraries and the module from where it stands.
+env -u LD_LIBRARY_PATH "$prefix/bin/marquill-host" info >/dev/null
 
 echo "== CMake package"
 cmake -S "$consumer" -B "$scratch/cmake" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" \
