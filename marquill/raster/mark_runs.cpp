@@ -31,6 +31,12 @@ size_t LongestMarkRun(const std::string& text)
     size_t longest = 0;
     size_t run = 0;
     for (size_t at = 0; at < text.size();) {
+        // No ASCII character is a mark or default-ignorable.
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            run = 0;
+            ++at;
+            continue;
+        }
         const ZelkorBased::Utf8Character c = ZelkorBased::DecodeUtf8(text, at);
         // A byte of no character ends a run, as the U+FFFD drawn for it does.
         if (c.length == 0) {

@@ -30,6 +30,12 @@ void Decode(std::string_view text, std::vector<Character>& characters)
 {
     characters.clear();
     for (size_t at = 0; at < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            characters.push_back({byte, static_cast<uint32_t>(at)});
+            ++at;
+            continue;
+        }
         const ZelkorBased::Utf8Character c = ZelkorBased::DecodeUtf8(text, at);
         characters.push_back({c.value, static_cast<uint32_t>(at)});
         at += c.length != 0 ? c.length : 1;
