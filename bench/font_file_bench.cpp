@@ -93,7 +93,7 @@ public:
               before_ = HeapInUse();
               DrawTitle();
               grown_ = HeapInUse() - before_;
-              engineBytes_ = TavrinBased::TextEngine::ForThisThread().CachedBytes();
+              engineBytes_ = TavrinBased::TextEngine::ForThisThread().CachedBytesForTesting();
               std::unique_lock<std::mutex> hold(lock_);
               drawn_ = true;
               changed_.notify_all();

@@ -4,7 +4,7 @@
 // The markup is UTF-8 XML.
 #pragma once
 
-#include "render_limits.h"
+#include "markup_limits.h"
 #include "text_style.h"
 
 #include <cstddef>

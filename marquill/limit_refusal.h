@@ -1,5 +1,5 @@
-// The one way a markup beyond a limit (render_limits.h) is refused: 10021010 with a message
-// that names what passed the limit, with its figure, and the limit.
+// The one way a markup beyond a limit (markup_limits.h, render_limits.h) is refused: 10021010 with
+// a message that names what passed the limit, with its figure, and the limit.
 #pragma once
 
 #include "zelkor_exception.h"

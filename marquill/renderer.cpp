@@ -4,7 +4,7 @@
 #include "entry_guard.h"
 #include "font_tag.h"
 #include "limit_refusal.h"
-#include "mark_runs.h"
+#include "markup_limits.h"
 #include "render_limits.h"
 #include "text_rasteriser.h"
 
@@ -42,7 +42,9 @@ void CheckMarkupLimit(const std::string& markup)
                          std::to_string(kMaxMarkupBytes));
 }
 
-// The limits of the text and face as read from the markup, checked before anything is drawn.
+// The limits of the text and face as read from the markup, checked before anything is drawn:
+// the text's bytes, which the markup bounds, and the face's bytes, which only the text engine
+// would otherwise bound. The rasteriser checks the rest of the text (its marks and its size).
 void CheckTextLimits(const std::string& text, const std::string& face)
 {
     if (text.size() > kMaxTextBytes)
@@ -52,8 +54,6 @@ void CheckTextLimits(const std::string& text, const std::string& face)
     if (face.size() > kMaxFaceBytes)
         ThrowBeyondLimit("Face name of " + std::to_string(face.size()) + " bytes",
                          std::to_string(kMaxFaceBytes));
-    if (LongestMarkRun(text) > kMaxClusterMarks)
-        ThrowMarksBeyondLimit();
 }
 
 // Throws why the rasteriser made no bitmap for `text` at `fontSize`.
@@ -143,8 +143,8 @@ void CSimpleHTMLRender::Draw(const std::string& markup)
         text = " ";
     CheckTextLimits(text, face);
 
-    // Whatever drawn_ held is drawn over from here on. The rasteriser checks the font size and
-    // makes 0 into 12.
+    // Whatever drawn_ held is drawn over from here on. The rasteriser checks the marks and then
+    // the font size, and makes 0 into 12.
     kept_ = false;
     const TextRaster raster = RasteriseTextLine(flags, fontSize, text, face, color, &drawn_);
     if (raster.refusal != RasterRefusal::None)

@@ -28,7 +28,7 @@ public:
     // (render_limits.h); a larger one is drawn again each time. On any failure the frame keeps
     // its block, size and picture and the last-error object says why:
     // 10021017 for rejected markup, 10021010 for a markup, size, text, face name or picture
-    // beyond the renderer's limits (render_limits.h),
+    // beyond the renderer's limits (markup_limits.h, render_limits.h),
     // 10021007 when memory runs out, 10021015 for a null markup.
     void SetHTML(const char* html) override;
 

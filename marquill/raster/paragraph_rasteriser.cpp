@@ -367,10 +367,9 @@ RasterRefusal DrawBlock(TextRaster& raster, TextEngine& engine, const ParagraphL
     return RasterRefusal::None;
 }
 
-} // namespace
-
-TextRaster RasteriseParagraphs(unsigned flags, unsigned fontSize, const std::string& text,
-                               const std::string& faceName, color_t color, unsigned padding)
+// The paragraphs of `text` drawn with `padding` clear pixels more on every side.
+TextRaster RasterisePadded(unsigned flags, unsigned fontSize, const std::string& text,
+                           const std::string& faceName, color_t color, unsigned padding)
 {
     return Rasterise(fontSize, text, [&](TextEngine& engine, unsigned size, TextRaster& raster) {
         std::string scratch;
@@ -381,6 +380,21 @@ TextRaster RasteriseParagraphs(unsigned flags, unsigned fontSize, const std::str
             LayOut(engine, laidOut, engine.FontsFor(face), size, kMeasuringSide);
         raster.refusal = DrawBlock(raster, engine, layouts, flags, color, padding);
     });
+}
+
+} // namespace
+
+TextRaster RasteriseParagraphs(unsigned flags, unsigned fontSize, const std::string& text,
+                               const std::string& faceName, color_t color)
+{
+    return RasterisePadded(flags, fontSize, text, faceName, color, 0);
+}
+
+TextRaster RasteriseParagraphsForTesting(unsigned flags, unsigned fontSize, const std::string& text,
+                                         const std::string& faceName, color_t color,
+                                         unsigned padding)
+{
+    return RasterisePadded(flags, fontSize, text, faceName, color, padding);
 }
 
 BitmapContextRef CreateBitmapContextAndDrawText(unsigned flags, unsigned fontSize,

@@ -20,12 +20,16 @@ namespace TavrinBased {
 // bitmap (RasterRefusal, raster_result.h). The font size is checked against its limit and a
 // size of 0 made 12 as the single-line rasteriser does. The result's width and height are the
 // measured size, growth included, each clamped to 32767, also when the bitmap is refused for
-// the bitmap limits; `grown` is the growth beyond the rules' size. `padding` puts that many more
-// clear pixels on every side of the picture (in the width and height, not in `grown`), the
-// lines moved by as many, so that a check can see the same pixels with room round them; the
-// rasteriser's own pictures have none.
+// the bitmap limits; `grown` is the growth beyond the rules' size.
 TextRaster RasteriseParagraphs(unsigned flags, unsigned fontSize, const std::string& text,
-                               const std::string& faceName, color_t color, unsigned padding = 0);
+                               const std::string& faceName, color_t color);
+
+// For tests: RasteriseParagraphs with `padding` more clear pixels on every side of the picture
+// (in the width and height, not in `grown`), the lines moved by as many, so that a check can
+// see the same pixels with room round them.
+TextRaster RasteriseParagraphsForTesting(unsigned flags, unsigned fontSize, const std::string& text,
+                                         const std::string& faceName, color_t color,
+                                         unsigned padding);
 
 // Draws `text` (UTF-8) in the face whose full name is exactly `faceName` ("Times New Roman"
 // when no installed face has that full name) at `fontSize` pixels (0 means 12), in `color`, with

@@ -13,17 +13,18 @@
 
 namespace TavrinBased {
 
-// Why a rasteriser refuses `text` at `fontSize` before measuring anything, or None: a size
-// beyond kMaxFontSize, more bytes than the layout counts (an int), or more combining marks in
-// a row than kMaxClusterMarks (shaping stacks each mark against those before it).
+// Why a rasteriser refuses `text` at `fontSize` before measuring anything, or None, checked in
+// this order (the renderer's, which reads the order in the error a host sees): more bytes than
+// the layout counts (an int), more combining marks in a row than kMaxClusterMarks (shaping
+// stacks each mark against those before it), a size beyond kMaxFontSize.
 inline RasterRefusal RefusalBeforeLayout(unsigned fontSize, const std::string& text)
 {
-    if (!FontSizeWithinLimit(fontSize))
-        return RasterRefusal::FontSizeBeyondLimit;
     if (text.size() > static_cast<size_t>(INT_MAX))
         return RasterRefusal::TextTooLong;
     if (LongestMarkRun(text) > kMaxClusterMarks)
         return RasterRefusal::MarksBeyondLimit;
+    if (!FontSizeWithinLimit(fontSize))
+        return RasterRefusal::FontSizeBeyondLimit;
     return RasterRefusal::None;
 }
 

@@ -1,27 +1,18 @@
-// Every limit of a markup and of the picture drawn from it, and the rule for keeping pixel
-// memory. No real title comes near the limits; they keep one markup from taking the host's time
-// or memory or passing what the frame and the drawing surface can describe. Sizes are checked
-// in 64-bit arithmetic before they are narrowed.
+// Every limit of the text a markup holds and of the picture drawn from it, and the rule for
+// keeping pixel memory; the markup's own limits are the font-tag reader's (markup_limits.h). No
+// real title comes near the limits; they keep one markup from taking the host's time or memory
+// or passing what the frame and the drawing surface can describe. Sizes are checked in 64-bit
+// arithmetic before they are narrowed.
 #pragma once
 
 #include "text_style.h"
 
-#include <cstddef>
 #include <cstdint>
 
 namespace TavrinBased {
 
 // A font size in pixels beyond which not even a single blank fits the byte budget.
 inline constexpr uint32_t kMaxFontSize = 10000;
-// Bytes of one markup, before it is parsed: room for the largest text written entirely in
-// character references. A longer markup costs the parser time and memory for nothing drawn.
-inline constexpr uint32_t kMaxMarkupBytes = 256 * 1024;
-// Markup nested deeper than this is refused before it is parsed: the parser recurses once per
-// level on the caller's stack, which may be a host thread's small one.
-inline constexpr int kMaxMarkupDepth = 256;
-// An element with more attributes than this is refused before it is parsed: the parser checks
-// every new attribute against all the earlier ones of its element.
-inline constexpr size_t kMaxElementAttributes = 64;
 // Whether a rasteriser lays text out at `fontSize` at all: above kMaxFontSize it refuses
 // before measuring anything.
 constexpr bool FontSizeWithinLimit(uint64_t fontSize)

@@ -441,7 +441,7 @@ void TextEngine::FollowChangedFonts()
     fontFileChanged_ = false;
 }
 
-uint64_t TextEngine::CachedBytes() const
+uint64_t TextEngine::CachedBytesForTesting() const
 {
     uint64_t bytes = glyphBytes_ + words_->Bytes();
     for (const auto& entry : faces_)

@@ -146,7 +146,7 @@ public:
     void KeepCachesBounded();
 
     // ---- For tests: the bytes the caches hold, as the engine counts them.
-    uint64_t CachedBytes() const;
+    uint64_t CachedBytesForTesting() const;
 
 private:
     TextEngine();

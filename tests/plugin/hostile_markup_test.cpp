@@ -112,3 +112,72 @@ TEST(HostileMarkup, IsRefusedOrDrawnAndAFailureKeepsThePreviousPicture)
         }
     }
 }
+
+// A markup that breaks two limits is refused for the one checked first, in this order: the
+// markup's bytes, the tag's depth and attributes, the text's bytes, the face name's bytes, the
+// combining marks, the font size, then the picture. The code and message a host reads say
+// which.
+TEST(HostileMarkup, BreakingTwoLimitsIsRefusedForTheFirstInOrder)
+{
+    const std::string longFace = " face=\"" + std::string(1025, 'F') + "\"";
+    const std::string longText = std::string(65 * 1024, 'x');
+    const std::string marks = "a" + Repeat(kAcute, 31);
+    // Far wider than a picture may be at this size.
+    const std::string wide = Repeat("W", 40);
+    const struct {
+        const char* what;
+        std::string markup;
+        int code;
+        const char* messageStart;
+    } cases[] = {
+        {"markup bytes, depth",
+         "<font>x" + Repeat("<i>", 300) + "</font><!--" + std::string(300 * 1024, '-'), 10021010,
+         "Markup of "},
+        {"markup bytes, text bytes", "<font>" + std::string(300 * 1024, 'x') + "</font>", 10021010,
+         "Markup of "},
+        {"markup bytes, marks", "<font>a" + Repeat(kAcute, 140 * 1024) + "</font>", 10021010,
+         "Markup of "},
+        {"depth, text bytes", "<font>" + longText + Repeat("<i>", 300) + "</font>", 10021017,
+         "Bad font tag: nested deeper than 256"},
+        {"attributes, text bytes", "<font" + Attributes(65) + ">" + longText + "</font>", 10021010,
+         "An element of more than 64 attributes"},
+        {"attributes, face bytes", "<font" + longFace + Attributes(65) + ">x</font>", 10021010,
+         "An element of more than 64 attributes"},
+        {"attributes, size", "<font size=\"10001\"" + Attributes(65) + ">x</font>", 10021010,
+         "An element of more than 64 attributes"},
+        {"text bytes, face bytes", "<font" + longFace + ">" + longText + "</font>", 10021010,
+         "Text of 66560 bytes"},
+        {"text bytes, marks", "<font>a" + Repeat(kAcute, 40000) + "</font>", 10021010,
+         "Text of 80001 bytes"},
+        {"text bytes, size", "<font size=\"10001\">" + longText + "</font>", 10021010,
+         "Text of 66560 bytes"},
+        {"face bytes, marks", "<font" + longFace + ">" + marks + "</font>", 10021010,
+         "Face name of 1025 bytes"},
+        {"face bytes, size", "<font" + longFace + " size=\"10001\">x</font>", 10021010,
+         "Face name of 1025 bytes"},
+        {"face bytes, picture", "<font" + longFace + " size=\"1000\">" + wide + "</font>", 10021010,
+         "Face name of 1025 bytes"},
+        {"marks, size", "<font size=\"10001\">" + marks + "</font>", 10021010,
+         "Text with more than 30 combining marks in a row"},
+        {"marks, a negative size", "<font size=\"-1\">" + marks + "</font>", 10021010,
+         "Text with more than 30 combining marks in a row"},
+        {"marks, picture", "<font size=\"1000\">" + marks + wide + "</font>", 10021010,
+         "Text with more than 30 combining marks in a row"},
+        {"size, picture", "<font size=\"10001\">" + wide + "</font>", 10021010,
+         "Font size 10001 is beyond the limit of 10000"},
+    };
+
+    TextSource text;
+    ASSERT_TRUE(text.ok());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.markup.size(), kLargestRow);
+        EXPECT_FALSE(text.SetHTML(c.markup.c_str()));
+        const auto error = ReadLastError();
+        EXPECT_EQ(error.code, c.code) << error.message;
+        EXPECT_EQ(error.message.rfind(c.messageStart, 0), 0u) << error.message;
+    }
+    // Each limit of the table alone is within reach: the picture alone is refused as one.
+    EXPECT_FALSE(text.SetHTML(("<font size=\"1000\">" + wide + "</font>").c_str()));
+    EXPECT_EQ(ReadLastError().message.rfind("Text picture of ", 0), 0u) << ReadLastError().message;
+}

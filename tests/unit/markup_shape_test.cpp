@@ -3,8 +3,8 @@
 
 #include "built_shape.h"
 #include "font_tag.h"
+#include "markup_limits.h"
 #include "markup_shape.h"
-#include "render_limits.h"
 #include "small_stack.h"
 #include "zelkor_exception.h"
 

@@ -297,7 +297,8 @@ struct Placed {
 Placed DrawPlaced(const PaddedCase& c, unsigned size, unsigned padding)
 {
     Placed placed;
-    const TextRaster raster = RasteriseParagraphs(c.flags, size, c.text, c.face, kBlack, padding);
+    const TextRaster raster =
+        RasteriseParagraphsForTesting(c.flags, size, c.text, c.face, kBlack, padding);
     placed.grown = raster.grown;
     placed.picture = PictureOf(raster.bitmap, raster.width, raster.height);
     return placed;

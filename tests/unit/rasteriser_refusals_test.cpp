@@ -84,3 +84,31 @@ TEST(Rasterisers, SayWhyThereIsNoBitmap)
                   rasteriser.rasterise(0, 12, "Hello", kFace, kBlack).height);
     }
 }
+
+// Text that breaks two limits is refused for the first in the order the renderer reports them
+// in: the combining marks, the font size, then the picture.
+TEST(Rasterisers, RefuseTextBreakingTwoLimitsForTheFirstInOrder)
+{
+    const std::string marks = "a" + Repeat("\u0301", 31);
+    const std::string lines = Repeat("x\n", 400);
+    const struct {
+        const char* name;
+        unsigned size;
+        std::string text;
+        RasterRefusal refusal;
+    } kCases[] = {
+        {"marks, size", kMaxFontSize + 1, marks, RasterRefusal::MarksBeyondLimit},
+        {"marks, picture", 200, marks + lines, RasterRefusal::MarksBeyondLimit},
+        {"size, picture", kMaxFontSize + 1, lines, RasterRefusal::FontSizeBeyondLimit},
+    };
+    for (const Rasteriser& rasteriser : kRasterisers) {
+        for (const auto& c : kCases) {
+            SCOPED_TRACE(std::string(rasteriser.name) + ": " + c.name);
+            const TextRaster raster = rasteriser.rasterise(0, c.size, c.text, kFace, kBlack);
+            EXPECT_EQ(raster.refusal, c.refusal);
+            EXPECT_EQ(raster.bitmap, nullptr);
+            EXPECT_EQ(raster.width, 0u);
+            EXPECT_EQ(raster.height, 0u);
+        }
+    }
+}

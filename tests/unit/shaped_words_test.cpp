@@ -516,6 +516,6 @@ TEST(ShapedWords, GiveTheLayoutTheGlyphsOfWholeRuns)
             }
         }
         engine.KeepCachesBounded();
-        EXPECT_LE(engine.CachedBytes(), kTextCacheBound);
+        EXPECT_LE(engine.CachedBytesForTesting(), kTextCacheBound);
     });
 }

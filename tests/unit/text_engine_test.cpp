@@ -84,11 +84,11 @@ TEST(TextEngine, CountsItsCachesWithinTheBoundAndDrawsTheSameAfterLettingGo)
         const std::vector<uint8_t> first = Render(48, "Hello gjpqy");
         for (unsigned size = 100; size <= 3000; size += 100) {
             Render(size, "Hg");
-            EXPECT_LE(TextEngine::ForThisThread().CachedBytes(), kTextCacheBound) << size;
+            EXPECT_LE(TextEngine::ForThisThread().CachedBytesForTesting(), kTextCacheBound) << size;
         }
         for (int i = 0; i < 200; ++i)
             Render(24, "Face", "No Such Face " + std::to_string(i));
-        EXPECT_LE(TextEngine::ForThisThread().CachedBytes(), kTextCacheBound);
+        EXPECT_LE(TextEngine::ForThisThread().CachedBytesForTesting(), kTextCacheBound);
         EXPECT_EQ(Render(48, "Hello gjpqy"), first);
     });
 }
@@ -97,9 +97,9 @@ TEST(TextEngine, CountsItsCachesWithinTheBoundAndDrawsTheSameAfterLettingGo)
 TEST(TextEngine, CountsTheBytesOfTheFontFilesItsFacesHold)
 {
     OnFreshThread([] {
-        const uint64_t before = TextEngine::ForThisThread().CachedBytes();
+        const uint64_t before = TextEngine::ForThisThread().CachedBytesForTesting();
         Render(48, "Hg");
-        EXPECT_GE(TextEngine::ForThisThread().CachedBytes() - before,
+        EXPECT_GE(TextEngine::ForThisThread().CachedBytesForTesting() - before,
                   std::filesystem::file_size("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     });
 }
