@@ -2,10 +2,12 @@
 # Fails when a source of the plug-in outside marquill/raster/, of the frame library or of the
 # utility library includes a header of Pango, Cairo, fontconfig, GLib (GObject, GIO), HarfBuzz,
 # FreeType, fribidi or ICU, or one of the rasterisers' private headers that include them. Only the
-# rasterisers may see the platform text libraries; everything else sees plain types.
-# Under host/, each library has its one place: the host program takes ICU for grapheme clusters in
-# titles/grapheme_clusters.cpp, libpng and zlib in output/png_file.cpp and cairo in
-# output/png_writer.cpp for PNG files; the GStreamer element (host/gstreamer/) takes GStreamer and
+# rasterisers may see the platform text libraries; everything else sees plain types. The one
+# exception is the grapheme-cluster rule that the module and the host share,
+# dependency/text_clusters/, which may include ICU's headers and no other of them.
+# Under host/, each library has its one place: the host program takes libpng and zlib in
+# output/png_file.cpp and cairo in output/png_writer.cpp for PNG files (its grapheme clusters come
+# from dependency/text_clusters/); the GStreamer element (host/gstreamer/) takes GStreamer and
 # cairo. Any other include under host/ of those libraries or of the text libraries above fails.
 # Usage: check_platform_includes.sh SOURCE_ROOT
 set -eu
@@ -19,16 +21,28 @@ pattern="^[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]([^>\"]*/)?($platform
 found=0
 for folder in marquill tavrin dependency; do
     [ -d "$root/$folder" ] || continue
-    hits=$(find "$root/$folder" -path "$root/marquill/raster" -prune -o \
-               -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) -print |
+    hits=$(find "$root/$folder" \( -path "$root/marquill/raster" -o \
+               -path "$root/dependency/text_clusters" \) -prune -o -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) -print |
            sort | xargs -r grep -HnE "$pattern" || true)
     if [ -n "$hits" ]; then
         echo "$hits"
         found=1
     fi
 done
+# The shared cluster rule: ICU's headers only.
+clusters="$root/dependency/text_clusters"
+if [ -d "$clusters" ]; then
+    hits=$(find "$clusters" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) \
+               -print | sort | xargs -r grep -HnE "$pattern" |
+           grep -vE "^[^:]*:[0-9]+:[[:space:]]*#[[:space:]]*include[[:space:]]*[<\"]unicode/" || true)
+    if [ -n "$hits" ]; then
+        echo "$hits"
+        found=1
+    fi
+fi
 if [ "$found" -ne 0 ]; then
-    echo "only the sources in marquill/raster/ may include the platform text headers" >&2
+    echo "only the sources in marquill/raster/ may include the platform text headers, and" \
+        "dependency/text_clusters/ ICU's" >&2
     exit 1
 fi
 
@@ -39,7 +53,6 @@ include='[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]*/)?'
 # The headers that the source at `$1` (relative to the root) may include; none where empty.
 host_allowed() {
     case "$1" in
-        host/marquill-host/titles/grapheme_clusters.cpp) echo 'unicode/' ;;
         host/marquill-host/output/png_file.cpp) echo 'png\.h|zlib\.h' ;;
         host/marquill-host/output/png_writer.cpp) echo 'cairo\.h' ;;
         host/gstreamer/*) echo 'gst/|cairo\.h' ;;
@@ -62,8 +75,8 @@ if [ -d "$root/host" ]; then
     done
 fi
 if [ "$found" -ne 0 ]; then
-    echo "under host/, a library's headers are included only where it is used: ICU in" \
-        "titles/grapheme_clusters.cpp, libpng and zlib in output/png_file.cpp, cairo in" \
+    echo "under host/, a library's headers are included only where it is used: libpng and" \
+        "zlib in output/png_file.cpp, cairo in" \
         "output/png_writer.cpp, GStreamer and cairo in host/gstreamer/" >&2
     exit 1
 fi

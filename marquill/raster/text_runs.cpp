@@ -1,6 +1,7 @@
 #include "text_runs.h"
 
 #include "sysutils/utf8_repair.h"
+#include "text_clusters/grapheme_clusters.h"
 
 #include <fribidi.h>
 #include <unicode/ubrk.h>
@@ -55,6 +56,30 @@ bool IsDefaultIgnorable(char32_t c)
     // None below U+00AD.
     return c >= 0xAD &&
            u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) != 0;
+}
+
+// ---- Grapheme clusters.
+
+// The index of the first character after the cluster that starts at `characters[at]`: ICU's
+// cluster from `graphemes`, joined with the ones after it while the boundary falls inside an
+// Indic conjunct, the cluster rule the host program cuts words by.
+size_t ClusterEnd(UBreakIterator* graphemes, const std::vector<Character>& characters, size_t at)
+{
+    const auto codeAt = [&characters](size_t i) { return characters[i].value; };
+    size_t next = at + 1;
+    size_t from = at;
+    for (;;) {
+        const int32_t end =
+            ubrk_following(graphemes, static_cast<int32_t>(characters[from].offset));
+        while (next < characters.size() && end != UBRK_DONE &&
+               characters[next].offset < static_cast<uint32_t>(end))
+            ++next;
+        if (next >= characters.size() ||
+            !TextClusters::InsideConjunct(next, characters[next].value, codeAt))
+            return next;
+        from = next;
+        ++next;
+    }
 }
 
 // ---- Bidirectional levels.
@@ -368,14 +393,7 @@ void SplitIntoRuns(TextEngine& engine, std::string_view text, FallbackFonts& fon
     int previousFont = -1;
     size_t at = 0; // index of the cluster's first character
     while (at < characters.size()) {
-        size_t next = at + 1;
-        if (iterate) {
-            const int32_t end =
-                ubrk_following(graphemes, static_cast<int32_t>(characters[at].offset));
-            while (next < characters.size() && end != UBRK_DONE &&
-                   characters[next].offset < static_cast<uint32_t>(end))
-                ++next;
-        }
+        const size_t next = iterate ? ClusterEnd(graphemes, characters, at) : at + 1;
         TextRun run;
         run.level = levels[at];
         run.script = scripts[at];

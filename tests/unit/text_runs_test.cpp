@@ -5,6 +5,7 @@
 #include "line_placing.h"
 #include "mark_runs.h"
 #include "sysutils/utf8_repair.h"
+#include "text_clusters/grapheme_clusters.h"
 #include "text_runs.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,32 @@ TEST(TextRuns, ChoosesOneFontForEachCluster)
         for (const TextRun& run : split.runs.runs)
             fonts.push_back(FontOf(split, run));
         EXPECT_EQ(fonts, c.fonts);
+    }
+}
+
+// A text no test font has is drawn as one code box a cluster: the module's clusters are the
+// shared rule's, an Indic conjunct one cluster whether or not the machine's ICU joins it itself.
+TEST(TextRuns, DrawOneCodeBoxForEachClusterOfTheSharedRule)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        size_t clusters;
+    } kCases[] = {
+        {"a Bengali conjunct", "\u0995\u09CD\u09B7", 1},
+        {"a Bengali conjunct and a vowel sign, then a consonant", "\u0995\u09CD\u09B7\u09BE\u0995",
+         2},
+        {"a Gujarati three-consonant conjunct", "\u0AB8\u0ACD\u0AA4\u0ACD\u0AB0", 1},
+        {"a Telugu conjunct with a joiner after the virama", "\u0C15\u0C4D\u200D\u0C37", 1},
+        {"a virama of a script without the conjunct rule", "\u0B95\u0BCD\u0BB7", 2},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        const SplitText split = Split(c.text);
+        ASSERT_EQ(split.runs.runs.size(), 1u);
+        ASSERT_EQ(split.runs.runs[0].kind, RunKind::HexBoxes);
+        EXPECT_EQ(split.runs.runs[0].hexBoxes.size(), c.clusters);
+        EXPECT_EQ(split.runs.runs[0].hexBoxes.size(), TextClusters::GraphemeStarts(c.text).size());
     }
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "titles/grapheme_clusters.h"
+#include "text_clusters/grapheme_clusters.h"
 #include "titles/line_breaks.h"
 #include "titles/placement.h"
 
@@ -98,7 +98,7 @@ std::vector<Word> CutWord(const Word& word, size_t parts)
     std::string text;
     for (const StyledRun& piece : word.pieces)
         text += piece.text;
-    const std::vector<size_t> starts = GraphemeStarts(text);
+    const std::vector<size_t> starts = TextClusters::GraphemeStarts(text);
     // The clusters, each as the runs of its styles.
     std::vector<std::vector<StyledRun>> clusters;
     size_t pieceIndex = 0;

@@ -1,6 +1,6 @@
-// Where a word too wide for its room may be cut: between extended grapheme clusters only.
+// The grapheme clusters that the module chooses fonts by and the host cuts words between.
 
-#include "titles/grapheme_clusters.h"
+#include "text_clusters/grapheme_clusters.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace marquill_host;
+using namespace TextClusters;
 
 std::vector<std::string> Clusters(const std::string& text)
 {

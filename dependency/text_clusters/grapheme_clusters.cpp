@@ -1,4 +1,4 @@
-#include "titles/grapheme_clusters.h"
+#include "text_clusters/grapheme_clusters.h"
 
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
@@ -6,9 +6,10 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
 #include <memory>
 
-namespace marquill_host {
+namespace TextClusters {
 namespace {
 
 struct BreakIteratorClose {
@@ -17,9 +18,6 @@ struct BreakIteratorClose {
 struct TextClose {
     void operator()(UText* text) const { utext_close(text); }
 };
-
-// What a code point is to the conjunct rule.
-enum class ConjunctPart { kNone, kConsonant, kLinker, kExtend };
 
 bool JoinsConjuncts(UChar32 code)
 {
@@ -37,22 +35,9 @@ bool JoinsConjuncts(UChar32 code)
     }
 }
 
-// A consonant or a virama of the scripts that join conjuncts; an extending mark or a joiner of
-// any script.
-ConjunctPart PartOf(UChar32 code)
-{
-    const int syllabic = u_getIntPropertyValue(code, UCHAR_INDIC_SYLLABIC_CATEGORY);
-    if ((syllabic == U_INSC_CONSONANT || syllabic == U_INSC_VIRAMA) && JoinsConjuncts(code))
-        return syllabic == U_INSC_CONSONANT ? ConjunctPart::kConsonant : ConjunctPart::kLinker;
-    const int cluster = u_getIntPropertyValue(code, UCHAR_GRAPHEME_CLUSTER_BREAK);
-    if (cluster == U_GCB_EXTEND || cluster == U_GCB_ZWJ)
-        return ConjunctPart::kExtend;
-    return ConjunctPart::kNone;
-}
-
 struct CodePoint {
     size_t offset;
-    UChar32 code;
+    char32_t code;
 };
 
 std::vector<CodePoint> CodePoints(std::string_view text)
@@ -64,35 +49,28 @@ std::vector<CodePoint> CodePoints(std::string_view text)
         const int32_t start = at;
         UChar32 code = 0;
         U8_NEXT(bytes, at, length, code);
-        points.push_back({static_cast<size_t>(start), code});
+        // A byte of no well-formed sequence reads as a value that is no code point.
+        points.push_back({static_cast<size_t>(start),
+                          code < 0 ? char32_t{0xFFFFFFFF} : static_cast<char32_t>(code)});
     }
     return points;
 }
 
-// True when the cluster boundary before `points[at]` falls inside a conjunct: a consonant
-// follows, and before it come a consonant and then marks and viramas, one virama at least.
-bool InsideConjunct(const std::vector<CodePoint>& points, size_t at)
-{
-    if (at == 0 || at >= points.size() || PartOf(points[at].code) != ConjunctPart::kConsonant)
-        return false;
-    bool linked = false;
-    for (size_t i = at; i-- > 0;) {
-        switch (PartOf(points[i].code)) {
-        case ConjunctPart::kLinker:
-            linked = true;
-            break;
-        case ConjunctPart::kExtend:
-            break;
-        case ConjunctPart::kConsonant:
-            return linked;
-        case ConjunctPart::kNone:
-            return false;
-        }
-    }
-    return false;
-}
-
 } // namespace
+
+ConjunctPart ConjunctPartOf(char32_t code)
+{
+    if (code > 0x10FFFF)
+        return ConjunctPart::kNone;
+    const auto value = static_cast<UChar32>(code);
+    const int syllabic = u_getIntPropertyValue(value, UCHAR_INDIC_SYLLABIC_CATEGORY);
+    if ((syllabic == U_INSC_CONSONANT || syllabic == U_INSC_VIRAMA) && JoinsConjuncts(value))
+        return syllabic == U_INSC_CONSONANT ? ConjunctPart::kConsonant : ConjunctPart::kLinker;
+    const int cluster = u_getIntPropertyValue(value, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    if (cluster == U_GCB_EXTEND || cluster == U_GCB_ZWJ)
+        return ConjunctPart::kExtend;
+    return ConjunctPart::kNone;
+}
 
 std::vector<size_t> GraphemeStarts(std::string_view text)
 {
@@ -113,6 +91,7 @@ std::vector<size_t> GraphemeStarts(std::string_view text)
             starts.push_back(point.offset);
         return starts;
     }
+    const auto codeAt = [&points](size_t i) { return points[i].code; };
     size_t point = 0;
     for (int32_t at = ubrk_first(breaks.get()); at != UBRK_DONE; at = ubrk_next(breaks.get())) {
         const auto offset = static_cast<size_t>(at);
@@ -120,10 +99,10 @@ std::vector<size_t> GraphemeStarts(std::string_view text)
             break;
         while (point < points.size() && points[point].offset < offset)
             ++point;
-        if (!InsideConjunct(points, point))
+        if (point >= points.size() || !InsideConjunct(point, points[point].code, codeAt))
             starts.push_back(offset);
     }
     return starts;
 }
 
-} // namespace marquill_host
+} // namespace TextClusters
