@@ -12,17 +12,15 @@
 namespace marquill_host {
 namespace {
 
-// The rows of the module's picture below the baseline, where the fonts' descent is no deeper.
-constexpr double kBaselineAboveBottom = 10;
-
 constexpr const char* kPrefix = "H";
 
+// A picture's advance and baseline by the module's picture rule (markup_painter.h).
 RunMetrics PictureRule(const Image& picture)
 {
     RunMetrics metrics;
     metrics.advance =
         picture.width() > kPictureRightMargin ? picture.width() - kPictureRightMargin : 0;
-    metrics.baseline = picture.height() - kBaselineAboveBottom;
+    metrics.baseline = double(picture.height()) - kPictureBaselineAboveBottom;
     return metrics;
 }
 
