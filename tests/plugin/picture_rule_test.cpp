@@ -64,8 +64,8 @@ TEST(PictureRule, TheHostsFiguresAreTheModulesPictures)
         SCOPED_TRACE(c.text + " at " + std::to_string(c.size));
         unsigned width = 0;
         unsigned height = 0;
-        const OwnedBitmapContext picture(
-            CreateBitmapContextAndDrawText2(0, c.size, c.text, kFace, color_t{255, 255, 255, 255}, width, height));
+        const OwnedBitmapContext picture(CreateBitmapContextAndDrawText2(
+            0, c.size, c.text, kFace, color_t{255, 255, 255, 255}, width, height));
         ASSERT_NE(picture, nullptr);
         // The text starts at x = 0 and its advance, truncated, leaves the right margin.
         EXPECT_EQ(width - marquill_host::kPictureRightMargin,
