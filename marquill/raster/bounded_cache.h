@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <type_traits>
 #include <list>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -54,7 +54,7 @@ public:
     // when there is none. Owned by the cache.
     Value* Find(const Key& key)
     {
-        const auto found = index_.find(&key);
+        const auto found = index_.find(IndexKey(key));
         if (found == index_.end())
             return nullptr;
         entries_.splice(entries_.begin(), entries_, found->second);
@@ -70,7 +70,7 @@ public:
         Entry& entry = entries_.front();
         entry.cost = cost_(entry.key, entry.value);
         totalCost_ += entry.cost;
-        index_.emplace(&entry.key, entries_.begin());
+        index_.emplace(IndexKey(entry.key), entries_.begin());
         if constexpr (kFindsByAddress)
             byAddress_.emplace(&entry.value, entries_.begin());
         return entry.value;
@@ -78,16 +78,14 @@ public:
 
     // The cache's own entry whose value is at `value`, for changing it; null when `value` is
     // not one the cache holds.
-    Value* Held(const Value* value)
-        requires kFindsByAddress
+    Value* Held(const Value* value) requires kFindsByAddress
     {
         const auto found = byAddress_.find(value);
         return found == byAddress_.end() ? nullptr : &found->second->value;
     }
 
     // Asks the cost of the entry holding `value` (one of the cache's) again, after it changed.
-    void RecountHeld(const Value& value)
-        requires kFindsByAddress
+    void RecountHeld(const Value& value) requires kFindsByAddress
     {
         const auto found = byAddress_.find(&value);
         if (found != byAddress_.end())
@@ -97,7 +95,7 @@ public:
     // Asks the cost of the entry under `key` again, after it changed.
     void Recount(const Key& key)
     {
-        const auto found = index_.find(&key);
+        const auto found = index_.find(IndexKey(key));
         if (found != index_.end())
             Recount(found->second);
     }
@@ -170,12 +168,35 @@ private:
         uint64_t span = 0; // the span it was last looked up in
     };
     using Entries = std::list<Entry>;
-    // The index points at the keys its entries hold, so each key is kept once.
+    // A key that is plain bytes is copied into the index, where a look-up compares it without
+    // reaching into the list; any other key (a string) the index points at in its entry, so it
+    // is kept once.
+    static constexpr bool kKeyInIndex = std::is_trivially_copyable_v<Key>;
+    using IndexedKey = std::conditional_t<kKeyInIndex, Key, const Key*>;
+    static IndexedKey IndexKey(const Key& key)
+    {
+        if constexpr (kKeyInIndex)
+            return key;
+        else
+            return &key;
+    }
     struct KeyHash {
-        size_t operator()(const Key* key) const { return Hash{}(*key); }
+        size_t operator()(const IndexedKey& key) const
+        {
+            if constexpr (kKeyInIndex)
+                return Hash{}(key);
+            else
+                return Hash{}(*key);
+        }
     };
     struct KeyEqual {
-        bool operator()(const Key* a, const Key* b) const { return *a == *b; }
+        bool operator()(const IndexedKey& a, const IndexedKey& b) const
+        {
+            if constexpr (kKeyInIndex)
+                return a == b;
+            else
+                return *a == *b;
+        }
     };
     struct NoIndex {
         template <typename... Args>
@@ -202,7 +223,7 @@ private:
         dropped(entry->key, entry->value, entry->cost);
         totalCost_ -= entry->cost;
         byAddress_.erase(&entry->value);
-        index_.erase(&entry->key);
+        index_.erase(IndexKey(entry->key));
         entries_.erase(entry);
     }
 
@@ -212,7 +233,7 @@ private:
     uint64_t span_ = 1;
     uint64_t totalCost_ = 0;
     Entries entries_; // most recently used first
-    std::unordered_map<const Key*, typename Entries::iterator, KeyHash, KeyEqual> index_;
+    std::unordered_map<IndexedKey, typename Entries::iterator, KeyHash, KeyEqual> index_;
     AddressIndex byAddress_;
 };
 

@@ -312,15 +312,16 @@ const GlyphImage* TextEngine::Cached(const GlyphKey& key)
 
 const std::vector<uint32_t>& TextEngine::Tinted(const GlyphImage& image, uint32_t solid)
 {
+    if (!image.tinted.empty() && image.tintedWith == solid)
+        return image.tinted;
+    // Changed through the cache, which counts the image's new bytes.
     GlyphImage& kept = *glyphs_.Held(&image);
-    if (kept.tinted.empty() || kept.tintedWith != solid) {
-        kept.tinted.resize(kept.coverage.size());
-        SolidThroughCoverage(kept.coverage.data(), kept.coverage.size(), solid, kept.tinted.data());
-        kept.tintedWith = solid;
-        glyphs_.RecountHeld(kept);
-        // The image was looked up in this span, so it stays.
-        KeepGlyphsWithinBudget(true);
-    }
+    kept.tinted.resize(kept.coverage.size());
+    SolidThroughCoverage(kept.coverage.data(), kept.coverage.size(), solid, kept.tinted.data());
+    kept.tintedWith = solid;
+    glyphs_.RecountHeld(kept);
+    // The image was looked up in this span, so it stays.
+    KeepGlyphsWithinBudget(true);
     return kept.tinted;
 }
 
