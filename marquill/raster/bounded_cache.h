@@ -173,10 +173,12 @@ private:
     // is kept once.
     static constexpr bool kKeyInIndex = std::is_trivially_copyable_v<Key>;
     using IndexedKey = std::conditional_t<kKeyInIndex, Key, const Key*>;
-    static IndexedKey IndexKey(const Key& key)
+    // The key as the index holds it: a plain key by reference (a copy would be read back
+    // before its stores are done), any other by its address.
+    static decltype(auto) IndexKey(const Key& key)
     {
         if constexpr (kKeyInIndex)
-            return key;
+            return (key);
         else
             return &key;
     }

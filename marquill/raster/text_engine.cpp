@@ -67,12 +67,6 @@ void TrimHeap()
 
 } // namespace
 
-std::optional<int> FallbackFonts::RememberedFontOf(char32_t character)
-{
-    const int* font = fontOfCharacter_.Find(character);
-    return font != nullptr ? std::optional<int>(*font) : std::nullopt;
-}
-
 void FallbackFonts::RememberFontOf(char32_t character, int font)
 {
     if (int* kept = fontOfCharacter_.Find(character)) {

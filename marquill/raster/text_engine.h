@@ -55,7 +55,11 @@ struct FallbackFonts {
 
     // The font remembered for `character` (-1: no font has it), made the most recently
     // remembered; none when it is not remembered.
-    std::optional<int> RememberedFontOf(char32_t character);
+    std::optional<int> RememberedFontOf(char32_t character)
+    {
+        const int* font = fontOfCharacter_.Find(character);
+        return font != nullptr ? std::optional<int>(*font) : std::nullopt;
+    }
     // Remembers `font` for `character`, the least recently remembered going past
     // kMaxRememberedCharacters.
     void RememberFontOf(char32_t character, int font);
