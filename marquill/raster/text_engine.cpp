@@ -18,6 +18,10 @@ namespace {
 constexpr uint64_t kHexBoxFace = ~uint64_t{0};
 // What a kept glyph costs beyond its pixels: its list node and index entry.
 constexpr uint64_t kGlyphOverhead = 96;
+// What a character a fallback list remembers costs: its list node (two links, the key, the font,
+// the cost and the span) and its index node (a link, the key, the list position and the hash),
+// each block with the allocator's header and rounding.
+constexpr uint64_t kRememberedCharacterBytes = 48 + 48;
 
 unsigned SettingsBits(const RenderSettings& settings)
 {
@@ -402,7 +406,7 @@ uint64_t TextEngine::CachedBytesForTesting() const
 {
     uint64_t bytes = glyphs_.TotalCost() + words_->Bytes() + faces_.TotalCost();
     lists_.ForEach([&](const std::string&, const std::unique_ptr<FallbackFonts>& fonts) {
-        bytes += fonts->list.Bytes() + fonts->RememberedCharacters() * 32;
+        bytes += fonts->list.Bytes() + fonts->RememberedCharacters() * kRememberedCharacterBytes;
     });
     return bytes;
 }
