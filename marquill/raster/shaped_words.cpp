@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 
 namespace TavrinBased {
 
@@ -11,11 +10,12 @@ namespace {
 // Characters of context HarfBuzz keeps on each side of what it shapes (HB_BUFFER_CONTEXT_LENGTH
 // inside HarfBuzz): a piece at the edge of its run is shaped with as many, as the run would be.
 constexpr int kContextCharacters = 5;
-// What a kept word costs beyond its key's characters and its glyphs: its list node's links and
-// its index node (a link, the hash and the list position), the key's terminating NUL, and for
-// each of its four blocks (list node, index node, key, glyphs) the allocator's header and
-// rounding, at most 24 bytes a block.
-constexpr uint64_t kWordBookkeeping = 2 * sizeof(void*) + 3 * sizeof(void*) + 1 + 4 * 24;
+// What a kept word costs beyond its key, its glyphs' vector and its flags: its list node's links
+// and the cache's cost and span of it, its index node (a link, the key's address, the list
+// position and the hash), the key's terminating NUL, and for each of its four blocks (list node,
+// index node, key, glyphs) the allocator's header and rounding, at most 24 bytes a block.
+constexpr uint64_t kWordBookkeeping =
+    2 * sizeof(void*) + 2 * sizeof(uint64_t) + 4 * sizeof(void*) + 1 + 4 * 24;
 constexpr hb_glyph_flags_t kUnsafeJoin =
     static_cast<hb_glyph_flags_t>(HB_GLYPH_FLAG_UNSAFE_TO_BREAK | HB_GLYPH_FLAG_UNSAFE_TO_CONCAT);
 
@@ -153,14 +153,8 @@ const ShapedWords::Word& ShapedWords::Piece(hb_buffer_t* buffer, FontFace& face,
     AppendField(key_, piece);
     AppendField(key_, pieceLength);
     key_.append(read);
-    const uint64_t hash = std::hash<std::string_view>{}(key_);
-    const auto [from, to] = index_.equal_range(hash);
-    for (auto found = from; found != to; ++found) {
-        if (found->second->key == key_) {
-            words_.splice(words_.begin(), words_, found->second);
-            return *found->second;
-        }
-    }
+    if (const Word* kept = words_.Find(key_))
+        return *kept;
 
     SetUpBuffer(buffer, read, item, item + itemLength, shaping, flags);
     hb_shape(face.HbFontAt(size), buffer, nullptr, 0);
@@ -168,8 +162,6 @@ const ShapedWords::Word& ShapedWords::Piece(hb_buffer_t* buffer, FontFace& face,
     const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
     Word word;
-    word.key = key_;
-    word.hash = hash;
     // A join is safe where a cluster starts at it and none of its glyphs is marked.
     bool startsBefore = false;
     bool startsAfter = false;
@@ -198,38 +190,33 @@ const ShapedWords::Word& ShapedWords::Piece(hb_buffer_t* buffer, FontFace& face,
                                           positions[i].x_advance, positions[i].x_offset,
                                           positions[i].y_offset, 0, false});
     }
-    bytes_ += BytesOf(word);
-    words_.push_front(std::move(word));
-    index_.emplace(hash, words_.begin());
-    return words_.front();
+    return words_.Insert(key_, std::move(word));
 }
 
-uint64_t ShapedWords::BytesOf(const Word& word)
+uint64_t ShapedWords::WordCost::operator()(const std::string& key, const Word& word) const
 {
-    return sizeof(Word) + kWordBookkeeping + word.key.capacity() +
+    return sizeof(std::string) + sizeof(Word) + kWordBookkeeping + key.capacity() +
            word.glyphs.capacity() * sizeof(ShapedGlyph);
+}
+
+uint64_t ShapedWords::BytesBesideWords() const
+{
+    return words_.IndexBuckets() * sizeof(void*) + key_.capacity() +
+           pieces_.capacity() * sizeof(PlacedPiece);
 }
 
 uint64_t ShapedWords::Bytes() const
 {
-    return bytes_ + index_.bucket_count() * sizeof(void*) + key_.capacity() +
-           pieces_.capacity() * sizeof(PlacedPiece);
+    return words_.TotalCost() + BytesBesideWords();
 }
 
 void ShapedWords::KeepWithinBudget()
 {
-    while (Bytes() > kShapedWordsBudget && !words_.empty()) {
-        const Words::iterator oldest = std::prev(words_.end());
-        const auto [from, to] = index_.equal_range(oldest->hash);
-        for (auto found = from; found != to; ++found) {
-            if (found->second == oldest) {
-                index_.erase(found);
-                break;
-            }
-        }
-        bytes_ -= BytesOf(*oldest);
-        words_.erase(oldest);
-    }
+    // Cutting leaves the index's buckets as they are, so what lies beside the words is the same
+    // before and after.
+    const uint64_t beside = BytesBesideWords();
+    const uint64_t forWords = beside < kShapedWordsBudget ? kShapedWordsBudget - beside : 0;
+    words_.CutTo(kUnboundedCount, forWords, false, [](const auto&, const auto&, uint64_t) {});
 }
 
 } // namespace TavrinBased

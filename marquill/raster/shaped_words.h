@@ -4,14 +4,13 @@
 // else the run is shaped and kept whole, so the glyphs are always those of shaping the whole run.
 #pragma once
 
+#include "bounded_cache.h"
 #include "font_face.h"
 #include "line_shaping.h"
 
 #include <cstdint>
-#include <list>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace TavrinBased {
@@ -47,20 +46,21 @@ public:
     // index's buckets and the scratch reused from run to run.
     uint64_t Bytes() const;
     // ---- For tests: words kept, and the runs kept whole because a join was not safe.
-    size_t Count() const { return words_.size(); }
+    size_t Count() const { return words_.Count(); }
     uint64_t RunsKeptWhole() const { return runsKeptWhole_; }
 
 private:
     // One piece of a run as shaped: its glyphs with clusters from the piece's first byte, and
     // whether HarfBuzz lets it be joined to what comes before it and after it.
     struct Word {
-        std::string key;
-        uint64_t hash = 0;
         std::vector<ShapedGlyph> glyphs;
         bool joinsBefore = false;
         bool joinsAfter = false;
     };
-    using Words = std::list<Word>;
+    // A word's bytes: its key, its glyphs and its bookkeeping.
+    struct WordCost {
+        uint64_t operator()(const std::string& key, const Word& word) const;
+    };
     // A kept piece as a run uses it: from byte `begin` of the text.
     struct PlacedPiece {
         const Word* word;
@@ -72,11 +72,11 @@ private:
     const Word& Piece(hb_buffer_t* buffer, FontFace& face, unsigned size, std::string_view text,
                       size_t begin, size_t end, size_t pieceBegin, size_t pieceEnd,
                       const RunShaping& shaping);
-    static uint64_t BytesOf(const Word& word);
+    // The bytes counted against the budget beside the words' own.
+    uint64_t BytesBesideWords() const;
 
-    Words words_; // most recently used first
-    std::unordered_multimap<uint64_t, Words::iterator> index_;
-    uint64_t bytes_ = 0; // of the words themselves
+    // Cut only by KeepWithinBudget, to what the budget leaves beside the index and the scratch.
+    BoundedCache<std::string, Word, WordCost> words_{kUnboundedCount, kUnboundedCost};
     uint64_t runsKeptWhole_ = 0;
     // Reused from run to run, so a title whose words are all kept allocates nothing here.
     std::string key_;

@@ -6,8 +6,8 @@
 
 #include <malloc.h>
 
-#include <algorithm>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace TavrinBased {
@@ -18,6 +18,10 @@ namespace {
 constexpr uint64_t kHexBoxFace = ~uint64_t{0};
 // What a kept glyph costs beyond its pixels: its list node and index entry.
 constexpr uint64_t kGlyphOverhead = 96;
+// What a character a fallback list remembers costs: its list node (two links, the key, the font,
+// the cost and the span) and its index node (a link, the key, the list position and the hash),
+// each block with the allocator's header and rounding.
+constexpr uint64_t kRememberedCharacterBytes = 48 + 48;
 
 unsigned SettingsBits(const RenderSettings& settings)
 {
@@ -30,23 +34,6 @@ BreakIteratorPtr OpenBreakIterator(UBreakIteratorType type)
     UErrorCode status = U_ZERO_ERROR;
     BreakIteratorPtr iterator(ubrk_open(type, "", nullptr, 0, &status));
     return U_FAILURE(status) ? nullptr : std::move(iterator);
-}
-
-// Lets the least recently used entries of `map` go until at most `keep` remain.
-template <typename Map>
-void KeepMostRecent(Map& map, size_t keep)
-{
-    if (map.size() <= keep)
-        return;
-    std::vector<uint64_t> uses;
-    uses.reserve(map.size());
-    for (const auto& entry : map)
-        uses.push_back(entry.second.lastUse);
-    std::nth_element(uses.begin(), uses.begin() + static_cast<ptrdiff_t>(map.size() - keep),
-                     uses.end());
-    const uint64_t oldestKept = uses[map.size() - keep];
-    for (auto entry = map.begin(); entry != map.end();)
-        entry = entry->second.lastUse < oldestKept ? map.erase(entry) : std::next(entry);
 }
 
 // Loads fontconfig's configuration again, as a font file changed after `seenAt`: a removed font
@@ -84,16 +71,34 @@ void TrimHeap()
 
 } // namespace
 
+void FallbackFonts::RememberFontOf(char32_t character, int font)
+{
+    if (int* kept = fontOfCharacter_.Find(character)) {
+        *kept = font;
+        return;
+    }
+    fontOfCharacter_.Insert(character, font);
+    fontOfCharacter_.Cut();
+}
+
 const RenderSettings& FallbackFonts::SettingsFor(size_t i, unsigned pixelSize)
 {
     const uint64_t key = uint64_t{i} << 32 | pixelSize;
-    auto found = settings_.find(key);
-    if (found == settings_.end()) {
-        if (settings_.size() >= kMaxRememberedCharacters)
-            settings_.clear();
-        found = settings_.emplace(key, list.SettingsFor(i, pixelSize)).first;
-    }
-    return found->second;
+    if (const RenderSettings* kept = settings_.Find(key))
+        return *kept;
+    const RenderSettings& settings = settings_.Insert(key, list.SettingsFor(i, pixelSize));
+    settings_.Cut();
+    return settings;
+}
+
+uint64_t TextEngine::GlyphCost::operator()(const GlyphKey&, const GlyphImage& image) const
+{
+    return image.Bytes() + kGlyphOverhead;
+}
+
+uint64_t TextEngine::FaceCost::operator()(const std::string&, const OpenFace& open) const
+{
+    return open.face ? open.face->Bytes() : 0;
 }
 
 size_t TextEngine::GlyphKeyHash::operator()(const GlyphKey& key) const
@@ -170,12 +175,11 @@ UBreakIterator* TextEngine::LineBreaks()
 // Faces go before the library that made them, and everything before the heap is trimmed.
 TextEngine::~TextEngine()
 {
-    glyphIndex_.clear();
-    glyphs_.clear();
-    faces_.clear();
+    glyphs_.Clear();
+    faces_.Clear();
     retiredFaces_.clear();
-    lists_.clear();
-    resolved_.clear();
+    lists_.Clear();
+    resolved_.Clear();
     words_.reset();
     buffer_.reset();
     graphemes_.reset();
@@ -189,15 +193,13 @@ TextEngine::~TextEngine()
 template <typename Resolve>
 const ResolvedFace& TextEngine::Resolved(Resolve resolve)
 {
-    auto found = resolved_.find(lookupKey_);
-    if (found == resolved_.end()) {
-        if (resolved_.size() >= kMaxResolvedFaces)
-            resolved_.clear();
-        ResolvedFace face{resolve(), {}};
-        face.listKey = face.request.Key();
-        found = resolved_.emplace(lookupKey_, std::move(face)).first;
-    }
-    return found->second;
+    if (const ResolvedFace* kept = resolved_.Find(lookupKey_))
+        return *kept;
+    ResolvedFace face{resolve(), {}};
+    face.listKey = face.request.Key();
+    const ResolvedFace& made = resolved_.Insert(lookupKey_, std::move(face));
+    resolved_.Cut();
+    return made;
 }
 
 // Keys: the face name, a NUL, the traits asked ('0' to '3': bold 2, italic 1), and for full
@@ -230,11 +232,10 @@ const ResolvedFace& TextEngine::FullNameFace(const std::string& fullName,
 
 FallbackFonts& TextEngine::FontsFor(const ResolvedFace& face)
 {
-    KeptList& kept = lists_[face.listKey];
-    if (!kept.fonts)
-        kept.fonts = std::make_unique<FallbackFonts>(face.request);
-    kept.lastUse = ++clock_;
-    return *kept.fonts;
+    // Lists go only in KeepCachesBounded, as a title holds on to the ones it uses.
+    if (std::unique_ptr<FallbackFonts>* kept = lists_.Find(face.listKey))
+        return **kept;
+    return *lists_.Insert(face.listKey, std::make_unique<FallbackFonts>(face.request));
 }
 
 FontFace* TextEngine::FaceOf(const FontCandidate& font)
@@ -242,17 +243,17 @@ FontFace* TextEngine::FaceOf(const FontCandidate& font)
     lookupKey_.assign(font.file);
     lookupKey_.push_back('\0');
     lookupKey_ += std::to_string(font.index);
-    auto found = faces_.find(lookupKey_);
-    if (found == faces_.end()) {
-        found = faces_.emplace(lookupKey_, Opened(font)).first;
-    } else if (found->second.checkedIn != rasterisation_) {
+    // Faces go only in KeepCachesBounded, as a title holds on to the ones it uses.
+    OpenFace* open = faces_.Find(lookupKey_);
+    if (open == nullptr) {
+        open = &faces_.Insert(lookupKey_, Opened(font));
+    } else if (open->checkedIn != rasterisation_) {
         const auto now = std::chrono::steady_clock::now();
-        if (now - found->second.lookedAt >= kFontFileLookInterval)
-            FollowFileOf(font, found->second);
+        if (now - open->lookedAt >= kFontFileLookInterval && FollowFileOf(font, *open))
+            faces_.Recount(lookupKey_);
     }
-    found->second.checkedIn = rasterisation_;
-    found->second.lastUse = ++clock_;
-    return found->second.face.get();
+    open->checkedIn = rasterisation_;
+    return open->face.get();
 }
 
 TextEngine::OpenFace TextEngine::Opened(const FontCandidate& font)
@@ -271,16 +272,17 @@ TextEngine::OpenFace TextEngine::Opened(const FontCandidate& font)
     return open;
 }
 
-void TextEngine::FollowFileOf(const FontCandidate& font, OpenFace& open)
+bool TextEngine::FollowFileOf(const FontCandidate& font, OpenFace& open)
 {
     open.lookedAt = std::chrono::steady_clock::now();
     if (IdentityOf(font.file) == open.identity)
-        return;
+        return false;
     if (open.face)
         retiredFaces_.push_back(std::move(open.face));
     open = Opened(font);
     fontFileChanged_ = true;
     changeSeenAt_ = std::chrono::steady_clock::now();
+    return true;
 }
 
 uint64_t TextEngine::FaceNumber(const FontFace* face) const
@@ -290,52 +292,34 @@ uint64_t TextEngine::FaceNumber(const FontFace* face) const
 
 const GlyphImage* TextEngine::Insert(const GlyphKey& key, GlyphImage image)
 {
-    glyphBytes_ += image.Bytes() + kGlyphOverhead;
-    glyphs_.push_front(CachedGlyph{key, std::move(image), pinSpan_});
-    glyphIndex_[key] = glyphs_.begin();
+    const GlyphImage& kept = glyphs_.Insert(key, std::move(image));
     // The images of this span stay, as their caller is about to draw them.
     KeepGlyphsWithinBudget(true);
-    return &glyphs_.front().image;
+    return &kept;
 }
 
 void TextEngine::KeepGlyphsWithinBudget(bool keepPinned)
 {
-    // Every look-up moves its image to the front, so the images of the current span are the
-    // front of the list: going from the back, the first pinned one ends the cut.
-    while (glyphBytes_ > kGlyphCacheBudget && !glyphs_.empty() &&
-           !(keepPinned && glyphs_.back().span == pinSpan_)) {
-        const CachedGlyph& oldest = glyphs_.back();
-        const uint64_t bytes = oldest.image.Bytes() + kGlyphOverhead;
-        glyphBytes_ -= bytes;
-        freedSinceTrim_ += bytes;
-        glyphIndex_.erase(oldest.key);
-        glyphs_.pop_back();
-    }
+    glyphs_.Cut(keepPinned, CountFreed());
 }
 
 const GlyphImage* TextEngine::Cached(const GlyphKey& key)
 {
-    const auto found = glyphIndex_.find(key);
-    if (found == glyphIndex_.end())
-        return nullptr;
-    glyphs_.splice(glyphs_.begin(), glyphs_, found->second);
-    found->second->span = pinSpan_;
-    return &found->second->image;
+    return glyphs_.Find(key);
 }
 
 const std::vector<uint32_t>& TextEngine::Tinted(const GlyphImage& image, uint32_t solid)
 {
-    // The image is one of the cache's own, which the cache may change.
-    auto& kept = const_cast<GlyphImage&>(image);
-    if (kept.tinted.empty() || kept.tintedWith != solid) {
-        const size_t before = kept.Bytes();
-        kept.tinted.resize(kept.coverage.size());
-        SolidThroughCoverage(kept.coverage.data(), kept.coverage.size(), solid, kept.tinted.data());
-        kept.tintedWith = solid;
-        glyphBytes_ += kept.Bytes() - before;
-        // The image was looked up in this span, so it stays.
-        KeepGlyphsWithinBudget(true);
-    }
+    if (!image.tinted.empty() && image.tintedWith == solid)
+        return image.tinted;
+    // Changed through the cache, which counts the image's new bytes.
+    GlyphImage& kept = *glyphs_.Held(&image);
+    kept.tinted.resize(kept.coverage.size());
+    SolidThroughCoverage(kept.coverage.data(), kept.coverage.size(), solid, kept.tinted.data());
+    kept.tintedWith = solid;
+    glyphs_.RecountHeld(kept);
+    // The image was looked up in this span, so it stays.
+    KeepGlyphsWithinBudget(true);
     return kept.tinted;
 }
 
@@ -370,16 +354,12 @@ void TextEngine::KeepCachesBounded()
     // A title's own glyphs may have passed the budget while it was drawn; between titles
     // nothing is in use, so even the newest go, and no image stays pinned.
     KeepGlyphsWithinBudget(false);
-    ++pinSpan_;
+    glyphs_.StartSpan();
     KeepFacesWithinBounds();
     if (fontFileChanged_)
         FollowChangedFonts();
     ++rasterisation_;
-    KeepMostRecent(lists_, kMaxKeptFontLists);
-    for (auto& entry : lists_) {
-        if (entry.second.fonts->fontOfCharacter.size() > kMaxRememberedCharacters)
-            entry.second.fonts->fontOfCharacter.clear();
-    }
+    lists_.Cut();
     // Words of faces that went stay until they are the oldest: face numbers are never given
     // twice, so nothing finds them again.
     words_->KeepWithinBudget();
@@ -398,56 +378,36 @@ void TextEngine::TrimHeapOnceMuchWasFreed()
 
 void TextEngine::KeepFacesWithinBounds()
 {
-    uint64_t faceBytes = 0;
-    for (const auto& entry : faces_)
-        faceBytes += entry.second.face ? entry.second.face->Bytes() : 0;
-    if (faces_.size() <= kMaxKeptFaces && faceBytes <= kFaceBudget && retiredFaces_.empty())
-        return;
     for (const std::unique_ptr<FontFace>& face : retiredFaces_)
         freedSinceTrim_ += face->Bytes();
+    const bool retired = !retiredFaces_.empty();
     retiredFaces_.clear();
-    while (faces_.size() > kMaxKeptFaces || faceBytes > kFaceBudget) {
-        const auto oldest =
-            std::min_element(faces_.begin(), faces_.end(), [](const auto& a, const auto& b) {
-                return a.second.lastUse < b.second.lastUse;
-            });
-        const uint64_t bytes = oldest->second.face ? oldest->second.face->Bytes() : 0;
-        faceBytes -= bytes;
-        freedSinceTrim_ += bytes;
-        faces_.erase(oldest);
-    }
+    if (faces_.Cut(false, CountFreed()) == 0 && !retired)
+        return;
     // Glyph images of faces that went would never be asked for again; they go too.
     std::unordered_map<uint64_t, bool> kept;
-    for (const auto& entry : faces_)
-        kept[entry.second.number] = true;
-    for (auto glyph = glyphs_.begin(); glyph != glyphs_.end();) {
-        if (glyph->key.face == kHexBoxFace || kept.count(glyph->key.face) != 0) {
-            ++glyph;
-            continue;
-        }
-        const uint64_t bytes = glyph->image.Bytes() + kGlyphOverhead;
-        glyphBytes_ -= bytes;
-        freedSinceTrim_ += bytes;
-        glyphIndex_.erase(glyph->key);
-        glyph = glyphs_.erase(glyph);
-    }
+    faces_.ForEach([&](const std::string&, const OpenFace& open) { kept[open.number] = true; });
+    glyphs_.KeepOnly(
+        [&](const GlyphKey& key, const GlyphImage&) {
+            return key.face == kHexBoxFace || kept.count(key.face) != 0;
+        },
+        CountFreed());
 }
 
 void TextEngine::FollowChangedFonts()
 {
     ReloadFontConfiguration(changeSeenAt_);
-    lists_.clear();
-    resolved_.clear();
+    lists_.Clear();
+    resolved_.Clear();
     fontFileChanged_ = false;
 }
 
 uint64_t TextEngine::CachedBytesForTesting() const
 {
-    uint64_t bytes = glyphBytes_ + words_->Bytes();
-    for (const auto& entry : faces_)
-        bytes += entry.second.face ? entry.second.face->Bytes() : 0;
-    for (const auto& entry : lists_)
-        bytes += entry.second.fonts->list.Bytes() + entry.second.fonts->fontOfCharacter.size() * 32;
+    uint64_t bytes = glyphs_.TotalCost() + words_->Bytes() + faces_.TotalCost();
+    lists_.ForEach([&](const std::string&, const std::unique_ptr<FallbackFonts>& fonts) {
+        bytes += fonts->list.Bytes() + fonts->RememberedCharacters() * kRememberedCharacterBytes;
+    });
     return bytes;
 }
 

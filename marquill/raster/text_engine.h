@@ -8,6 +8,7 @@
 // recently used glyph images, faces and lists go first.
 #pragma once
 
+#include "bounded_cache.h"
 #include "font_choice.h"
 #include "font_face.h"
 #include "render_limits.h"
@@ -15,11 +16,9 @@
 
 #include <chrono>
 #include <cstdint>
-#include <list>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace TavrinBased {
@@ -43,22 +42,37 @@ static_assert(kGlyphCacheBudget + kFaceBudget + uint64_t{16} * 1024 * 1024 <= kT
 inline constexpr uint64_t kFreedBytesBeforeTrim = uint64_t{16} * 1024 * 1024;
 // Fallback lists kept between rasterisations.
 inline constexpr size_t kMaxKeptFontLists = 64;
-// Face-name resolutions kept; the table starts afresh when it reaches this many.
+// Face-name resolutions kept; the least recently used go past this many.
 inline constexpr size_t kMaxResolvedFaces = 64;
-// Characters whose font a fallback list remembers; it starts afresh when it reaches this many.
+// Characters whose font a fallback list remembers, and sizes of its fonts whose settings it
+// remembers; the least recently used go past this many.
 inline constexpr size_t kMaxRememberedCharacters = 4096;
 
 // A fallback list with the fonts it has chosen for single characters.
 struct FallbackFonts {
     explicit FallbackFonts(const FaceRequest& face) : list(face) {}
     FontList list;
-    std::unordered_map<char32_t, int> fontOfCharacter; // -1: no font has it
+
+    // The font remembered for `character` (-1: no font has it), made the most recently
+    // remembered; none when it is not remembered.
+    std::optional<int> RememberedFontOf(char32_t character)
+    {
+        const int* font = fontOfCharacter_.Find(character);
+        return font != nullptr ? std::optional<int>(*font) : std::nullopt;
+    }
+    // Remembers `font` for `character`, the least recently remembered going past
+    // kMaxRememberedCharacters.
+    void RememberFontOf(char32_t character, int font);
+    size_t RememberedCharacters() const { return fontOfCharacter_.Count(); }
 
     // The rendering settings of font `i` at `pixelSize` pixels, asked of fontconfig once.
+    // Valid until the next call.
     const RenderSettings& SettingsFor(size_t i, unsigned pixelSize);
 
 private:
-    std::unordered_map<uint64_t, RenderSettings> settings_; // index << 32 | size
+    BoundedCache<char32_t, int> fontOfCharacter_{kMaxRememberedCharacters, kUnboundedCost};
+    BoundedCache<uint64_t, RenderSettings> settings_{kMaxRememberedCharacters,
+                                                     kUnboundedCost}; // index << 32 | size
 };
 
 // A glyph as the cache knows it: which face drew it (the face's number in this engine), at what
@@ -112,7 +126,7 @@ public:
     // here on stays valid until the next call of PinFromHere or KeepCachesBounded, even where
     // the images of the span pass the cache's budget (they come on top of it until then). A
     // rasteriser calls it before it looks up the images of a line.
-    void PinFromHere() { ++pinSpan_; }
+    void PinFromHere() { glyphs_.StartSpan(); }
 
     // The image of `glyph` of `face` at `size` pixels; null when it cannot be drawn. Valid as
     // PinFromHere says.
@@ -154,11 +168,6 @@ private:
     template <typename Resolve>
     const ResolvedFace& Resolved(Resolve resolve);
 
-    struct CachedGlyph {
-        GlyphKey key;
-        GlyphImage image;
-        uint64_t span = 0; // the look-up span it was last handed out in
-    };
     struct GlyphKeyHash {
         size_t operator()(const GlyphKey& key) const;
     };
@@ -166,20 +175,23 @@ private:
         std::unique_ptr<FontFace> face;           // null: the file could not be read
         std::optional<FontFileIdentity> identity; // of the file read, or looked at; none: no file
         uint64_t number = 0;
-        uint64_t lastUse = 0;
         uint64_t checkedIn = 0;                         // the last rasterisation that used it
         std::chrono::steady_clock::time_point lookedAt; // when its file was last looked at
     };
-    struct KeptList {
-        std::unique_ptr<FallbackFonts> fonts;
-        uint64_t lastUse = 0;
+    // What each kept entry costs against its cache's byte bound.
+    struct GlyphCost {
+        uint64_t operator()(const GlyphKey&, const GlyphImage& image) const;
+    };
+    struct FaceCost {
+        uint64_t operator()(const std::string&, const OpenFace& open) const;
     };
 
     // A new entry for `font`, its face opened from the file as it is now.
     OpenFace Opened(const FontCandidate& font);
     // `open` opened again when its file is no longer the one it read or looked at; the face it
-    // held is kept until KeepCachesBounded, as what it returned may still be in use.
-    void FollowFileOf(const FontCandidate& font, OpenFace& open);
+    // held is kept until KeepCachesBounded, as what it returned may still be in use. Whether it
+    // was opened again.
+    bool FollowFileOf(const FontCandidate& font, OpenFace& open);
     // Lets the least recently used faces go while more than kMaxKeptFaces are open or their
     // bytes pass kFaceBudget, and with them the glyph images of the faces gone.
     void KeepFacesWithinBounds();
@@ -191,6 +203,11 @@ private:
     // Lets the oldest images go while the cache is over its budget; with `keepPinned`, the
     // images handed out in the current span stay.
     void KeepGlyphsWithinBudget(bool keepPinned);
+    // Counts the bytes of a glyph image or face let go towards the next trim.
+    auto CountFreed()
+    {
+        return [this](const auto&, const auto&, uint64_t bytes) { freedSinceTrim_ += bytes; };
+    }
     // Hands the heap's free memory back to the system once kFreedBytesBeforeTrim of glyph
     // images and faces went since it last was.
     void TrimHeapOnceMuchWasFreed();
@@ -203,22 +220,22 @@ private:
     std::unique_ptr<ShapedWords> words_;
     BreakIteratorPtr graphemes_;
     BreakIteratorPtr lineBreaks_;
-    uint64_t clock_ = 0;   // counts uses, for least-recently-used order
-    uint64_t pinSpan_ = 1; // the current look-up span (PinFromHere)
     uint64_t faceNumbers_ = 0;
 
     std::string lookupKey_; // reused for each look-up of a resolution or a face
-    std::unordered_map<std::string, ResolvedFace> resolved_;
-    std::unordered_map<std::string, KeptList> lists_;
-    std::unordered_map<std::string, OpenFace> faces_;     // file + NUL + index
+    BoundedCache<std::string, ResolvedFace> resolved_{kMaxResolvedFaces, kUnboundedCost};
+    BoundedCache<std::string, std::unique_ptr<FallbackFonts>> lists_{kMaxKeptFontLists,
+                                                                     kUnboundedCost};
+    BoundedCache<std::string, OpenFace, FaceCost> faces_{kMaxKeptFaces,
+                                                         kFaceBudget}; // file + NUL + index
     std::vector<std::unique_ptr<FontFace>> retiredFaces_; // their files changed; go when bounded
     uint64_t rasterisation_ = 1;                          // counts KeepCachesBounded calls
     bool fontFileChanged_ = false; // since the configuration was last brought up to date
     std::chrono::steady_clock::time_point changeSeenAt_;
 
-    std::list<CachedGlyph> glyphs_; // most recently used first
-    std::unordered_map<GlyphKey, std::list<CachedGlyph>::iterator, GlyphKeyHash> glyphIndex_;
-    uint64_t glyphBytes_ = 0;
+    // Found by address too, so that Tinted can change the image it is given.
+    BoundedCache<GlyphKey, GlyphImage, GlyphCost, GlyphKeyHash, true> glyphs_{kUnboundedCount,
+                                                                              kGlyphCacheBudget};
     uint64_t freedSinceTrim_ = 0; // bytes of glyphs and faces let go since the last trim
 };
 

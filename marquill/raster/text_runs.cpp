@@ -9,6 +9,7 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace TavrinBased {
 
@@ -309,10 +310,9 @@ int ChooseFont(UsableFonts& usable, const Character* cluster, size_t count, int 
     }
     if (count == 1) {
         // What was chosen before holds while the font it chose still opens.
-        const auto remembered = fonts.fontOfCharacter.find(first);
-        if (remembered != fonts.fontOfCharacter.end() &&
-            (remembered->second < 0 || usable.Opens(remembered->second)))
-            return remembered->second;
+        const std::optional<int> remembered = fonts.RememberedFontOf(first);
+        if (remembered && (*remembered < 0 || usable.Opens(*remembered)))
+            return *remembered;
     }
     int chosen = -1;
     for (int i = 0; i < n && chosen < 0; ++i) {
@@ -326,7 +326,7 @@ int ChooseFont(UsableFonts& usable, const Character* cluster, size_t count, int 
     if (chosen < 0 && IsDefaultIgnorable(first))
         chosen = previous >= 0 ? previous : usable.FirstOpening();
     if (count == 1)
-        fonts.fontOfCharacter.insert_or_assign(first, chosen);
+        fonts.RememberFontOf(first, chosen);
     return chosen;
 }
 
