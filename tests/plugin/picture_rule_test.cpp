@@ -1,7 +1,8 @@
 // The host's copy of the module's picture rule (titles/markup_painter.h) held to the pictures the
 // module's single-line rasteriser draws: the text's shaped advance plus the right margin is the
-// width, and the foot of an "H" stands on the baseline the rule puts above the bottom edge (at
-// sizes whose descent is no deeper than that, where the rule holds).
+// width, the face's ascent and descent plus the margin the height, and the foot of an "H" stands
+// on the baseline the rule puts above the bottom edge (at sizes whose descent is no deeper than
+// that, where the rule holds).
 
 #include "font_face.h"
 #include "line_shaping.h"
@@ -38,6 +39,16 @@ double ShapedAdvance(const std::string& text, unsigned size)
     return static_cast<double>(units) / kUnitsPerPixel;
 }
 
+// The face's ascent plus descent in pixels at `size`, as the module lays the text out.
+double FaceHeight(const std::string& text, unsigned size)
+{
+    TextEngine& engine = TextEngine::ForThisThread();
+    FallbackFonts& fonts = engine.FontsFor(engine.LineFace(kFace, false, false));
+    const ShapedText shaped = ShapeText(engine, text, fonts, size);
+    const FontMetrics& metrics = shaped.fonts[0].metrics;
+    return static_cast<double>(metrics.ascent + metrics.descent) / kUnitsPerPixel;
+}
+
 // The row below the last with ink in column `x`, less the uncovered part of that row.
 std::optional<double> FootOfColumn(const uint8_t* pixels, unsigned width, unsigned height,
                                    unsigned x)
@@ -70,6 +81,9 @@ TEST(PictureRule, TheHostsFiguresAreTheModulesPictures)
         // The text starts at x = 0 and its advance, truncated, leaves the right margin.
         EXPECT_EQ(width - marquill_host::kPictureRightMargin,
                   static_cast<unsigned>(std::floor(ShapedAdvance(c.text, c.size))));
+        // The face's height, in single precision, and the margin, truncated.
+        EXPECT_EQ(height, static_cast<unsigned>(static_cast<float>(FaceHeight(c.text, c.size)) +
+                                                static_cast<float>(marquill_host::kPictureMargin)));
         ASSERT_GT(height, marquill_host::kPictureBaselineAboveBottom);
         const auto* pixels = static_cast<const uint8_t*>(BitmapContextGetData(picture.get()));
         // The stem of the "H": of the first columns with ink, the one with the most.
