@@ -359,6 +359,13 @@ void TextEngine::KeepCachesBounded()
     if (fontFileChanged_)
         FollowChangedFonts();
     ++rasterisation_;
+    // The lists remembered characters while the title was drawn: they are counted anew first.
+    lists_.ForEach([&](const std::string& key, const std::unique_ptr<FallbackFonts>&) {
+        listKeys_.push_back(&key);
+    });
+    for (const std::string* key : listKeys_)
+        lists_.Recount(*key);
+    listKeys_.clear();
     lists_.Cut();
     // Words of faces that went stay until they are the oldest: face numbers are never given
     // twice, so nothing finds them again.
@@ -402,11 +409,19 @@ void TextEngine::FollowChangedFonts()
     fontFileChanged_ = false;
 }
 
+uint64_t TextEngine::ListCost::operator()(const std::string& key,
+                                          const std::unique_ptr<FallbackFonts>& fonts) const
+{
+    return key.size() + fonts->list.Bytes() +
+           (fonts->RememberedCharacters() + fonts->RememberedSettings()) *
+               kRememberedCharacterBytes;
+}
+
 uint64_t TextEngine::CachedBytesForTesting() const
 {
     uint64_t bytes = glyphs_.TotalCost() + words_->Bytes() + faces_.TotalCost();
-    lists_.ForEach([&](const std::string&, const std::unique_ptr<FallbackFonts>& fonts) {
-        bytes += fonts->list.Bytes() + fonts->RememberedCharacters() * kRememberedCharacterBytes;
+    lists_.ForEach([&](const std::string& key, const std::unique_ptr<FallbackFonts>& fonts) {
+        bytes += ListCost{}(key, fonts);
     });
     return bytes;
 }

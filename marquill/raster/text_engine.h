@@ -36,8 +36,13 @@ inline constexpr uint64_t kFaceBudget = uint64_t{48} * 1024 * 1024;
 // costs about a tenth of a warm one-font title, so titles drawn at video rates look at a file
 // every few titles. Until then a face draws from the bytes it read.
 inline constexpr std::chrono::milliseconds kFontFileLookInterval{250};
-// Glyph images and faces leave room in the engine's bound for the lists and resolutions.
-static_assert(kGlyphCacheBudget + kFaceBudget + uint64_t{16} * 1024 * 1024 <= kTextCacheBound);
+// The fallback lists kept between rasterisations, in bytes: each list's fonts and the characters
+// and settings it remembers. A list a title uses is cut only after the title.
+inline constexpr uint64_t kFontListBudget = uint64_t{12} * 1024 * 1024;
+// Glyph images, faces and lists leave room in the engine's bound for the shaped words
+// (kShapedWordsBudget) and the resolutions.
+static_assert(kGlyphCacheBudget + kFaceBudget + kFontListBudget + uint64_t{4} * 1024 * 1024 <=
+              kTextCacheBound);
 // Bytes of glyph images and faces let go after which the heap's free memory is handed back.
 inline constexpr uint64_t kFreedBytesBeforeTrim = uint64_t{16} * 1024 * 1024;
 // Fallback lists kept between rasterisations.
@@ -64,6 +69,7 @@ struct FallbackFonts {
     // kMaxRememberedCharacters.
     void RememberFontOf(char32_t character, int font);
     size_t RememberedCharacters() const { return fontOfCharacter_.Count(); }
+    size_t RememberedSettings() const { return settings_.Count(); }
 
     // The rendering settings of font `i` at `pixelSize` pixels, asked of fontconfig once.
     // Valid until the next call.
@@ -224,11 +230,17 @@ private:
 
     std::string lookupKey_; // reused for each look-up of a resolution or a face
     BoundedCache<std::string, ResolvedFace> resolved_{kMaxResolvedFaces, kUnboundedCost};
-    BoundedCache<std::string, std::unique_ptr<FallbackFonts>> lists_{kMaxKeptFontLists,
-                                                                     kUnboundedCost};
+    // What a kept list costs: its fonts and what it remembers, as it was last counted.
+    struct ListCost {
+        uint64_t operator()(const std::string& key,
+                            const std::unique_ptr<FallbackFonts>& fonts) const;
+    };
+    BoundedCache<std::string, std::unique_ptr<FallbackFonts>, ListCost> lists_{kMaxKeptFontLists,
+                                                                               kFontListBudget};
     BoundedCache<std::string, OpenFace, FaceCost> faces_{kMaxKeptFaces,
                                                          kFaceBudget}; // file + NUL + index
     std::vector<std::unique_ptr<FontFace>> retiredFaces_; // their files changed; go when bounded
+    std::vector<const std::string*> listKeys_;            // reused to count the lists anew
     uint64_t rasterisation_ = 1;                          // counts KeepCachesBounded calls
     bool fontFileChanged_ = false; // since the configuration was last brought up to date
     std::chrono::steady_clock::time_point changeSeenAt_;
