@@ -4,6 +4,7 @@
 #pragma once
 
 #include "font_face.h"
+#include "shaped_glyph.h"
 #include "text_engine.h"
 
 #include <cstdint>
@@ -20,17 +21,6 @@ struct LayoutFont {
     FontFace* face = nullptr; // null for a font that could not be opened
     RenderSettings settings;
     FontMetrics metrics;
-};
-
-// One glyph as shaping gave it. `cluster` is the byte offset of the cluster it belongs to.
-struct ShapedGlyph {
-    unsigned glyph = 0;
-    uint32_t cluster = 0;
-    int32_t advance = 0;
-    int32_t xOffset = 0;
-    int32_t yOffset = 0; // upward
-    char32_t hexBox = 0; // not 0: the box standing for this character, which no font has
-    bool tab = false;    // a tab, whose advance its place on the line gives
 };
 
 // Glyphs of one font and one direction, in the order they are drawn (left to right); the

@@ -6,7 +6,7 @@
 
 #include "bounded_cache.h"
 #include "font_face.h"
-#include "line_shaping.h"
+#include "shaped_glyph.h"
 
 #include <cstdint>
 #include <string>
