@@ -4,10 +4,10 @@
 # FreeType, fribidi or ICU, or one of the rasterisers' private headers that include them. Only the
 # rasterisers may see the platform text libraries; everything else sees plain types. The one
 # exception is the grapheme-cluster rule that the module and the host share,
-# dependency/text_clusters/, which may include ICU's headers and no other of them.
+# text_clusters/, which may include ICU's headers and no other of them.
 # Under host/, each library has its one place: the host program takes libpng and zlib in
 # output/png_file.cpp and cairo in output/png_writer.cpp for PNG files (its grapheme clusters come
-# from dependency/text_clusters/); the GStreamer element (host/gstreamer/) takes GStreamer and
+# from text_clusters/); the GStreamer element (host/gstreamer/) takes GStreamer and
 # cairo. Any other include under host/ of those libraries or of the text libraries above fails.
 # Usage: check_platform_includes.sh SOURCE_ROOT
 set -eu
@@ -22,7 +22,7 @@ found=0
 for folder in marquill tavrin dependency; do
     [ -d "$root/$folder" ] || continue
     hits=$(find "$root/$folder" \( -path "$root/marquill/raster" -o \
-               -path "$root/dependency/text_clusters" \) -prune -o -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) -print |
+               -path "$root/text_clusters" \) -prune -o -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) -print |
            sort | xargs -r grep -HnE "$pattern" || true)
     if [ -n "$hits" ]; then
         echo "$hits"
@@ -30,7 +30,7 @@ for folder in marquill tavrin dependency; do
     fi
 done
 # The shared cluster rule: ICU's headers only.
-clusters="$root/dependency/text_clusters"
+clusters="$root/text_clusters"
 if [ -d "$clusters" ]; then
     hits=$(find "$clusters" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' -o -name '*.cc' \) \
                -print | sort | xargs -r grep -HnE "$pattern" |
@@ -42,7 +42,7 @@ if [ -d "$clusters" ]; then
 fi
 if [ "$found" -ne 0 ]; then
     echo "only the sources in marquill/raster/ may include the platform text headers, and" \
-        "dependency/text_clusters/ ICU's" >&2
+        "text_clusters/ ICU's" >&2
     exit 1
 fi
 
