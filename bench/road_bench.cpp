@@ -10,6 +10,7 @@
 #include "floor_text.h"
 #include "loaded_module.h"
 #include "ratio_reporter.h"
+#include "title_text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,9 @@
 #include <vector>
 
 namespace {
+
+using marquill_bench::Repeated;
+using marquill_bench::TimeCode;
 
 using marquill_bench::BareStyle;
 using marquill_bench::BareText;
@@ -49,15 +53,6 @@ struct Title {
     std::string text;      // "%T" stands for the changing time code
 };
 
-// "hh:mm:ss:ff" of frame `n` at 25 frames a second.
-std::string TimeCode(uint64_t n)
-{
-    char code[32];
-    std::snprintf(code, sizeof code, "%02u:%02u:%02u:%02u", unsigned(n / 90000 % 24),
-                  unsigned(n / 1500 % 60), unsigned(n / 25 % 60), unsigned(n % 25));
-    return code;
-}
-
 std::string TextOf(const Title& title, uint64_t n)
 {
     std::string text = title.text;
@@ -74,15 +69,6 @@ std::string MarkupOf(const Title& title, uint64_t n)
     if (*title.fontstyle != '\0')
         markup += std::string(" fontstyle=\"") + title.fontstyle + "\"";
     return markup + ">" + TextOf(title, n) + "</font>";
-}
-
-std::string Repeated(const std::string& piece, size_t characters)
-{
-    std::string text;
-    while (text.size() < characters)
-        text += piece;
-    text.resize(characters);
-    return text;
 }
 
 const std::vector<Title>& Titles()

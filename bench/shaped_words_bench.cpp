@@ -8,6 +8,7 @@
 #include "ratio_reporter.h"
 #include "shaped_words.h"
 #include "text_engine.h"
+#include "title_text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,9 @@
 #include <vector>
 
 namespace {
+
+using marquill_bench::Repeated;
+using marquill_bench::TimeCode;
 
 using namespace TavrinBased;
 
@@ -32,15 +36,6 @@ struct Series {
     hb_script_t script;
 };
 
-std::string Repeated(const std::string& piece, size_t characters)
-{
-    std::string text;
-    while (text.size() < characters)
-        text += piece;
-    text.resize(characters);
-    return text;
-}
-
 const std::vector<Series>& AllSeries()
 {
     static const std::vector<Series> series = {
@@ -54,15 +49,6 @@ const std::vector<Series>& AllSeries()
          HB_DIRECTION_RTL, HB_SCRIPT_ARABIC},
     };
     return series;
-}
-
-// The time code of frame `n` at 25 frames a second.
-std::string TimeCode(size_t n)
-{
-    char code[32];
-    std::snprintf(code, sizeof(code), "%02zu:%02zu:%02zu:%02zu", n / 90000 % 100, n / 1500 % 60,
-                  n / 25 % 60, n % 25);
-    return code;
 }
 
 std::vector<std::string> Titles(const Series& series, size_t count)

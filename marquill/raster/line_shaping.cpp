@@ -78,21 +78,20 @@ int32_t BlankAdvance(const LayoutFont& font, unsigned size)
     return hb_font_get_glyph_h_advance(hbFont, glyph);
 }
 
-// The runs of the text being shaped, kept for the next text of this thread.
+// What shaping a text works in, kept for the next text of this thread: its runs, and the
+// fallback list's indexes of the fonts placed for it.
+struct ShapingScratch {
+    TextRuns runs;
+    std::vector<int> listIndex;
+};
+
 // Reached through a call that is not inlined: in a loadable module every access to a
 // thread's own storage is a call into the dynamic loader, and code that holds the reference this
 // returns makes that call once instead of at every use.
-[[gnu::noinline]] TextRuns& ThisThreadsRuns()
+[[gnu::noinline]] ShapingScratch& ThisThreadsScratch()
 {
-    thread_local TextRuns runs;
-    return runs;
-}
-
-// The fallback list's indexes of the fonts placed for the text being shaped, kept likewise.
-[[gnu::noinline]] std::vector<int>& ListIndexScratch()
-{
-    thread_local std::vector<int> indexes;
-    return indexes;
+    thread_local ShapingScratch scratch;
+    return scratch;
 }
 
 } // namespace
@@ -107,10 +106,11 @@ ShapedText ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& f
 void ShapeText(TextEngine& engine, std::string_view text, FallbackFonts& fonts, unsigned size,
                ShapedText& shaped)
 {
-    TextRuns& split = ThisThreadsRuns();
+    ShapingScratch& scratch = ThisThreadsScratch();
+    TextRuns& split = scratch.runs;
     SplitIntoRuns(engine, text, fonts, split);
     const std::vector<Character>& characters = split.characters;
-    std::vector<int>& listIndex = ListIndexScratch();
+    std::vector<int>& listIndex = scratch.listIndex;
     shaped.size = size;
     UsedFonts used(engine, fonts, size, listIndex, shaped.fonts);
 

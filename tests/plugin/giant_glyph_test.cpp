@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <string>
 
-using marquill_test::Digest;
 using marquill_test::ReadLastError;
 using marquill_test::ReadPicture;
 using marquill_test::SamePicture;
@@ -38,37 +37,12 @@ std::string Title(const char* face, unsigned size, const char* text)
            text + "</font>";
 }
 
-// A frame as a read shows it.
-struct Shown {
-    unsigned width = 0;
-    unsigned height = 0;
-    uint64_t digest = 0;
-
-    bool operator==(const Shown&) const = default;
-};
+using Shown = marquill_test::FrameDigest;
+using marquill_test::Described;
 
 Shown ReadShown(TextSource& text)
 {
-    Shown shown;
-    TavrinBased::IRawVideoFrame* frame = text.Read();
-    if (frame == nullptr)
-        return shown;
-    frame->GetDimension(&shown.width, &shown.height);
-    unsigned rowBytes = 0;
-    unsigned pitch = 0;
-    unsigned rows = 0;
-    const unsigned char* data = frame->GetBuffer(0, &rowBytes, &pitch, &rows);
-    if (data != nullptr && pitch == shown.width * 4 && rows == shown.height)
-        shown.digest = Digest(data, size_t{pitch} * rows);
-    return shown;
-}
-
-std::string Described(const Shown& shown)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, "{%u, %u, 0x%016" PRIx64 "ull}", shown.width, shown.height,
-                  shown.digest);
-    return text;
+    return marquill_test::DigestOf(text.Read());
 }
 
 } // namespace

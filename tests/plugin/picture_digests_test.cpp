@@ -23,14 +23,8 @@ using TavrinBased::IRawVideoFrame;
 
 namespace {
 
-// A frame as a read shows it.
-struct Shown {
-    unsigned width = 0;
-    unsigned height = 0;
-    uint64_t digest = 0;
-
-    bool operator==(const Shown&) const = default;
-};
+using Shown = marquill_test::FrameDigest;
+using marquill_test::Described;
 
 struct KnownPicture {
     const char* name;
@@ -129,22 +123,13 @@ const char* const kRefused = "<font size=\"100000\">refused</font>";
 
 Shown ReadShown(TextSource& text)
 {
-    const marquill_test::ShownFrame shown = marquill_test::ReadShownFrame(text.Read());
-    return Shown{shown.width, shown.height, shown.laidOut ? shown.digest : 0};
+    return marquill_test::DigestOf(text.Read());
 }
 
 // Writes over the frame's pixels, as a host may.
 void Scribble(TextSource& text, unsigned char value)
 {
     ASSERT_NE(marquill_test::WriteOverPixels(text.Read(), value), nullptr);
-}
-
-std::string Described(const Shown& shown)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, "{%u, %u, 0x%016" PRIx64 "ull}", shown.width, shown.height,
-                  shown.digest);
-    return text;
 }
 
 void ExpectKnown(TextSource& text, const KnownPicture& known, const char* when)

@@ -5,9 +5,12 @@
 
 #include "raw_video_frame.h"
 
+#include <cinttypes>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace marquill_test {
 
@@ -53,6 +56,31 @@ inline ShownFrame ReadShownFrame(TavrinBased::IRawVideoFrame* frame)
     if (shown.laidOut)
         shown.digest = Digest(data, size_t{pitch} * rows);
     return shown;
+}
+
+// A frame's size and the digest of its pixels (0 where its plane is not laid out as the renderer
+// promises), as a table of known pictures holds them.
+struct FrameDigest {
+    unsigned width = 0;
+    unsigned height = 0;
+    uint64_t digest = 0;
+
+    bool operator==(const FrameDigest&) const = default;
+};
+
+inline FrameDigest DigestOf(TavrinBased::IRawVideoFrame* frame)
+{
+    const ShownFrame shown = ReadShownFrame(frame);
+    return FrameDigest{shown.width, shown.height, shown.laidOut ? shown.digest : 0};
+}
+
+// `digest` as a table of known pictures writes it: {width, height, 0x...ull}.
+inline std::string Described(const FrameDigest& digest)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "{%u, %u, 0x%016" PRIx64 "ull}", digest.width, digest.height,
+                  digest.digest);
+    return text;
 }
 
 // Writes `value` over every byte of the rows of `frame`'s pixels, as a host may write into a

@@ -3,6 +3,7 @@
 // ligatures across their blanks, right-to-left runs and runs with text around them; a title that
 // changes in one word reshapes that word alone; and what is kept stays within its budget.
 
+#include "heap_in_use.h"
 #include "line_shaping.h"
 #include "shaped_words.h"
 #include "text_engine.h"
@@ -351,19 +352,8 @@ TEST(ShapedWords, AreNotTakenForAFaceOpenedAfterOthersWent)
 
 namespace {
 
-// The bytes the C heap holds for the process, every thread's arena included.
-uint64_t HeapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    true;
-#else
-    false;
-#endif
+using marquill_test::HeapInUse;
+constexpr bool kSanitized = marquill_test::kSanitizedHeap;
 
 // A title of two words that no other title of the series has.
 std::string DistinctTitle(int i)

@@ -2,6 +2,7 @@
 // runs on a thread of its own so that it starts from a fresh engine.
 
 #include "bitmap_context.h"
+#include "heap_in_use.h"
 #include "line_drawing.h"
 #include "line_placing.h"
 #include "paragraph_rasteriser.h"
@@ -51,19 +52,8 @@ std::vector<uint8_t> Render(unsigned size, const std::string& text, const std::s
     return std::vector<uint8_t>(bytes, bytes + size_t{width} * height * 4);
 }
 
-// The bytes the C heap holds for the process, every thread's arena included.
-uint64_t HeapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
-
-constexpr bool kSanitized =
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    true;
-#else
-    false;
-#endif
+using marquill_test::HeapInUse;
+constexpr bool kSanitized = marquill_test::kSanitizedHeap;
 
 } // namespace
 
