@@ -232,7 +232,13 @@ const ResolvedFace& TextEngine::FullNameFace(const std::string& fullName,
 
 FallbackFonts& TextEngine::FontsFor(const ResolvedFace& face)
 {
-    // Lists go only in KeepCachesBounded, as a title holds on to the ones it uses.
+    // Lists go only in KeepCachesBounded, as a title holds on to the ones it uses; what they
+    // remember meanwhile is counted there, for the lists handed out since.
+    if (usedLists_ == 0 || usedListKeys_[usedLists_ - 1] != face.listKey) {
+        if (usedListKeys_.size() == usedLists_)
+            usedListKeys_.emplace_back();
+        usedListKeys_[usedLists_++].assign(face.listKey);
+    }
     if (std::unique_ptr<FallbackFonts>* kept = lists_.Find(face.listKey))
         return **kept;
     return *lists_.Insert(face.listKey, std::make_unique<FallbackFonts>(face.request));
@@ -359,13 +365,11 @@ void TextEngine::KeepCachesBounded()
     if (fontFileChanged_)
         FollowChangedFonts();
     ++rasterisation_;
-    // The lists remembered characters while the title was drawn: they are counted anew first.
-    lists_.ForEach([&](const std::string& key, const std::unique_ptr<FallbackFonts>&) {
-        listKeys_.push_back(&key);
-    });
-    for (const std::string* key : listKeys_)
-        lists_.Recount(*key);
-    listKeys_.clear();
+    // The lists handed out since the last cut may have remembered characters and settings
+    // meanwhile: they are counted anew first (a list no longer kept is passed over).
+    for (size_t i = 0; i < usedLists_; ++i)
+        lists_.Recount(usedListKeys_[i]);
+    usedLists_ = 0;
     lists_.Cut();
     // Words of faces that went stay until they are the oldest: face numbers are never given
     // twice, so nothing finds them again.

@@ -240,8 +240,10 @@ private:
     BoundedCache<std::string, OpenFace, FaceCost> faces_{kMaxKeptFaces,
                                                          kFaceBudget}; // file + NUL + index
     std::vector<std::unique_ptr<FontFace>> retiredFaces_; // their files changed; go when bounded
-    std::vector<const std::string*> listKeys_;            // reused to count the lists anew
-    uint64_t rasterisation_ = 1;                          // counts KeepCachesBounded calls
+    // The keys of the lists handed out since the last cut, whose memory is reused.
+    std::vector<std::string> usedListKeys_;
+    size_t usedLists_ = 0;
+    uint64_t rasterisation_ = 1;   // counts KeepCachesBounded calls
     bool fontFileChanged_ = false; // since the configuration was last brought up to date
     std::chrono::steady_clock::time_point changeSeenAt_;
 
