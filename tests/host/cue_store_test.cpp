@@ -24,6 +24,8 @@ TEST(CueStore, GivesEveryCueBackAsItWasAdded)
     TextStyle loud;
     loud.bold = loud.italic = loud.underline = loud.strike = true;
     loud.color = "#80FF0000";
+    loud.face = "DejaVu Serif";
+    loud.size = 22.5;
     CuePlacement room(Align::kStart, Align::kEnd);
     room.roomLeft = 0.125;
     room.roomWidth = 0.5;

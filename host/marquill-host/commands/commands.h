@@ -2,7 +2,9 @@
 // when an operation fails or UsageError for a bad input file.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "commands/command_line.h"
 #include "module_loader.h"
@@ -26,7 +28,27 @@ int RunRender(const RenderOptions& options);
 // Writes the raw video of a cue file to standard output.
 int RunStream(const StreamOptions& options);
 
-// Writes the PNG strips of a cue file and their concat list into a folder.
+// One band of strips: the concat list of its pictures and where they go on the frame.
+struct StripBand {
+    std::string list; // the list's path
+    int64_t left = 0; // the pictures' top-left corner on the frame
+    int64_t top = 0;
+    uint32_t width = 0; // every picture of the band has this size
+    uint32_t height = 0;
+};
+
+// What a strips run made: its bands, and the exit status (0, or kExitInterrupted when Ctrl-C
+// cut the lists short).
+struct StripsMade {
+    std::vector<StripBand> bands;
+    int status = 0;
+};
+
+// Writes the PNG strips of a cue file and their concat lists into `options.folder`, saying on
+// standard output what it wrote.
+StripsMade MakeStrips(const StripsOptions& options);
+
+// MakeStrips, for the command line.
 int RunStrips(const StripsOptions& options);
 
 } // namespace marquill_host

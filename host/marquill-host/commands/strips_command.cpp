@@ -81,7 +81,7 @@ void MakeFolder(const std::string& folder)
 
 } // namespace
 
-int RunStrips(const StripsOptions& asked)
+StripsMade MakeStrips(const StripsOptions& asked)
 {
     StripsOptions options = asked;
     FillFromVideo(options.titles, nullptr, &options.durationMilliseconds);
@@ -90,7 +90,8 @@ int RunStrips(const StripsOptions& asked)
     const std::vector<uint64_t> moments = ChangeMoments(setup->cues, end);
     const marquill_host_side::PluginModule module(FindModulePath(options.titles.plugin));
     MakeFolder(options.folder);
-    return CatchModuleExceptions([&] {
+    StripsMade made;
+    made.status = CatchModuleExceptions([&] {
         ModulePainter painter(module);
         // Two walks over the moments: the first lays the titles out, without drawing their look,
         // to find the strip that holds every one; the second draws each moment into it.
@@ -140,6 +141,8 @@ int RunStrips(const StripsOptions& asked)
         list.Add("", 40);
         writers.Finish();
         list.Write();
+        made.bands.push_back(
+            {options.folder + "/" + kStripListName, strip.left, strip.top, width, height});
         std::printf("%s/%s: %llu pictures of %ux%u, at the bottom centre\n", options.folder.c_str(),
                     kStripListName, static_cast<unsigned long long>(pictures), width, height);
         if (stopped == end)
@@ -152,6 +155,12 @@ int RunStrips(const StripsOptions& asked)
                      static_cast<unsigned long long>(end % 1000));
         return kExitInterrupted;
     });
+    return made;
+}
+
+int RunStrips(const StripsOptions& options)
+{
+    return MakeStrips(options).status;
 }
 
 } // namespace marquill_host

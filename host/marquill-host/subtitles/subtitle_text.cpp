@@ -343,8 +343,14 @@ private:
 
     TextStyle Style() const
     {
-        return TextStyle{bold_ > 0, italic_ > 0, underline_ > 0, strike_ > 0,
-                         colors_.empty() ? std::string() : colors_.back()};
+        TextStyle style;
+        style.bold = bold_ > 0;
+        style.italic = italic_ > 0;
+        style.underline = underline_ > 0;
+        style.strike = strike_ > 0;
+        if (!colors_.empty())
+            style.color = colors_.back();
+        return style;
     }
 
     // Adds `piece` in the current style: blanks before the first visible character and after

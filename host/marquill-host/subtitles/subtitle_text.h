@@ -20,13 +20,17 @@ namespace marquill_host {
 enum class TagDialect { kSubRip, kWebVtt };
 
 // The style of a run. `color` is "#RRGGBB" (or "#AARRGGBB" as written), or empty for the
-// template's own colour.
+// template's own colour; `face` a font family, or empty for the template's; `size` the em in
+// rows of a 288-row frame (as subtitle tools size text, scaled to the frame's height when
+// drawn), or none for the template's size.
 struct TextStyle {
     bool bold = false;
     bool italic = false;
     bool underline = false;
     bool strike = false;
     std::string color;
+    std::string face;
+    std::optional<double> size;
     bool operator==(const TextStyle&) const = default;
 };
 

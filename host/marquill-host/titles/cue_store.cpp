@@ -11,7 +11,8 @@ namespace {
 constexpr size_t kBlockBytes = size_t{1} << 20;
 
 // Style bits of a run.
-constexpr uint8_t kBold = 1, kItalic = 2, kUnderline = 4, kStrike = 8, kColor = 16;
+constexpr uint8_t kBold = 1, kItalic = 2, kUnderline = 4, kStrike = 8, kColor = 16, kFace = 32,
+                  kSize = 64;
 // Which of a cue's optional values follow its placement's first byte and the flags byte.
 constexpr uint8_t kRoomLeft = 1, kRoomWidth = 2, kHeight = 4, kLineNumber = 8, kRegion = 16,
                   kFirstLine = 32;
@@ -146,9 +147,14 @@ void PutLines(std::string& out, const std::vector<StyledLine>& lines)
             out += static_cast<char>((style.bold ? kBold : 0) | (style.italic ? kItalic : 0) |
                                      (style.underline ? kUnderline : 0) |
                                      (style.strike ? kStrike : 0) |
-                                     (style.color.empty() ? 0 : kColor));
+                                     (style.color.empty() ? 0 : kColor) |
+                                     (style.face.empty() ? 0 : kFace) | (style.size ? kSize : 0));
             if (!style.color.empty())
                 PutText(out, style.color);
+            if (!style.face.empty())
+                PutText(out, style.face);
+            if (style.size)
+                PutRaw(out, *style.size);
             PutText(out, run.text);
         }
     }
@@ -167,6 +173,10 @@ std::vector<StyledLine> TakeLines(const char*& at)
             run.style.strike = (bits & kStrike) != 0;
             if ((bits & kColor) != 0)
                 run.style.color = TakeText(at);
+            if ((bits & kFace) != 0)
+                run.style.face = TakeText(at);
+            if ((bits & kSize) != 0)
+                run.style.size = TakeRaw<double>(at);
             run.text = TakeText(at);
         }
     }
