@@ -6,7 +6,8 @@
 # exception is the grapheme-cluster rule that the module and the host share,
 # text_clusters/, which may include ICU's headers and no other of them.
 # Under host/, each library has its one place: the host program takes libpng and zlib in
-# output/png_file.cpp and cairo in output/png_writer.cpp for PNG files (its grapheme clusters come
+# output/png_file.cpp and cairo in output/png_writer.cpp for PNG files, and fontconfig in
+# titles/installed_faces.cpp to tell whether a face is installed (its grapheme clusters come
 # from text_clusters/); the GStreamer element (host/gstreamer/) takes GStreamer and
 # cairo. Any other include under host/ of those libraries or of the text libraries above fails.
 # Usage: check_platform_includes.sh SOURCE_ROOT
@@ -55,6 +56,7 @@ host_allowed() {
     case "$1" in
         host/marquill-host/output/png_file.cpp) echo 'png\.h|zlib\.h' ;;
         host/marquill-host/output/png_writer.cpp) echo 'cairo\.h' ;;
+        host/marquill-host/titles/installed_faces.cpp) echo 'fontconfig/' ;;
         host/gstreamer/*) echo 'gst/|cairo\.h' ;;
         *) echo '' ;;
     esac
@@ -77,7 +79,8 @@ fi
 if [ "$found" -ne 0 ]; then
     echo "under host/, a library's headers are included only where it is used: libpng and" \
         "zlib in output/png_file.cpp, cairo in" \
-        "output/png_writer.cpp, GStreamer and cairo in host/gstreamer/" >&2
+        "output/png_writer.cpp, fontconfig in titles/installed_faces.cpp, GStreamer and cairo in" \
+        "host/gstreamer/" >&2
     exit 1
 fi
 echo "no platform text header outside marquill/raster/; each host library included in its one place"

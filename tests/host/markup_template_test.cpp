@@ -168,3 +168,35 @@ TEST(MarkupTemplate, RefusesATemplateItCannotFill)
 }
 
 } // namespace
+
+namespace {
+
+// The module reads color as a hexadecimal number; a name reaches it as the number it means,
+// and what is already hexadecimal (even where a name would read otherwise) stays as written.
+TEST(MarkupTemplate, WritesAColourNameOfTheTemplateAsTheHexadecimalTheModuleReads)
+{
+    const struct {
+        const char* color;
+        const char* sent;
+    } cases[] = {
+        {"yellow", "#FFFF00"},  {"Navy", "#000080"},        {"WHITE", "#FFFFFF"},
+        {"#FFD23C", "#FFD23C"}, {"80FF0000", "80FF0000"},   {"#fff", "#fff"},
+        {"bad", "bad"},         {"yellowish", "yellowish"}, {"", ""},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.color);
+        const MarkupTemplate markup =
+            ReadTemplate(std::string("<font color=\"") + test.color + "\">{text}</font>");
+        EXPECT_EQ(ReadFontElement(markup.Fill(TextRun("x"))).color, test.sent);
+        EXPECT_EQ(markup.AttributeValue("color"), test.sent);
+    }
+    // A run's own colour still wins over the template's.
+    TextStyle red;
+    red.color = "#FF0000";
+    EXPECT_EQ(ReadFontElement(
+                  ReadTemplate("<font color=\"yellow\">{text}</font>").Fill(TextRun("x", red)))
+                  .color,
+              "#FF0000");
+}
+
+} // namespace

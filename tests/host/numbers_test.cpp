@@ -152,6 +152,19 @@ TEST(ParseDuration, ReadsSecondsAndClockTimes)
         {"::", std::nullopt},
         {"00:00:01.", std::nullopt},
         {"x:00:01", std::nullopt},
+        // Minutes and seconds, the minutes of any length.
+        {"1:00", 60000},
+        {"1:30", 90000},
+        {"1:00.0", 60000},
+        {"90:00", 5400000},
+        {"71582:47.295", 4294967295u},
+        {"71582:47.296", std::nullopt},
+        {"1193:02:47.295", 4294967295u},
+        {"1193:02:47.296", std::nullopt},
+        {"1:5", std::nullopt},
+        {"1:60", std::nullopt},
+        {":30", std::nullopt},
+        {"0:00", std::nullopt},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);

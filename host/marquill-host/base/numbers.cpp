@@ -76,8 +76,12 @@ std::optional<uint32_t> ParseDuration(std::string_view text)
                                          ? text.substr(0, last)
                                          : text.substr(before + 1, last - before - 1);
     const std::string_view hours = before == std::string_view::npos ? "0" : text.substr(0, before);
+    // The first field is as long as it needs (1:30, 90:00, 1:00:00); a field after another has
+    // two digits below 60. 1193 hours and 71582 minutes are the last below 2^32 milliseconds.
     const auto h = ParseUnsigned(hours, 1193);
-    const auto m = minutes.size() == 2 ? ParseUnsigned(minutes, 59) : std::nullopt;
+    const auto m = before == std::string_view::npos
+                       ? ParseUnsigned(minutes, 71582)
+                       : (minutes.size() == 2 ? ParseUnsigned(minutes, 59) : std::nullopt);
     const auto sec = seconds.size() == 2 ? ParseUnsigned(seconds, 59) : std::nullopt;
     if (!h || !m || !sec)
         return std::nullopt;

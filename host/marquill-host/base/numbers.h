@@ -27,8 +27,9 @@ std::optional<double> ParseDecimal(std::string_view text, double max);
 // the nearest); nothing when it rounds to 0 or exceeds UINT32_MAX milliseconds.
 std::optional<uint32_t> ParseSecondsAsMilliseconds(std::string_view text);
 
-// A duration: seconds as ParseSecondsAsMilliseconds reads them, or a clock time
-// [HH:]MM:SS[.m[m[m]]] (minutes and seconds of two digits, below 60).
+// A duration: seconds as ParseSecondsAsMilliseconds reads them, or a clock time M:SS or H:MM:SS,
+// each with up to three decimals (1:30, 01:30.5, 1:00:00.250): the first field of any length,
+// those after it of two digits below 60.
 std::optional<uint32_t> ParseDuration(std::string_view text);
 
 // A frame rate of more than 0 and at most `max` frames a second: "25", "30000/1001", "25/1",

@@ -44,6 +44,7 @@ struct TitleOptions {
     LookOptions look;
     std::string charset; // --charset: the subtitle file's character set; empty: UTF-8
     std::string plugin;
+    std::string fontsDir; // --fonts-dir: a folder of fonts besides the installed ones
 };
 
 } // namespace marquill_host

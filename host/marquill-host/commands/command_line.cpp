@@ -1,6 +1,8 @@
 #include "commands/command_line.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -23,6 +25,7 @@ constexpr std::string_view kOverview =
     "application does, and burns subtitles into video with ffmpeg or GStreamer.\n"
     "\n"
     "Commands:\n"
+    "  burn     burn the titles of a subtitle file into a video with ffmpeg, in one go\n"
     "  info     print the importer information and the description of its movie\n"
     "  render   draw one markup into a PNG file\n"
     "  strips   draw the titles of a subtitle file as PNG strips with ffmpeg's concat list\n"
@@ -46,7 +49,8 @@ constexpr std::string_view kInfoHelp =
     "                     then INSTALLED_MODULE from this program's folder)\n";
 
 constexpr std::string_view kRenderHelp =
-    "Usage: marquill-host render MARKUP -o FILE.png [--seek MS] [--plugin PATH]\n"
+    "Usage: marquill-host render MARKUP -o FILE.png [--seek MS] [--fonts-dir DIR]\n"
+    "                            [--plugin PATH]\n"
     "\n"
     "Draws MARKUP, for example\n"
     "  '<font face=\"DejaVu Sans\" size=\"48\" color=\"#FFFFFF\">Hello</font>',\n"
@@ -54,6 +58,7 @@ constexpr std::string_view kRenderHelp =
     "\n"
     "  -o, --output FILE  the PNG file to write\n"
     "  --seek MS          the time to read the picture at (default 0)\n"
+    "  --fonts-dir DIR    a folder of fonts to find besides the installed ones\n"
     "  --plugin PATH      the module to load (default: marquill.so beside this program,\n"
     "                     then INSTALLED_MODULE from this program's folder)\n";
 
@@ -76,7 +81,8 @@ constexpr std::string_view kTitleOptions =
     "  --size WxH         the video's size\n"
     "  --like VIDEO       take the size, the rate and the duration from VIDEO (through\n"
     "                     ffprobe); options given as well win\n"
-    "  --duration T       seconds (2.5) or [HH:]MM:SS[.mmm]; default: until the last cue ends\n"
+    "  --duration T       seconds (2.5) or [H:]M:SS[.mmm] (1:30); default: until the last\n"
+    "                     cue ends\n"
     "  --template MARKUP  the markup each run of text goes into at {text}, escaped, by\n"
     "                     default 'DEFAULT_TEMPLATE'\n"
     "                     (without a size, the text is the frame's height / 21 pixels)\n"
@@ -93,6 +99,10 @@ constexpr std::string_view kTitleOptions =
     "  --shadow PX        a shadow of the titles, PX right and down (default: none)\n"
     "  --shadow-color C   its colour (default: #A0000000, translucent black)\n"
     "  --box C            a box of colour C behind each line (default: none)\n"
+    "  --fonts-dir DIR    a folder of fonts to find besides the installed ones (a\n"
+    "                     delivery's own fonts); a face named that is not installed is\n"
+    "                     warned of, with the face drawn instead\n"
+    "The template's color may be a colour name (yellow, navy, ...).\n"
     "\n"
     "  --plugin PATH      the module to load (default: marquill.so beside this program,\n"
     "                     then INSTALLED_MODULE from this program's folder)\n";
@@ -124,11 +134,34 @@ constexpr std::string_view kStripsHelp =
     "  -o, --output FOLDER  where the list and its pictures go (made when missing)\n"
     "\n";
 
+constexpr std::string_view kBurnHelp =
+    "Usage: marquill-host burn INPUT SUBTITLES OUTPUT [FFMPEG OUTPUT OPTIONS]\n"
+    "\n"
+    "Burns the titles of SUBTITLES into the video INPUT and writes OUTPUT, in one go: reads\n"
+    "INPUT's size and duration with ffprobe, draws the titles as strips into a temporary\n"
+    "folder (removed at the end) and has ffmpeg lay them over the video, copying INPUT's\n"
+    "sound, subtitle and attachment streams as they are. SUBTITLES is WebVTT when its name\n"
+    "ends in .vtt, a cue file when it ends in .cues, SubRip otherwise. ffmpeg shows its\n"
+    "progress on standard error; Ctrl-C stops it, and OUTPUT holds what was written.\n"
+    "\n"
+    "What follows OUTPUT goes to ffmpeg as it stands, as the output's options, e.g.\n"
+    "  -c:v libx264 -preset veryfast -crf 20      (default: -c:v libx264 -crf 18)\n"
+    "so marquill-host's own options come before OUTPUT:\n"
+    "  -y, --overwrite    replace OUTPUT if it exists (else an existing OUTPUT is refused)\n"
+    "  --quiet            ffmpeg shows its errors alone, no progress\n"
+    "  --size WxH         lay the titles out for WxH rather than INPUT's size (warned of\n"
+    "                     when the two differ)\n"
+    "  --duration T       seconds (2.5) or [H:]M:SS[.mmm]; default: INPUT's duration\n"
+    "  --template, --position, --margin, --outline, --outline-color, --shadow,\n"
+    "  --shadow-color, --box, --charset, --fonts-dir, --plugin: as for strips (see\n"
+    "                     'marquill-host strips --help')\n";
+
 // The options of one command: their values by canonical name, and the positional words.
 struct Arguments {
     std::string command;
     std::map<std::string, std::string> options;
     std::vector<std::string> positional;
+    std::vector<std::string> passed; // the words after the last positional one a command takes
 
     std::optional<std::string> Take(const std::string& name) const
     {
@@ -147,24 +180,32 @@ struct Arguments {
     }
 };
 
-// The options a command accepts: those that take a value and those that stand alone. "-o" is
-// spelled out as "--output".
+// The options a command accepts: those that take a value and those that stand alone, and how
+// many positional words it takes before the rest is passed on (none: no limit). "-o" is spelled
+// out as "--output", "-y" as "--overwrite".
 struct AllowedOptions {
     std::vector<std::string> values;
     std::vector<std::string> flags;
+    size_t positionalLimit = SIZE_MAX;
 
     static AllowedOptions Of(const std::string& command)
     {
         if (command == "info")
             return {{"--plugin"}, {}};
         if (command == "render")
-            return {{"--output", "--seek", "--plugin"}, {}};
+            return {{"--output", "--seek", "--plugin", "--fonts-dir"}, {}};
+        if (command == "burn")
+            return {{"--size", "--duration", "--template", "--position", "--margin", "--outline",
+                     "--outline-color", "--shadow", "--shadow-color", "--box", "--charset",
+                     "--fonts-dir", "--plugin"},
+                    {"--quiet", "--overwrite"},
+                    3};
         // The options of the commands that draw a file's titles.
         const std::vector<std::string> titles = {
-            "--cues",     "--srt",           "--vtt",      "--size",
-            "--duration", "--template",      "--position", "--margin",
-            "--outline",  "--outline-color", "--shadow",   "--shadow-color",
-            "--box",      "--charset",       "--like",     "--plugin"};
+            "--cues",     "--srt",          "--vtt",    "--size",    "--duration",
+            "--template", "--position",     "--margin", "--outline", "--outline-color",
+            "--shadow",   "--shadow-color", "--box",    "--charset", "--like",
+            "--plugin",   "--fonts-dir"};
         std::vector<std::string> values = titles;
         if (command == "stream") {
             values.push_back("--fps");
@@ -187,10 +228,14 @@ struct AllowedOptions {
 Arguments SplitArguments(const std::string& command, const std::vector<std::string>& words)
 {
     const AllowedOptions allowed = AllowedOptions::Of(command);
-    Arguments arguments{command, {}, {}};
+    Arguments arguments{command, {}, {}, {}};
     bool optionsEnded = false;
     for (size_t i = 0; i < words.size(); ++i) {
         std::string word = words[i];
+        if (arguments.positional.size() == allowed.positionalLimit) {
+            arguments.passed.assign(words.begin() + static_cast<std::ptrdiff_t>(i), words.end());
+            break;
+        }
         if (optionsEnded || word.size() < 2 || word[0] != '-') {
             arguments.positional.push_back(word);
             continue;
@@ -204,7 +249,7 @@ Arguments SplitArguments(const std::string& command, const std::vector<std::stri
             value = word.substr(equals + 1);
             word.resize(equals);
         }
-        const std::string name = word == "-o" ? "--output" : word;
+        const std::string name = word == "-o" ? "--output" : word == "-y" ? "--overwrite" : word;
         if (AllowedOptions::Holds(allowed.flags, name)) {
             if (value)
                 throw UsageError(command + ": option " + word + " takes no value");
@@ -243,6 +288,15 @@ InfoOptions ReadInfo(const Arguments& arguments)
     return InfoOptions{arguments.Take("--plugin").value_or("")};
 }
 
+// --fonts-dir DIR: given, it names a folder.
+std::string ReadFontsDir(const Arguments& arguments)
+{
+    const std::string folder = arguments.Take("--fonts-dir").value_or("");
+    if (arguments.Take("--fonts-dir") && folder.empty())
+        throw UsageError(arguments.command + ": the --fonts-dir folder name is empty");
+    return folder;
+}
+
 RenderOptions ReadRender(const Arguments& arguments)
 {
     if (arguments.positional.empty())
@@ -260,7 +314,25 @@ RenderOptions ReadRender(const Arguments& arguments)
         options.seekMilliseconds = *milliseconds;
     }
     options.plugin = arguments.Take("--plugin").value_or("");
+    options.fontsDir = ReadFontsDir(arguments);
     return options;
+}
+
+// The template of SubRip and WebVTT text: --template, or the default one.
+void ReadTemplate(const Arguments& arguments, TitleOptions& options)
+{
+    if (const auto markup = arguments.Take("--template")) {
+        if (options.input == InputKind::kCueFile)
+            throw UsageError(arguments.command +
+                             ": --template applies to --srt and --vtt; a cue file holds its own "
+                             "markup");
+        std::string why;
+        if (!MarkupTemplate::Read(*markup, why))
+            ThrowBadValue(arguments, "--template", *markup, why.c_str());
+        options.markupTemplate = *markup;
+    } else {
+        options.markupTemplate = kDefaultTemplate;
+    }
 }
 
 // The one input file of a stream and its format.
@@ -281,18 +353,7 @@ void ReadTitleInput(const Arguments& arguments, TitleOptions& options)
         throw UsageError(arguments.command + ": missing --srt FILE, --vtt FILE or --cues FILE");
     if (given > 1)
         throw UsageError(arguments.command + ": give only one of --srt, --vtt and --cues");
-    if (const auto markup = arguments.Take("--template")) {
-        if (options.input == InputKind::kCueFile)
-            throw UsageError(arguments.command +
-                             ": --template applies to --srt and --vtt; a cue file holds its own "
-                             "markup");
-        std::string why;
-        if (!MarkupTemplate::Read(*markup, why))
-            ThrowBadValue(arguments, "--template", *markup, why.c_str());
-        options.markupTemplate = *markup;
-    } else {
-        options.markupTemplate = kDefaultTemplate;
-    }
+    ReadTemplate(arguments, options);
 }
 
 // Where the titles go: --position and --margin.
@@ -341,25 +402,40 @@ void ReadTitleLook(const Arguments& arguments, TitleOptions& options)
     }
 }
 
-// The title options of stream and strips: the input, the frame's size and the placement.
-TitleOptions ReadTitles(const Arguments& arguments)
+// --size WxH, when given.
+void ReadSize(const Arguments& arguments, TitleOptions& options)
 {
-    TitleOptions options;
-    ReadTitleInput(arguments, options);
-    options.like = arguments.Take("--like").value_or("");
     if (const auto size = arguments.Take("--size")) {
         const auto canvas = ParseCanvasSize(*size, kMaxCanvasSide);
         if (!canvas)
             ThrowBadValue(arguments, "--size", *size, "WxH, each side 1 to 16384");
         options.width = canvas->width;
         options.height = canvas->height;
-    } else if (options.like.empty()) {
-        throw UsageError(arguments.command + ": missing --size WxH (or --like VIDEO)");
     }
+}
+
+// What the commands that draw a file's titles share besides the file and the frame's size:
+// the template, the placement, the look, the character set, the fonts and the module.
+void ReadTitleRest(const Arguments& arguments, TitleOptions& options)
+{
+    ReadTemplate(arguments, options);
     ReadTitlePlacement(arguments, options);
     ReadTitleLook(arguments, options);
     options.charset = arguments.Take("--charset").value_or("");
     options.plugin = arguments.Take("--plugin").value_or("");
+    options.fontsDir = ReadFontsDir(arguments);
+}
+
+// The title options of stream and strips: the input, the frame's size and the placement.
+TitleOptions ReadTitles(const Arguments& arguments)
+{
+    TitleOptions options;
+    ReadTitleInput(arguments, options);
+    options.like = arguments.Take("--like").value_or("");
+    ReadSize(arguments, options);
+    if (options.width == 0 && options.like.empty())
+        throw UsageError(arguments.command + ": missing --size WxH (or --like VIDEO)");
+    ReadTitleRest(arguments, options);
     return options;
 }
 
@@ -371,7 +447,7 @@ std::optional<uint32_t> ReadDuration(const Arguments& arguments)
     const auto milliseconds = ParseDuration(*duration);
     if (!milliseconds)
         ThrowBadValue(arguments, "--duration", *duration,
-                      "a positive number of seconds or [HH:]MM:SS[.mmm]");
+                      "a positive number of seconds, M:SS or H:MM:SS, each with up to 3 decimals");
     return milliseconds;
 }
 
@@ -405,6 +481,29 @@ StripsOptions ReadStrips(const Arguments& arguments)
     return options;
 }
 
+BurnOptions ReadBurn(const Arguments& arguments)
+{
+    const char* const names[] = {"INPUT", "SUBTITLES", "OUTPUT"};
+    for (size_t i = arguments.positional.size(); i < std::size(names); ++i)
+        throw UsageError(std::string("burn: missing ") + names[i]);
+    BurnOptions options;
+    options.video = arguments.positional[0];
+    options.titles.inputFile = arguments.positional[1];
+    options.output = arguments.positional[2];
+    for (const std::string* name : {&options.video, &options.titles.inputFile, &options.output}) {
+        if (name->empty())
+            throw UsageError("burn: an empty file name");
+    }
+    options.titles.input = InputKindOf(options.titles.inputFile);
+    options.encoder = arguments.passed;
+    ReadSize(arguments, options.titles);
+    ReadTitleRest(arguments, options.titles);
+    options.durationMilliseconds = ReadDuration(arguments);
+    options.overwrite = arguments.Take("--overwrite").has_value();
+    options.quiet = arguments.Take("--quiet").has_value();
+    return options;
+}
+
 bool AsksFor(const std::vector<std::string>& words, std::initializer_list<std::string_view> flags)
 {
     return std::any_of(words.begin(), words.end(), [&](const std::string& word) {
@@ -414,17 +513,54 @@ bool AsksFor(const std::vector<std::string>& words, std::initializer_list<std::s
 
 bool IsCommand(const std::string& word)
 {
-    return word == "info" || word == "render" || word == "stream" || word == "strips";
+    return word == "info" || word == "render" || word == "stream" || word == "strips" ||
+           word == "burn";
+}
+
+// The words of a burn command line up to those it passes on: the command, its options and
+// values, and its positional words up to the last it takes.
+std::vector<std::string> OwnWords(const std::vector<std::string>& words)
+{
+    const AllowedOptions allowed = AllowedOptions::Of("burn");
+    size_t positional = 0;
+    bool optionsEnded = false;
+    size_t i = 1;
+    for (; i < words.size() && positional < allowed.positionalLimit; ++i) {
+        const std::string& word = words[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-')
+            ++positional;
+        else if (word == "--")
+            optionsEnded = true;
+        else if (AllowedOptions::Holds(allowed.values, word))
+            ++i; // its value
+    }
+    return std::vector<std::string>(
+        words.begin(), words.begin() + static_cast<std::ptrdiff_t>(std::min(i, words.size())));
 }
 
 } // namespace
 
+InputKind InputKindOf(const std::string& file)
+{
+    std::string extension = file.substr(std::min(file.rfind('.'), file.size()));
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".vtt")
+        return InputKind::kWebVtt;
+    if (extension == ".cues")
+        return InputKind::kCueFile;
+    return InputKind::kSubRip;
+}
+
 Command ParseCommandLine(int argc, const char* const* argv)
 {
     std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
-    if (AsksFor(words, {"-h", "--help"}))
+    // burn passes what follows its output file on to ffmpeg, a -h among it included.
+    const std::vector<std::string> own =
+        !words.empty() && words.front() == "burn" ? OwnWords(words) : words;
+    if (AsksFor(own, {"-h", "--help"}))
         return HelpRequest{!words.empty() && IsCommand(words.front()) ? words.front() : ""};
-    if (AsksFor(words, {"--version"}))
+    if (AsksFor(own, {"--version"}))
         return VersionRequest{};
     if (words.empty())
         throw UsageError("missing command");
@@ -437,6 +573,8 @@ Command ParseCommandLine(int argc, const char* const* argv)
         return ReadRender(arguments);
     if (command == "strips")
         return ReadStrips(arguments);
+    if (command == "burn")
+        return ReadBurn(arguments);
     return ReadStream(arguments);
 }
 
@@ -451,6 +589,8 @@ std::string UsageText(const std::string& command)
         text = std::string(kStreamHelp) + std::string(kTitleOptions);
     else if (command == "strips")
         text = std::string(kStripsHelp) + std::string(kTitleOptions);
+    else if (command == "burn")
+        text = kBurnHelp;
     else
         text = kOverview;
     const auto replace = [&text](std::string_view mark, std::string_view with) {

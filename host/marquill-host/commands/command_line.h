@@ -1,11 +1,13 @@
 // The command line of marquill-host: one command and its options. Options may come in any order
-// after the command, as "--name VALUE" or "--name=VALUE".
+// after the command, as "--name VALUE" or "--name=VALUE"; burn hands what follows its output
+// file to ffmpeg as it stands.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "base/frame_rate.h"
 #include "base/title_options.h"
@@ -32,6 +34,7 @@ struct RenderOptions {
     std::string output; // the PNG file
     uint32_t seekMilliseconds = 0;
     std::string plugin;
+    std::string fontsDir; // --fonts-dir: a folder of fonts besides the installed ones
 };
 
 struct StreamOptions {
@@ -48,8 +51,24 @@ struct StripsOptions {
     std::optional<uint32_t> durationMilliseconds;
 };
 
+// burn: the titles laid over a video by ffmpeg in one command, through strips of a temporary
+// folder.
+struct BurnOptions {
+    TitleOptions titles;              // the subtitle file; the size from --size or the video
+    std::string video;                // INPUT
+    std::string output;               // OUTPUT
+    std::vector<std::string> encoder; // what follows OUTPUT, for ffmpeg
+    std::optional<uint32_t> durationMilliseconds; // none: the video's
+    bool overwrite = false;                       // --overwrite, -y
+    bool quiet = false;                           // ffmpeg shows only its errors
+};
+
 using Command = std::variant<HelpRequest, VersionRequest, InfoOptions, RenderOptions, StreamOptions,
-                             StripsOptions>;
+                             StripsOptions, BurnOptions>;
+
+// The kind of a subtitle file named without --srt, --vtt or --cues, by its extension in any
+// case: ".vtt" WebVTT, ".cues" a cue file, anything else SubRip.
+InputKind InputKindOf(const std::string& file);
 
 // Reads argv[1...]. "-h" or "--help" anywhere asks for help (the command's, after a command),
 // "--version" for the version. Throws UsageError for an unknown command or option, a missing

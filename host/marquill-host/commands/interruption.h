@@ -8,11 +8,16 @@ namespace marquill_host {
 // 128 + SIGINT.
 inline constexpr int kExitInterrupted = 130;
 
-// Catches SIGINT (and SIGTERM) from its making to its end; a second signal still ends the
-// program at once. One at a time.
+// Catches SIGINT (and SIGTERM) from its making to its end. Watches nest: one made while another
+// lives takes the outer one's handling and sees the signals since the outer one began. One
+// thread at a time.
 class InterruptWatch {
 public:
-    InterruptWatch();
+    // What a signal after the first does: end the program at once (the default action), or be
+    // noted like the first, for a command that waits for a child the signal also ends.
+    enum class Repeat { kEndsProgram, kNoted };
+
+    explicit InterruptWatch(Repeat repeat = Repeat::kEndsProgram);
     ~InterruptWatch();
     InterruptWatch(const InterruptWatch&) = delete;
     InterruptWatch& operator=(const InterruptWatch&) = delete;
@@ -20,5 +25,10 @@ public:
     // True once a signal has come.
     bool Interrupted() const;
 };
+
+// True when any watch of this run has caught a signal: whatever a command then returns (a
+// reader that went away with the same Ctrl-C, an error it caused), the program ends with
+// kExitInterrupted.
+bool WasInterrupted();
 
 } // namespace marquill_host

@@ -8,7 +8,9 @@
 #include <variant>
 
 #include "base/errors.h"
+#include "commands/added_fonts.h"
 #include "commands/commands.h"
+#include "commands/interruption.h"
 #include "zglobal.h"
 
 namespace {
@@ -30,12 +32,33 @@ struct Dispatch {
     int operator()(const RenderOptions& options) const { return RunRender(options); }
     int operator()(const StreamOptions& options) const { return RunStream(options); }
     int operator()(const StripsOptions& options) const { return RunStrips(options); }
+    int operator()(const BurnOptions& options) const { return RunBurn(options); }
 };
+
+// The --fonts-dir of a command that draws; empty for the others.
+struct FontsDirOf {
+    std::string operator()(const RenderOptions& options) const { return options.fontsDir; }
+    std::string operator()(const StreamOptions& options) const { return options.titles.fontsDir; }
+    std::string operator()(const StripsOptions& options) const { return options.titles.fontsDir; }
+    std::string operator()(const BurnOptions& options) const { return options.titles.fontsDir; }
+    template <typename Other>
+    std::string operator()(const Other&) const
+    {
+        return "";
+    }
+};
+
+int RunCommand(const Command& command)
+{
+    // Set before the module, and fontconfig with it, is loaded; kept until it is unloaded.
+    const AddedFonts fonts(std::visit(FontsDirOf{}, command));
+    return std::visit(Dispatch{}, command);
+}
 
 int Run(int argc, char** argv)
 {
     try {
-        return std::visit(Dispatch{}, ParseCommandLine(argc, argv));
+        return RunCommand(ParseCommandLine(argc, argv));
     } catch (const UsageError& error) {
         PrintUsageError(error);
         return kExitUsage;
@@ -60,7 +83,12 @@ int main(int argc, char** argv)
     // not faulted in and zeroed by the kernel again and again.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
-    const int status = Run(argc, argv);
+    // A run that Ctrl-C reached ends with 130 whatever came of it: the stream's reader in the
+    // same pipeline may have gone with the same signal, or the signal may have come after the
+    // command's last look.
+    int status = Run(argc, argv);
+    if (WasInterrupted())
+        status = kExitInterrupted;
     if (std::fflush(stdout) != 0 && status == 0) {
         std::perror("marquill-host: writing standard output");
         return kExitFailed;

@@ -1,10 +1,45 @@
 #include "commands/title_setup.h"
 
 #include <cstdio>
+#include <set>
 
 #include "base/errors.h"
+#include "titles/installed_faces.h"
 
 namespace marquill_host {
+namespace {
+
+// The faces the titles name: the template's, then each run's own, each once.
+std::vector<std::string> NamedFaces(const TitleSetup& setup)
+{
+    std::vector<std::string> faces;
+    std::set<std::string> seen;
+    const auto add = [&](const std::string& face) {
+        if (!face.empty() && seen.insert(face).second)
+            faces.push_back(face);
+    };
+    add(setup.markup.AttributeValue("face"));
+    for (size_t i = 0; i < setup.cues.size(); ++i) {
+        for (const StyledLine& line : setup.cues[i].lines) {
+            for (const StyledRun& run : line.runs)
+                add(run.style.face);
+        }
+    }
+    return faces;
+}
+
+} // namespace
+
+void WarnOfFacesNotInstalled(const TitleSetup& setup)
+{
+    for (const std::string& face : NamedFaces(setup)) {
+        if (const std::optional<std::string> drawn = FaceDrawnInstead(face))
+            std::fprintf(stderr,
+                         "marquill-host: the face \"%s\" is not installed; \"%s\" is drawn "
+                         "instead\n",
+                         face.c_str(), drawn->c_str());
+    }
+}
 
 std::unique_ptr<TitleSetup> SetUpTitles(const TitleOptions& options)
 {
@@ -24,6 +59,7 @@ std::unique_ptr<TitleSetup> SetUpTitles(const TitleOptions& options)
         std::max<int64_t>(1, int64_t{options.width} - 2 * int64_t{setup->frame.sideMargin}));
     setup->rules.frameWidth = options.width;
     setup->fileName = options.inputFile;
+    WarnOfFacesNotInstalled(*setup);
     return setup;
 }
 

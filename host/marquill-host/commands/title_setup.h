@@ -27,9 +27,14 @@ struct TitleSetup {
 };
 
 // Reads the input of `options` (see LoadTitles) and works out the frame, the template, the look
-// and the width lines wrap at (the frame's less its side margins). Throws UsageError for a bad
-// template.
+// and the width lines wrap at (the frame's less its side margins); warns of the faces named that
+// are not installed (WarnOfFacesNotInstalled). Throws UsageError for a bad template.
 std::unique_ptr<TitleSetup> SetUpTitles(const TitleOptions& options);
+
+// Warns on standard error, once for each, of the faces that `setup`'s template and its cues' runs
+// name and that no installed face answers to, naming the family drawn instead:
+//   marquill-host: the face "Comic Sans MS" is not installed; "DejaVu Sans" is drawn instead
+void WarnOfFacesNotInstalled(const TitleSetup& setup);
 
 // A screen of `setup`'s cues drawn by `painter`; a cue the module refuses is reported on
 // standard error with its line (once, whatever the screen) and left out. With `measureOnly` the

@@ -109,7 +109,7 @@ VideoFacts ProbeVideo(const std::string& path)
                       "stream=width,height,r_frame_rate,avg_frame_rate:format=duration", "-of",
                       "default=noprint_wrappers=1", MediaUrlOf(path)});
     if (probe.started == ENOENT)
-        throw HostError(operation, "--like needs ffprobe, which is not installed (it comes with "
+        throw HostError(operation, "ffprobe is not installed (it comes with "
                                    "ffmpeg: apt-get install ffmpeg)");
     if (probe.started != 0)
         ThrowSystemError(operation, probe.started, "ffprobe did not start");

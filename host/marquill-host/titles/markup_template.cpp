@@ -40,6 +40,18 @@ void AddWord(std::string& words, std::string_view word)
     words += word;
 }
 
+// `value` of a color attribute in the form the module reads: a colour name ("yellow", "Navy")
+// as "#RRGGBB"; anything else as written. The module reads color as a hexadecimal number, so
+// that a name such as "beige" would be the number BE.
+std::string ModuleColour(const std::string& value)
+{
+    const std::string_view digits = std::string_view(value).substr(value.starts_with('#'));
+    if (digits.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos)
+        return value;
+    const std::string named = ReadColorValue(value);
+    return named.empty() ? value : named;
+}
+
 } // namespace
 
 std::string EscapeMarkup(std::string_view text)
@@ -110,6 +122,8 @@ std::optional<MarkupTemplate> MarkupTemplate::Read(std::string_view text, std::s
         if (close == std::string_view::npos || close > placeholder)
             return fail("has an attribute value without its closing quote");
         attribute.value = std::string(text.substr(at + 1, close - at - 1));
+        if (attribute.name == "color")
+            attribute.value = ModuleColour(attribute.value);
         result.attributes_.push_back(std::move(attribute));
         at = close + 1;
     }
@@ -135,6 +149,15 @@ void MarkupTemplate::AddIfMissing(const std::string& name, const std::string& va
             return;
     }
     attributes_.push_back({name, value, '"'});
+}
+
+std::string MarkupTemplate::AttributeValue(std::string_view name) const
+{
+    for (const Attribute& attribute : attributes_) {
+        if (attribute.name == name)
+            return attribute.value;
+    }
+    return "";
 }
 
 std::string MarkupTemplate::FontTag(const TextStyle& style) const

@@ -27,8 +27,9 @@ std::string EscapeMarkup(std::string_view text);
 class MarkupTemplate {
 public:
     // Reads `text`: it must hold "{text}" at least once and, before the first, a <font ...>
-    // start tag whose attributes are name="value" or name='value'. Returns nothing, with the
-    // reason in `why`, otherwise.
+    // start tag whose attributes are name="value" or name='value'. A colour name in its color
+    // attribute (one of those ReadColorValue knows, in any case) becomes "#RRGGBB", the form the
+    // module reads. Returns nothing, with the reason in `why`, otherwise.
     static std::optional<MarkupTemplate> Read(std::string_view text, std::string& why);
 
     // The markup of one run: every "{text}" replaced by the escaped text. A colour in its style
@@ -38,6 +39,9 @@ public:
 
     // Adds the attribute name="value" to the font tag when the tag has no such attribute.
     void AddIfMissing(const std::string& name, const std::string& value);
+
+    // The value of the font tag's attribute `name` as written; empty when it has none.
+    std::string AttributeValue(std::string_view name) const;
 
 private:
     struct Attribute {
