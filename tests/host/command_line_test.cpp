@@ -128,3 +128,134 @@ TEST(CommandLine, ShowsEachCommandsHelpAndTheVersion)
 }
 
 } // namespace
+
+namespace {
+
+BurnOptions ParseBurn(std::vector<std::string> words)
+{
+    words.insert(words.begin(), "burn");
+    return std::get<BurnOptions>(Parse(words));
+}
+
+// burn's own words come before OUTPUT; what follows it goes to ffmpeg untouched, even what
+// marquill-host would read as its own option or as a request for help.
+TEST(BurnOptions, TakesThreeFilesItsOwnOptionsBeforeThemAndPassesTheRestOn)
+{
+    const BurnOptions plain = ParseBurn({"in.mkv", "subs.srt", "out.mp4"});
+    EXPECT_EQ(plain.video, "in.mkv");
+    EXPECT_EQ(plain.titles.inputFile, "subs.srt");
+    EXPECT_EQ(plain.output, "out.mp4");
+    EXPECT_TRUE(plain.encoder.empty());
+    EXPECT_FALSE(plain.overwrite);
+    EXPECT_FALSE(plain.quiet);
+    EXPECT_EQ(plain.titles.width, 0u) << "the size comes from the video";
+    EXPECT_EQ(plain.titles.markupTemplate, kDefaultTemplate);
+
+    const BurnOptions full =
+        ParseBurn({"-y", "--quiet", "--size", "1280x720", "in.mkv", "--outline=2", "--duration",
+                   "1:30", "subs.vtt", "--fonts-dir", "fonts", "--", "-out.mkv", "-c:v", "libx264",
+                   "--quiet", "-h", "-y"});
+    EXPECT_TRUE(full.overwrite);
+    EXPECT_TRUE(full.quiet);
+    EXPECT_EQ(full.titles.width, 1280u);
+    EXPECT_EQ(full.titles.height, 720u);
+    EXPECT_EQ(full.titles.look.outline, 2.0);
+    EXPECT_EQ(full.durationMilliseconds, 90000u);
+    EXPECT_EQ(full.titles.input, InputKind::kWebVtt);
+    EXPECT_EQ(full.titles.fontsDir, "fonts");
+    EXPECT_EQ(full.output, "-out.mkv") << "after --, a name starting with '-' is a file";
+    EXPECT_EQ(full.encoder, (std::vector<std::string>{"-c:v", "libx264", "--quiet", "-h", "-y"}));
+    EXPECT_EQ(std::get<HelpRequest>(Parse({"burn", "--help"})).command, "burn");
+    EXPECT_NE(UsageText("burn").find("--overwrite"), std::string::npos);
+    EXPECT_NE(UsageText("").find("burn"), std::string::npos);
+}
+
+TEST(BurnOptions, TellsTheSubtitleFormatByTheExtension)
+{
+    const struct {
+        const char* file;
+        InputKind kind;
+    } cases[] = {
+        {"a.srt", InputKind::kSubRip},   {"a.SRT", InputKind::kSubRip},
+        {"a.vtt", InputKind::kWebVtt},   {"dir.vtt/a.VTT", InputKind::kWebVtt},
+        {"a.cues", InputKind::kCueFile}, {"a", InputKind::kSubRip},
+        {"-", InputKind::kSubRip},       {"a.vtt.txt", InputKind::kSubRip},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.file);
+        EXPECT_EQ(InputKindOf(test.file), test.kind);
+    }
+}
+
+TEST(BurnOptions, RefusesWhatItCannotRun)
+{
+    const struct {
+        std::vector<std::string> words;
+        const char* reason;
+    } cases[] = {
+        {{"in.mkv", "subs.srt"}, "missing OUTPUT"},
+        {{"in.mkv"}, "missing SUBTITLES"},
+        {{}, "missing INPUT"},
+        {{"--like", "x.mkv", "in.mkv", "subs.srt", "out.mkv"}, "unknown option '--like'"},
+        {{"--srt", "a.srt", "in.mkv", "subs.srt", "out.mkv"}, "unknown option '--srt'"},
+        {{"--fps", "25", "in.mkv", "subs.srt", "out.mkv"}, "unknown option '--fps'"},
+        {{"in.mkv", "subs.srt", "", "-c:v", "ffv1"}, "empty file name"},
+        {{"--size", "0x10", "in.mkv", "subs.srt", "out.mkv"}, "--size"},
+        {{"--duration", "1:60", "in.mkv", "subs.srt", "out.mkv"}, "--duration"},
+        {{"--template", "<font>{text}</font>", "in.mkv", "c.cues", "out.mkv"}, "--template"},
+        {{"--fonts-dir=", "in.mkv", "subs.srt", "out.mkv"}, "--fonts-dir"},
+    };
+    for (const auto& test : cases) {
+        std::string joined;
+        for (const std::string& word : test.words)
+            joined += word + " ";
+        SCOPED_TRACE(joined);
+        try {
+            ParseBurn(test.words);
+            ADD_FAILURE() << "accepted";
+        } catch (const UsageError& error) {
+            EXPECT_NE(std::string(error.what()).find(test.reason), std::string::npos)
+                << error.what();
+        }
+    }
+}
+
+// The options that mean the same take the same values in every command that has them.
+TEST(CommandLine, SharedOptionsReadAlikeInEveryCommand)
+{
+    const std::vector<std::string> titles = {"--srt", "a.srt", "--size", "64x32"};
+    const auto with = [&](std::vector<std::string> words, const std::vector<std::string>& more) {
+        words.insert(words.end(), more.begin(), more.end());
+        return Parse(words);
+    };
+    for (const char* colour : {"yellow", "#FFFF00", "FFFF00"}) {
+        SCOPED_TRACE(colour);
+        const std::vector<std::string> options = {"--duration", "1:00.0",      "--box",
+                                                  colour,       "--fonts-dir", "f"};
+        std::vector<std::string> stream = {"stream", "--fps", "25"};
+        stream.insert(stream.end(), titles.begin(), titles.end());
+        std::vector<std::string> strips = {"strips", "-o", "t"};
+        strips.insert(strips.end(), titles.begin(), titles.end());
+        const StreamOptions a = std::get<StreamOptions>(with(stream, options));
+        const StripsOptions b = std::get<StripsOptions>(with(strips, options));
+        std::vector<std::string> burn = options;
+        burn.insert(burn.begin(), "burn");
+        burn.insert(burn.end(), {"--size", "64x32", "in.mkv", "a.srt", "out.mkv"});
+        const BurnOptions c = std::get<BurnOptions>(Parse(burn));
+        const Colour yellow{255, 255, 0, 255};
+        for (const TitleOptions* read : {&a.titles, &b.titles, &c.titles}) {
+            EXPECT_EQ(read->look.box, yellow);
+            EXPECT_EQ(read->fontsDir, "f");
+            EXPECT_EQ(read->width, 64u);
+        }
+        EXPECT_EQ(a.durationMilliseconds, 60000u);
+        EXPECT_EQ(b.durationMilliseconds, 60000u);
+        EXPECT_EQ(c.durationMilliseconds, 60000u);
+    }
+    EXPECT_EQ(std::get<RenderOptions>(
+                  Parse({"render", "<font>x</font>", "-o", "x.png", "--fonts-dir", "f"}))
+                  .fontsDir,
+              "f");
+}
+
+} // namespace

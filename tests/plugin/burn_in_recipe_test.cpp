@@ -1,13 +1,16 @@
 // The README's burn-in recipes, run as a user runs them: marquill-host streams the titles of a
 // SubRip file into ffmpeg, or writes them as strips with a concat list that ffmpeg reads or
-// that the GStreamer element marquilltitles lays over the video, over a generated test video
-// with a sound. Reading the frames back shows where the titles changed the video and where it
-// stayed the same.
+// that the GStreamer element marquilltitles lays over the video, or burns them in one command,
+// over a generated test video with a sound. Reading the frames back shows where the titles
+// changed the video and where it stayed the same.
 
 #include "host_program_fixture.h"
 #include "ink_box.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,13 +18,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+using marquill_test::kExitFailed;
 using marquill_test::ReadFile;
+using marquill_test::WriteFile;
 
 constexpr uint32_t kWidth = 320;
 constexpr uint32_t kHeight = 180;
@@ -313,6 +319,165 @@ TEST_F(BurnInRecipe, GStreamerElementLaysTheStripsOverTheVideoAndKeepsTheRestAnd
         // overlay (the colour samples of the edges are averaged otherwise).
         EXPECT_LE(lumaDifference, 3);
     }
+}
+
+// The strips recipe's frames, as the README writes its two commands, with a lossless encoder.
+class BurnCommand : public BurnInRecipe {
+protected:
+    void SetUp() override
+    {
+        BurnInRecipe::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::filesystem::create_directory(folder_ / "tmp");
+        MakeInput();
+    }
+
+    // burn with the module under test and `words`, its temporary folder made in the scratch
+    // folder's tmp/, run in the scratch folder; its standard error goes to burn.err.
+    int Burn(const std::string& words) const
+    {
+        return RunShell("cd " + File("") + " && TMPDIR=" + File("tmp") + " " + Quoted(host_) +
+                        " burn --plugin " + Quoted(module_) + " " + words + " 2> burn.err");
+    }
+
+    std::string Errors() const { return ReadFile(folder_ / "burn.err"); }
+
+    // Whether burn left its temporary folder behind.
+    bool TemporaryFilesLeft() const { return !std::filesystem::is_empty(folder_ / "tmp"); }
+};
+
+TEST_F(BurnCommand, BurnsTheFramesOfTheTwoCommandRecipeAndKeepsTheSound)
+{
+    ASSERT_EQ(RunShell(Host("strips") + " -o " + File("titles") + " >/dev/null"), 0);
+    ASSERT_EQ(RunShell(kFfmpeg + "-i " + File("input.mkv") + " -safe 0 -f concat -i " +
+                       File("titles/titles.ffconcat") +
+                       " -filter_complex_threads 1"
+                       " -filter_complex '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass'"
+                       " -c:a copy -c:v ffv1 " +
+                       File("stripped.mkv")),
+              0);
+    ASSERT_EQ(Burn("--quiet input.mkv subs.srt burnt.mkv -c:v ffv1"), 0) << Errors();
+    EXPECT_EQ(Errors(), "") << "--quiet leaves ffmpeg's errors alone";
+    EXPECT_FALSE(TemporaryFilesLeft());
+    EXPECT_EQ(StreamKinds("burnt"), "video\naudio\n") << "the sound is carried over";
+    const std::string stripped = Frames("stripped");
+    const std::string burnt = Frames("burnt");
+    ASSERT_EQ(burnt.size(), kFrames * size_t{kWidth} * kHeight * 3 / 2) << "every frame";
+    EXPECT_TRUE(burnt == stripped) << "the frames of the two commands";
+    EXPECT_FALSE(burnt == Frames("input")) << "the titles show";
+    // The sound itself, sample for sample.
+    const std::string pcm = "-map 0:a -f s16le ";
+    ASSERT_EQ(RunShell(kFfmpeg + "-i " + File("input.mkv") + " " + pcm + File("input.pcm")), 0);
+    ASSERT_EQ(RunShell(kFfmpeg + "-i " + File("burnt.mkv") + " " + pcm + File("burnt.pcm")), 0);
+    EXPECT_TRUE(ReadFile(folder_ / "burnt.pcm") == ReadFile(folder_ / "input.pcm"));
+}
+
+TEST_F(BurnCommand, RefusesToReplaceAFileUnlessToldTo)
+{
+    WriteFile(folder_ / "taken.mkv", "not to be lost");
+    EXPECT_EQ(Burn("input.mkv subs.srt taken.mkv -c:v ffv1"), kExitFailed);
+    EXPECT_NE(Errors().find("writing taken.mkv: the file exists; give --overwrite (-y)"),
+              std::string::npos)
+        << Errors();
+    EXPECT_EQ(ReadFile(folder_ / "taken.mkv"), "not to be lost");
+    EXPECT_EQ(Burn("--quiet input.mkv subs.srt input.mkv -c:v ffv1 -y"), kExitFailed)
+        << "a -y after OUTPUT is ffmpeg's, and marquill-host refuses first";
+    EXPECT_EQ(Burn("-y --quiet input.mkv subs.srt input.mkv -c:v ffv1"), kExitFailed);
+    EXPECT_NE(Errors().find("it is the input video"), std::string::npos) << Errors();
+    for (const char* overwrite : {"-y", "--overwrite"}) {
+        SCOPED_TRACE(overwrite);
+        EXPECT_EQ(Burn(std::string(overwrite) + " --quiet input.mkv subs.srt taken.mkv -c:v ffv1"),
+                  0)
+            << Errors();
+        EXPECT_EQ(StreamKinds("taken"), "video\naudio\n");
+    }
+    EXPECT_FALSE(TemporaryFilesLeft());
+}
+
+TEST_F(BurnCommand, TakesNamesThatLookLikeOptionsOrProtocolsAsFiles)
+{
+    std::filesystem::copy_file(folder_ / "input.mkv", folder_ / "-in:put.mkv");
+    std::filesystem::copy_file(folder_ / "subs.srt", folder_ / "-subs.srt");
+    ASSERT_EQ(Burn("--quiet -- -in:put.mkv -subs.srt pipe:1.mkv -c:v ffv1"), 0) << Errors();
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "pipe:1.mkv")) << "a file, not standard output";
+    std::filesystem::rename(folder_ / "pipe:1.mkv", folder_ / "named.mkv");
+    EXPECT_EQ(StreamKinds("named"), "video\naudio\n");
+}
+
+TEST_F(BurnCommand, SaysWhatWentWrongAndLeavesNothingBehind)
+{
+    WriteFile(folder_ / "text.mkv", "no video here");
+    const struct {
+        const char* words;
+        int status;
+        const char* said;
+    } cases[] = {
+        {"--quiet input.mkv subs.srt out1.mkv -c:v no-such-encoder", kExitFailed,
+         "ffmpeg failed (exit 1)"},
+        {"--quiet missing.mkv subs.srt out2.mkv", kExitFailed, "ffprobe failed"},
+        {"--quiet --size 64x36 text.mkv subs.srt out3.mkv", kExitFailed,
+         "the titles are laid out for 64x36 (--size), which may not be the video's size"},
+        {"--quiet input.mkv missing.srt out4.mkv", kExitFailed, "missing.srt"},
+        {"--quiet --size 640x360 input.mkv subs.srt out5.mkv -c:v ffv1", 0,
+         "laid out for 640x360 (--size), but input.mkv is 320x180"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.words);
+        EXPECT_EQ(Burn(test.words), test.status) << Errors();
+        EXPECT_NE(Errors().find(test.said), std::string::npos) << Errors();
+        EXPECT_FALSE(TemporaryFilesLeft());
+    }
+}
+
+// A signal sent to marquill-host alone (as `kill` sends it) reaches ffmpeg through it; ffmpeg
+// ends its file, and burn ends with 130 once ffmpeg has gone, its strips removed. The output is
+// a pipe the test reads, so that ffmpeg is surely still writing when the signal comes.
+TEST_F(BurnCommand, StopsFfmpegOnASignalAndEndsWith130)
+{
+    const std::filesystem::path output = folder_ / "out.mkv";
+    ASSERT_EQ(mkfifo(output.c_str(), 0600), 0);
+    const std::vector<std::string> arguments = {"burn",
+                                                "--plugin",
+                                                module_,
+                                                "-y",
+                                                "--quiet",
+                                                folder_ / "input.mkv",
+                                                folder_ / "subs.srt",
+                                                output.string(),
+                                                "-c:v",
+                                                "ffv1"};
+    std::vector<char*> argv = HostArgv(arguments);
+    const std::string tmp = folder_ / "tmp";
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("TMPDIR", tmp.c_str(), 1);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    const int reader = open(output.c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    char buffer[4096];
+    size_t received = 0;
+    for (ssize_t got; received == 0 && (got = read(reader, buffer, sizeof buffer)) > 0;)
+        received += size_t(got);
+    ASSERT_GT(received, 0u) << "ffmpeg writes";
+    kill(child, SIGINT);
+    for (ssize_t got; (got = read(reader, buffer, sizeof buffer)) > 0;)
+        received += size_t(got);
+    close(reader);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(marquill_test::StatusOf(status), 130);
+    EXPECT_FALSE(TemporaryFilesLeft());
+    // ffmpeg stopped early: it wrote little more than the pipe held when the signal came, far
+    // from the whole file (a few kilobytes of some 240).
+    ASSERT_EQ(Burn("--quiet input.mkv subs.srt whole.mkv -c:v ffv1"), 0) << Errors();
+    EXPECT_LT(received, std::filesystem::file_size(folder_ / "whole.mkv") / 2);
 }
 
 } // namespace

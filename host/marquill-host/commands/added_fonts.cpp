@@ -45,7 +45,8 @@ AddedFonts::AddedFonts(const std::string& folder)
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error))
         throw UsageError("--fonts-dir: " + folder + " is not a folder");
-    const std::string absolute = std::filesystem::absolute(folder, error).lexically_normal().string();
+    const std::string absolute =
+        std::filesystem::absolute(folder, error).lexically_normal().string();
     folder_ = std::make_unique<TemporaryFolder>("marquill-fonts-");
     const std::string file = folder_->path() + "/fonts.conf";
     std::ofstream out(file, std::ios::binary);

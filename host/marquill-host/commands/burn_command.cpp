@@ -23,16 +23,17 @@ namespace {
 // The encoding when nothing follows OUTPUT: H.264 at a quality few can tell from the source,
 // or VP9 for WebM, which takes no H.264.
 const std::vector<std::string> kDefaultEncoding = {"-c:v", "libx264", "-crf", "18"};
-const std::vector<std::string> kDefaultWebmEncoding = {"-c:v", "libvpx-vp9", "-crf", "30",
-                                                       "-b:v", "0"};
+const std::vector<std::string> kDefaultWebmEncoding = {"-c:v", "libvpx-vp9", "-crf",
+                                                       "30",   "-b:v",       "0"};
 
 bool EndsWith(const std::string& name, std::initializer_list<const char*> extensions)
 {
     for (const char* extension : extensions) {
         const std::string_view tail(extension);
         if (name.size() >= tail.size() &&
-            std::equal(tail.begin(), tail.end(), name.end() - static_cast<long>(tail.size()),
-                       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+            std::equal(
+                tail.begin(), tail.end(), name.end() - static_cast<long>(tail.size()),
+                [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
             return true;
     }
     return false;
@@ -98,9 +99,9 @@ std::string FilterGraph(const std::vector<StripBand>& bands)
         const std::string made = i + 1 == bands.size() ? "titled" : "b" + std::to_string(i + 1);
         if (i > 0)
             graph += ";";
-        graph += "[" + under + "][" + std::to_string(i + 1) + ":v]overlay=" +
-                 std::to_string(bands[i].left) + ":" + std::to_string(bands[i].top) +
-                 ":eof_action=pass[" + made + "]";
+        graph += "[" + under + "][" + std::to_string(i + 1) +
+                 ":v]overlay=" + std::to_string(bands[i].left) + ":" +
+                 std::to_string(bands[i].top) + ":eof_action=pass[" + made + "]";
         under = made;
     }
     return graph;
@@ -140,10 +141,10 @@ std::vector<std::string> BurnArguments(const BurnOptions& options,
                                        FilterGraph(bands), "-map", "[titled]"});
     for (std::string& option : OtherStreams(options.output))
         arguments.push_back(std::move(option));
-    const std::vector<std::string>& encoding =
-        !options.encoder.empty()             ? options.encoder
-        : EndsWith(options.output, {".webm"}) ? kDefaultWebmEncoding
-                                              : kDefaultEncoding;
+    const std::vector<std::string>& encoding = !options.encoder.empty() ? options.encoder
+                                               : EndsWith(options.output, {".webm"})
+                                                   ? kDefaultWebmEncoding
+                                                   : kDefaultEncoding;
     arguments.insert(arguments.end(), encoding.begin(), encoding.end());
     arguments.push_back(MediaUrlOf(options.output));
     return arguments;

@@ -59,8 +59,8 @@ std::vector<std::string> FamiliesOf(std::string_view list)
 // The names fontconfig's configuration maps to its chosen fonts rather than to a family.
 bool IsGeneric(const std::string& family)
 {
-    static constexpr std::string_view kGeneric[] = {"sans-serif", "sans",    "serif",
-                                                    "monospace",  "mono",    "cursive",
+    static constexpr std::string_view kGeneric[] = {"sans-serif", "sans",      "serif",
+                                                    "monospace",  "mono",      "cursive",
                                                     "fantasy",    "system-ui", "emoji"};
     const std::string folded = Folded(family);
     return std::find(std::begin(kGeneric), std::end(kGeneric), folded) != std::end(kGeneric);
