@@ -12,6 +12,9 @@ namespace marquill_host {
 
 std::string FontConfigurationAdding(const std::string& folder, const std::string& inForce)
 {
+    // A configuration that rejects the files it does not name (as a test set-up or a kiosk's
+    // may) would reject the folder's too: they are accepted by name, which wins over any reject.
+    const std::string path = EscapeMarkup(folder);
     return "<?xml version=\"1.0\"?>\n"
            "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
            "<fontconfig>\n"
@@ -19,8 +22,11 @@ std::string FontConfigurationAdding(const std::string& folder, const std::string
            EscapeMarkup(inForce) +
            "</include>\n"
            "  <dir>" +
-           EscapeMarkup(folder) +
+           path +
            "</dir>\n"
+           "  <selectfont><acceptfont><glob>" +
+           path +
+           "/*</glob></acceptfont></selectfont>\n"
            "</fontconfig>\n";
 }
 
@@ -45,12 +51,14 @@ AddedFonts::AddedFonts(const std::string& folder)
     std::error_code error;
     if (!std::filesystem::is_directory(folder, error))
         throw UsageError("--fonts-dir: " + folder + " is not a folder");
-    const std::string absolute =
-        std::filesystem::absolute(folder, error).lexically_normal().string();
+    // Absolute and without a trailing '/', so that "DIR/*" matches its files.
+    std::filesystem::path absolute = std::filesystem::absolute(folder, error).lexically_normal();
+    if (!absolute.has_filename() && absolute.has_relative_path())
+        absolute = absolute.parent_path();
     folder_ = std::make_unique<TemporaryFolder>("marquill-fonts-");
     const std::string file = folder_->path() + "/fonts.conf";
     std::ofstream out(file, std::ios::binary);
-    out << FontConfigurationAdding(absolute, FontConfigurationInForce());
+    out << FontConfigurationAdding(absolute.string(), FontConfigurationInForce());
     out.close();
     if (!out)
         ThrowSystemError("writing the font configuration " + file);

@@ -12,7 +12,8 @@
 namespace marquill_host {
 
 // The configuration that adds `folder` (an absolute path) to the fonts of the configuration
-// file `inForce`: fontconfig's XML, `inForce` included and `folder` a <dir>.
+// file `inForce`: fontconfig's XML, `inForce` included, `folder` a <dir> and its files accepted
+// whatever `inForce` rejects.
 std::string FontConfigurationAdding(const std::string& folder, const std::string& inForce);
 
 // The configuration file in force: FONTCONFIG_FILE when set (made absolute when it names a file
