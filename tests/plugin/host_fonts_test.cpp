@@ -39,7 +39,8 @@ protected:
     RunResult RunInTmp(const std::vector<std::string>& arguments) const
     {
         const char* was = std::getenv("TMPDIR");
-        const std::optional<std::string> kept = was ? std::optional<std::string>(was) : std::nullopt;
+        const std::optional<std::string> kept =
+            was ? std::optional<std::string>(was) : std::nullopt;
         setenv("TMPDIR", Path("tmp").c_str(), 1);
         const RunResult result = Run(WithModule(arguments));
         if (kept)
@@ -54,8 +55,9 @@ protected:
     {
         const std::string file = Path("title.png").string();
         std::vector<std::string> arguments = {
-            "render", "<font face=\"" + face + "\" size=\"40\" color=\"#FFFFFF\">Hamburgefonts</font>",
-            "-o", file};
+            "render",
+            "<font face=\"" + face + "\" size=\"40\" color=\"#FFFFFF\">Hamburgefonts</font>", "-o",
+            file};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         const RunResult result = RunInTmp(arguments);
         EXPECT_EQ(result.status, 0) << result.err;
@@ -66,9 +68,14 @@ protected:
     RunResult Streamed(const std::string& face, const std::vector<std::string>& extra = {})
     {
         std::vector<std::string> arguments = {
-            "stream",   "--srt",   Path("one.srt").string(),
-            "--fps",    "10",      "--size",
-            "320x120",  "--template",
+            "stream",
+            "--srt",
+            Path("one.srt").string(),
+            "--fps",
+            "10",
+            "--size",
+            "320x120",
+            "--template",
             "<font face=\"" + face + "\" size=\"32\" color=\"#FFFFFF\">{text}</font>"};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         return RunInTmp(arguments);
@@ -140,9 +147,9 @@ TEST_F(HostFonts, WarnsOnceOfAFaceThatIsNotInstalledNamingTheFaceDrawn)
         EXPECT_EQ(result.err, test.warning);
     }
     // strips sets its titles up the same way.
-    const RunResult strips =
-        RunInTmp({"strips", "--srt", Path("one.srt").string(), "--size", "320x120", "-o",
-                  Path("strips").string(), "--template", "<font face=\"Mellow Serif\">{text}</font>"});
+    const RunResult strips = RunInTmp({"strips", "--srt", Path("one.srt").string(), "--size",
+                                       "320x120", "-o", Path("strips").string(), "--template",
+                                       "<font face=\"Mellow Serif\">{text}</font>"});
     EXPECT_EQ(strips.status, 0);
     EXPECT_EQ(strips.err, "marquill-host: the face \"Mellow Serif\" is not installed; \"DejaVu "
                           "Sans\" is drawn instead\n");

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -309,6 +311,77 @@ TEST_F(HostProgram, CtrlCEndsTheStreamAfterAWholeFrameWithStatus130)
     const size_t frameBytes = 64 * 30 * 4;
     EXPECT_EQ(received % frameBytes, 0u) << "only whole frames";
     EXPECT_LT(received, 36000 * frameBytes) << "stopped long before the end";
+}
+
+// Ctrl-C on a terminal reaches the whole pipeline, the stream and the program reading it, at
+// any moment: as the program starts, as it loads the module, while it writes, as its reader goes
+// away with the same signal. Whenever it comes, the stream ends with 130. Each run is a session
+// of its own on a pseudo-terminal, whose interrupt character the test types.
+TEST_F(HostProgram, CtrlCOnATerminalAlwaysEndsTheStreamWith130)
+{
+    WriteFile(Path("two.cues"), kTwoCues);
+    const std::vector<std::string> arguments =
+        WithModule({"stream", "--cues", Path("two.cues").string(), "--fps", "1000", "--size",
+                    "64x30", "--duration", "3600", "--quiet"});
+    std::vector<char*> argv = HostArgv(arguments);
+    std::mt19937 random(20270103);
+    std::uniform_int_distribution<int> delay(0, 120000); // microseconds
+    constexpr int kRuns = 40;
+    for (int run = 0; run < kRuns; ++run) {
+        const int wait = delay(random);
+        SCOPED_TRACE(testing::Message() << "Ctrl-C after " << wait << " us");
+        int terminal = -1;
+        int program = -1;
+        if (openpty(&terminal, &program, nullptr, nullptr, nullptr) != 0)
+            GTEST_SKIP() << "no terminal to run the host on: openpty failed: "
+                         << std::strerror(errno);
+        // The session: the stream into a reader that drops what it reads, both in the
+        // terminal's foreground group; the session's leader ignores the signal and exits with
+        // the stream's status.
+        const pid_t session = fork();
+        if (session == 0) {
+            close(terminal);
+            if (setsid() < 0 || ioctl(program, TIOCSCTTY, 0) != 0)
+                _exit(125);
+            int pipeEnds[2];
+            if (pipe(pipeEnds) != 0)
+                _exit(125);
+            const pid_t stream = fork();
+            if (stream == 0) {
+                dup2(pipeEnds[1], 1);
+                dup2(program, 2);
+                close(pipeEnds[0]);
+                close(pipeEnds[1]);
+                execv(argv[0], argv.data());
+                _exit(127);
+            }
+            const pid_t reader = fork();
+            if (reader == 0) {
+                close(pipeEnds[1]);
+                char buffer[1 << 16];
+                while (read(pipeEnds[0], buffer, sizeof buffer) > 0) {
+                }
+                _exit(0);
+            }
+            signal(SIGINT, SIG_IGN);
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+            int status = 0;
+            waitpid(reader, nullptr, 0);
+            if (waitpid(stream, &status, 0) != stream)
+                _exit(126);
+            _exit(StatusOf(status));
+        }
+        ASSERT_GT(session, 0);
+        close(program);
+        usleep(static_cast<useconds_t>(wait));
+        ASSERT_EQ(write(terminal, "\x03", 1), 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(session, &status, 0), session);
+        close(terminal);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+    }
 }
 
 } // namespace
