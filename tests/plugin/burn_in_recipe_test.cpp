@@ -412,21 +412,27 @@ TEST_F(BurnCommand, SaysWhatWentWrongAndLeavesNothingBehind)
         const char* words;
         int status;
         const char* said;
+        const char* output;
     } cases[] = {
         {"--quiet input.mkv subs.srt out1.mkv -c:v no-such-encoder", kExitFailed,
-         "ffmpeg failed (exit 1)"},
-        {"--quiet missing.mkv subs.srt out2.mkv", kExitFailed, "ffprobe failed"},
+         "ffmpeg failed (exit 1)", "out1.mkv"},
+        // FLAC sound copied into MP4: ffmpeg fails once it has made the file.
+        {"--quiet input.mkv subs.srt out6.mp4", kExitFailed, "ffmpeg failed (exit 1)", "out6.mp4"},
+        {"--quiet missing.mkv subs.srt out2.mkv", kExitFailed, "ffprobe failed", "out2.mkv"},
         {"--quiet --size 64x36 text.mkv subs.srt out3.mkv", kExitFailed,
-         "the titles are laid out for 64x36 (--size), which may not be the video's size"},
-        {"--quiet input.mkv missing.srt out4.mkv", kExitFailed, "missing.srt"},
+         "the titles are laid out for 64x36 (--size), which may not be the video's size",
+         "out3.mkv"},
+        {"--quiet input.mkv missing.srt out4.mkv", kExitFailed, "missing.srt", "out4.mkv"},
         {"--quiet --size 640x360 input.mkv subs.srt out5.mkv -c:v ffv1", 0,
-         "laid out for 640x360 (--size), but input.mkv is 320x180"},
+         "laid out for 640x360 (--size), but input.mkv is 320x180", "out5.mkv"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.words);
         EXPECT_EQ(Burn(test.words), test.status) << Errors();
         EXPECT_NE(Errors().find(test.said), std::string::npos) << Errors();
         EXPECT_FALSE(TemporaryFilesLeft());
+        EXPECT_EQ(std::filesystem::exists(folder_ / test.output), test.status == 0)
+            << "a failed burn leaves no cut file";
     }
 }
 

@@ -4,6 +4,7 @@
 // other streams.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -39,8 +40,9 @@ bool EndsWith(const std::string& name, std::initializer_list<const char*> extens
     return false;
 }
 
-// Refuses to replace OUTPUT, or to write over INPUT, before any work is done.
-void RefuseToOverwrite(const BurnOptions& options)
+// Refuses to replace OUTPUT, or to write over INPUT, before any work is done. Returns whether
+// OUTPUT exists.
+bool RefuseToOverwrite(const BurnOptions& options)
 {
     struct stat input = {};
     struct stat output = {};
@@ -51,6 +53,17 @@ void RefuseToOverwrite(const BurnOptions& options)
     if (exists && !options.overwrite)
         throw HostError("writing " + options.output,
                         "the file exists; give --overwrite (-y) to replace it");
+    return exists;
+}
+
+// What a failed ffmpeg wrote of OUTPUT (a header without its video, say), removed when burn may
+// replace it: it did not exist before, or --overwrite was given.
+void RemoveCutOutput(const BurnOptions& options, bool existed)
+{
+    struct stat output = {};
+    if ((!existed || options.overwrite) && ::stat(options.output.c_str(), &output) == 0 &&
+        S_ISREG(output.st_mode))
+        ::unlink(options.output.c_str());
 }
 
 // Lays the titles out for the video's size unless --size says otherwise, which is warned of when
@@ -153,7 +166,7 @@ std::vector<std::string> BurnArguments(const BurnOptions& options,
 int RunBurn(const BurnOptions& asked)
 {
     BurnOptions options = asked;
-    RefuseToOverwrite(options);
+    const bool existed = RefuseToOverwrite(options);
     // Every signal noted, from here to the end: the temporary folder is always removed, and
     // ffmpeg, which the terminal's Ctrl-C reaches too, is waited for.
     const InterruptWatch interrupt(InterruptWatch::Repeat::kNoted);
@@ -174,8 +187,10 @@ int RunBurn(const BurnOptions& asked)
                      options.output.c_str());
         return kExitInterrupted;
     }
-    if (ffmpeg.status != 0)
+    if (ffmpeg.status != 0) {
+        RemoveCutOutput(options, existed);
         throw HostError(operation, "ffmpeg failed (exit " + std::to_string(ffmpeg.status) + ")");
+    }
     return 0;
 }
 
