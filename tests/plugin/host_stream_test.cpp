@@ -337,10 +337,16 @@ TEST_F(HostProgram, CtrlCOnATerminalAlwaysEndsTheStreamWith130)
                          << std::strerror(errno);
         // The session: the stream into a reader that drops what it reads, both in the
         // terminal's foreground group; the session's leader ignores the signal and exits with
-        // the stream's status.
+        // the stream's status. Each of the two says on `ready` when it takes the signal as a
+        // program of the terminal does, the stream before it starts the program.
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
         const pid_t session = fork();
         if (session == 0) {
             close(terminal);
+            // The leader ignores the signal from the start; its two children take it as
+            // programs of a terminal do.
+            signal(SIGINT, SIG_IGN);
             if (setsid() < 0 || ioctl(program, TIOCSCTTY, 0) != 0)
                 _exit(125);
             int pipeEnds[2];
@@ -348,6 +354,10 @@ TEST_F(HostProgram, CtrlCOnATerminalAlwaysEndsTheStreamWith130)
                 _exit(125);
             const pid_t stream = fork();
             if (stream == 0) {
+                signal(SIGINT, SIG_DFL);
+                if (write(ready[1], "s", 1) != 1)
+                    _exit(125);
+                close(ready[1]);
                 dup2(pipeEnds[1], 1);
                 dup2(program, 2);
                 close(pipeEnds[0]);
@@ -357,13 +367,16 @@ TEST_F(HostProgram, CtrlCOnATerminalAlwaysEndsTheStreamWith130)
             }
             const pid_t reader = fork();
             if (reader == 0) {
+                signal(SIGINT, SIG_DFL);
+                if (write(ready[1], "r", 1) != 1)
+                    _exit(125);
+                close(ready[1]);
                 close(pipeEnds[1]);
                 char buffer[1 << 16];
                 while (read(pipeEnds[0], buffer, sizeof buffer) > 0) {
                 }
                 _exit(0);
             }
-            signal(SIGINT, SIG_IGN);
             close(pipeEnds[0]);
             close(pipeEnds[1]);
             int status = 0;
@@ -374,6 +387,10 @@ TEST_F(HostProgram, CtrlCOnATerminalAlwaysEndsTheStreamWith130)
         }
         ASSERT_GT(session, 0);
         close(program);
+        close(ready[1]);
+        char said[2];
+        ASSERT_EQ(read(ready[0], said, 1) + read(ready[0], said + 1, 1), 2);
+        close(ready[0]);
         usleep(static_cast<useconds_t>(wait));
         ASSERT_EQ(write(terminal, "\x03", 1), 1);
         int status = 0;
