@@ -6,7 +6,11 @@
 #include "edited_font.h"
 #include "host_program_fixture.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +118,46 @@ TEST_F(HostFonts, AFontsFolderIsFoundOnlyWithTheOption)
     const RunResult missing = Streamed("Mellow Serif", {"--fonts-dir", Path("nowhere").string()});
     EXPECT_EQ(missing.status, kExitUsage);
     EXPECT_NE(missing.err.find("is not a folder"), std::string::npos) << missing.err;
+}
+
+// Ctrl-C while the titles are drawn: the run ends with 130 and its generated configuration is
+// gone with it.
+TEST_F(HostFonts, TheGeneratedConfigurationIsRemovedAfterCtrlC)
+{
+    std::string cues;
+    for (int i = 0; i < 5000; ++i)
+        cues += std::to_string(i * 10) + " " + std::to_string(i * 10 + 10) +
+                " <font face=\"Mellow Serif\" size=\"20\" color=\"#FFFFFF\">Cue " +
+                std::to_string(i) + "</font>\n";
+    WriteFile(Path("many.cues"), cues);
+    const std::string strips = Path("strips").string();
+    const std::vector<std::string> arguments =
+        WithModule({"strips", "--cues", Path("many.cues").string(), "--size", "160x60", "-o",
+                    strips, "--fonts-dir", Path("fonts").string()});
+    std::vector<char*> argv = HostArgv(arguments);
+    const std::string tmp = Path("tmp").string();
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("TMPDIR", tmp.c_str(), 1);
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    std::error_code unused;
+    int status = 0;
+    pid_t ended = 0;
+    while (!fs::exists(strips + "/000002.png", unused) &&
+           (ended = waitpid(child, &status, WNOHANG)) == 0)
+        usleep(10000);
+    ASSERT_EQ(ended, 0) << "ended with " << StatusOf(status) << " before the signal";
+    EXPECT_TRUE(TemporaryFilesLeft()) << "the configuration is there while the titles are drawn";
+    kill(child, SIGINT);
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(StatusOf(status), 130);
+    EXPECT_FALSE(TemporaryFilesLeft());
 }
 
 // The faces the module draws as asked (a family in any case, a full or PostScript name, a list

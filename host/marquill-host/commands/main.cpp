@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string>
 #include <variant>
 
 #include "base/errors.h"
@@ -50,8 +52,17 @@ struct FontsDirOf {
 
 int RunCommand(const Command& command)
 {
+    const std::string fontsDir = std::visit(FontsDirOf{}, command);
+    // A generated font configuration is removed however the run ends: Ctrl-C is caught from
+    // before it is written, and the command stops at its next look at the signal (a second
+    // Ctrl-C still ends the program at once, but for burn, which waits for ffmpeg).
+    std::optional<InterruptWatch> watch;
+    if (!fontsDir.empty())
+        watch.emplace(std::holds_alternative<BurnOptions>(command)
+                          ? InterruptWatch::Repeat::kNoted
+                          : InterruptWatch::Repeat::kEndsProgram);
     // Set before the module, and fontconfig with it, is loaded; kept until it is unloaded.
-    const AddedFonts fonts(std::visit(FontsDirOf{}, command));
+    const AddedFonts fonts(fontsDir);
     return std::visit(Dispatch{}, command);
 }
 
