@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "commands/burn_arguments.h"
 #include "commands/child_process.h"
 #include "commands/commands.h"
 #include "commands/interruption.h"
@@ -20,25 +21,6 @@
 
 namespace marquill_host {
 namespace {
-
-// The encoding when nothing follows OUTPUT: H.264 at a quality few can tell from the source,
-// or VP9 for WebM, which takes no H.264.
-const std::vector<std::string> kDefaultEncoding = {"-c:v", "libx264", "-crf", "18"};
-const std::vector<std::string> kDefaultWebmEncoding = {"-c:v", "libvpx-vp9", "-crf",
-                                                       "30",   "-b:v",       "0"};
-
-bool EndsWith(const std::string& name, std::initializer_list<const char*> extensions)
-{
-    for (const char* extension : extensions) {
-        const std::string_view tail(extension);
-        if (name.size() >= tail.size() &&
-            std::equal(
-                tail.begin(), tail.end(), name.end() - static_cast<long>(tail.size()),
-                [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
-            return true;
-    }
-    return false;
-}
 
 // Refuses to replace OUTPUT, or to write over INPUT, before any work is done. Returns whether
 // OUTPUT exists.
@@ -98,70 +80,7 @@ void TakeFromVideo(BurnOptions& options)
         options.durationMilliseconds = facts.durationMilliseconds;
 }
 
-// The filter graph that lays band after band over the video: [0:v] and the first band's
-// pictures (input 1) make [b1], [b1] and the second band's make [b2], ..., the last [titled].
-// Each band is placed where strips put it; a band's list ends on a blank picture, and the video
-// goes on after it (eof_action=pass).
-std::string FilterGraph(const std::vector<StripBand>& bands)
-{
-    if (bands.empty())
-        return "[0:v]null[titled]";
-    std::string graph;
-    std::string under = "0:v";
-    for (size_t i = 0; i < bands.size(); ++i) {
-        const std::string made = i + 1 == bands.size() ? "titled" : "b" + std::to_string(i + 1);
-        if (i > 0)
-            graph += ";";
-        graph += "[" + under + "][" + std::to_string(i + 1) +
-                 ":v]overlay=" + std::to_string(bands[i].left) + ":" +
-                 std::to_string(bands[i].top) + ":eof_action=pass[" + made + "]";
-        under = made;
-    }
-    return graph;
-}
-
-// The streams of the video besides its picture, copied: the sound, the subtitles (turned into
-// the one text format MP4 and WebM take) and, in Matroska, the attachments (fonts).
-std::vector<std::string> OtherStreams(const std::string& output)
-{
-    std::vector<std::string> streams = {"-map", "0:a?", "-map", "0:s?", "-c:a", "copy"};
-    if (EndsWith(output, {".mp4", ".m4v", ".mov"})) {
-        streams.insert(streams.end(), {"-c:s", "mov_text"});
-    } else if (EndsWith(output, {".webm"})) {
-        streams.insert(streams.end(), {"-c:s", "webvtt"});
-    } else {
-        streams.insert(streams.end(), {"-c:s", "copy"});
-        if (EndsWith(output, {".mkv", ".mka"}))
-            streams.insert(streams.end(), {"-map", "0:t?", "-c:t", "copy"});
-    }
-    return streams;
-}
-
 } // namespace
-
-std::vector<std::string> BurnArguments(const BurnOptions& options,
-                                       const std::vector<StripBand>& bands)
-{
-    std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-hide_banner"};
-    if (options.quiet)
-        arguments.insert(arguments.end(), {"-loglevel", "error", "-nostats"});
-    arguments.push_back(options.overwrite ? "-y" : "-n");
-    arguments.insert(arguments.end(), {"-i", MediaUrlOf(options.video)});
-    for (const StripBand& band : bands)
-        arguments.insert(arguments.end(), {"-safe", "0", "-f", "concat", "-i", band.list});
-    // One filter thread: the concat reader's pictures and the video meet frame by frame in order.
-    arguments.insert(arguments.end(), {"-filter_complex_threads", "1", "-filter_complex",
-                                       FilterGraph(bands), "-map", "[titled]"});
-    for (std::string& option : OtherStreams(options.output))
-        arguments.push_back(std::move(option));
-    const std::vector<std::string>& encoding = !options.encoder.empty() ? options.encoder
-                                               : EndsWith(options.output, {".webm"})
-                                                   ? kDefaultWebmEncoding
-                                                   : kDefaultEncoding;
-    arguments.insert(arguments.end(), encoding.begin(), encoding.end());
-    arguments.push_back(MediaUrlOf(options.output));
-    return arguments;
-}
 
 int RunBurn(const BurnOptions& asked)
 {
@@ -176,7 +95,10 @@ int RunBurn(const BurnOptions& asked)
         MakeStrips(StripsOptions{options.titles, folder.path(), options.durationMilliseconds});
     if (strips.status != 0 || interrupt.Interrupted())
         return kExitInterrupted;
-    const ChildEnd ffmpeg = RunChild(BurnArguments(options, strips.bands), interrupt);
+    std::vector<OverlayBand> bands;
+    for (const StripBand& band : strips.bands)
+        bands.push_back({band.list, band.left, band.top});
+    const ChildEnd ffmpeg = RunChild(BurnArguments(options, bands), interrupt);
     const std::string operation = "burning the titles into " + options.output;
     if (ffmpeg.startError == ENOENT)
         throw HostError(operation, "ffmpeg is not installed (apt-get install ffmpeg)");

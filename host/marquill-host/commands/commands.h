@@ -51,12 +51,6 @@ StripsMade MakeStrips(const StripsOptions& options);
 // MakeStrips, for the command line.
 int RunStrips(const StripsOptions& options);
 
-// The command line of the ffmpeg that burn runs: the video (as MediaUrlOf gives it) and each
-// band's list as inputs, the bands laid over the video one after another, its other streams
-// copied, then the encoder options (or the default ones) and OUTPUT.
-std::vector<std::string> BurnArguments(const BurnOptions& options,
-                                       const std::vector<StripBand>& bands);
-
 // Lays the titles over a video with ffmpeg: strips made in a temporary folder, removed at the
 // end. Returns 0, or kExitInterrupted after Ctrl-C; throws HostError when ffmpeg fails.
 int RunBurn(const BurnOptions& options);
