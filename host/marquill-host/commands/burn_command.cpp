@@ -91,8 +91,11 @@ int RunBurn(const BurnOptions& asked)
     const InterruptWatch interrupt(InterruptWatch::Repeat::kNoted);
     TakeFromVideo(options);
     const TemporaryFolder folder("marquill-burn-");
-    const StripsMade strips =
-        MakeStrips(StripsOptions{options.titles, folder.path(), options.durationMilliseconds});
+    StripsOptions stripsAsked;
+    stripsAsked.titles = options.titles;
+    stripsAsked.folder = folder.path();
+    stripsAsked.durationMilliseconds = options.durationMilliseconds;
+    const StripsMade strips = MakeStrips(stripsAsked);
     if (strips.status != 0 || interrupt.Interrupted())
         return kExitInterrupted;
     std::vector<OverlayBand> bands;

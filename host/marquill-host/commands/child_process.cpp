@@ -57,6 +57,28 @@ void WaitForEndOrSignal(int childDescriptor, const sigset_t& unblocked)
         ppoll(nullptr, 0, &step, &unblocked);
 }
 
+// A descriptor of a child process (pidfd), closed when it goes; -1 where the kernel has none.
+class ChildDescriptor {
+public:
+    explicit ChildDescriptor(pid_t child)
+        // glibc 2.36 declares pidfd_open without C linkage for C++; the system call is the same.
+        : descriptor_(static_cast<int>(syscall(SYS_pidfd_open, child, 0)))
+    {
+    }
+    ~ChildDescriptor()
+    {
+        if (descriptor_ >= 0)
+            close(descriptor_);
+    }
+    ChildDescriptor(const ChildDescriptor&) = delete;
+    ChildDescriptor& operator=(const ChildDescriptor&) = delete;
+
+    int get() const { return descriptor_; }
+
+private:
+    int descriptor_;
+};
+
 } // namespace
 
 ChildEnd RunChild(const std::vector<std::string>& arguments, const InterruptWatch& watch)
@@ -70,8 +92,7 @@ ChildEnd RunChild(const std::vector<std::string>& arguments, const InterruptWatc
     pid_t child = 0;
     end.startError = Spawn(arguments, unblocked, child);
     if (end.startError == 0) {
-        // glibc 2.36 declares pidfd_open without C linkage for C++; the system call is the same.
-        const int descriptor = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+        const ChildDescriptor descriptor(child);
         bool passedOn = false;
         int status = 0;
         while (true) {
@@ -82,10 +103,8 @@ ChildEnd RunChild(const std::vector<std::string>& arguments, const InterruptWatc
                 kill(child, SIGINT);
                 passedOn = true;
             }
-            WaitForEndOrSignal(descriptor, unblocked);
+            WaitForEndOrSignal(descriptor.get(), unblocked);
         }
-        if (descriptor >= 0)
-            close(descriptor);
         end.status = WIFEXITED(status)     ? WEXITSTATUS(status)
                      : WIFSIGNALED(status) ? 128 + WTERMSIG(status)
                                            : 128;
