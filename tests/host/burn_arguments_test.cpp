@@ -24,8 +24,8 @@ BurnOptions Options(std::string output, std::vector<std::string> encoder = {})
 }
 
 // The words of `arguments` from `from` up to, not including, `to`.
-std::vector<std::string> Between(const std::vector<std::string>& arguments,
-                                 const std::string& from, const std::string& to)
+std::vector<std::string> Between(const std::vector<std::string>& arguments, const std::string& from,
+                                 const std::string& to)
 {
     const auto begin = std::find(arguments.begin(), arguments.end(), from);
     const auto end = std::find(begin, arguments.end(), to);
@@ -82,8 +82,7 @@ TEST(BurnArguments, KeepsTheOtherStreamsAsTheContainerTakesThem)
          {"-map", "[titled]", "-map", "0:a?", "-map", "0:s?", "-c:a", "copy", "-c:s", "copy",
           "-map", "0:t?", "-c:t", "copy"}},
         {"OUT.MP4",
-         {"-map", "[titled]", "-map", "0:a?", "-map", "0:s?", "-c:a", "copy", "-c:s",
-          "mov_text"}},
+         {"-map", "[titled]", "-map", "0:a?", "-map", "0:s?", "-c:a", "copy", "-c:s", "mov_text"}},
         {"out.webm",
          {"-map", "[titled]", "-map", "0:a?", "-map", "0:s?", "-c:a", "copy", "-c:s", "webvtt"}},
         {"out.ts",
