@@ -71,6 +71,10 @@ private:
     // The box of a placed block that other blocks keep out of: its text's columns and its lines'
     // rows (the pictures' margin below the last line may overlap another block's).
     static ScreenArea BoxOf(const Placed& placed);
+    // The part of the frame a placed block's pictures reach, without its look's bleed: its
+    // text's columns and every row of its pictures, the margin below the last line included.
+    // It must lie inside the title area (or the frame) for the block to be seen whole.
+    static ScreenArea ReachOf(const Placed& placed);
     // Moves the blocks placed_[from...] of one stack, whose cues are placed as `placement`, out
     // of the way of the `taken` boxes.
     void AvoidTaken(size_t from, const CuePlacement& placement,
