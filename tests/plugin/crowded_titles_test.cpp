@@ -133,7 +133,9 @@ protected:
         TitleScreen screen(
             store, FrameLayout{width, height, DefaultMargin(width), DefaultMargin(height)},
             [&](const TitleCue& cue) { return drawn[cue.line] = DrawCue(cue, *painter_, rules); },
-            [](size_t cue, const std::string& refused) { ADD_FAILURE() << cue << ": " << refused; });
+            [](size_t cue, const std::string& refused) {
+                ADD_FAILURE() << cue << ": " << refused;
+            });
         std::vector<size_t> all;
         for (size_t i = 0; i < titles.cues.size(); ++i)
             all.push_back(i);
@@ -174,9 +176,9 @@ TEST_F(CrowdedTitles, EveryPictureIsWholeInsideTheFrameAndOverlapsOnlyWhereNoPla
             const LaidCue& cue = laid[i];
             EXPECT_EQ(InkOutside(cue, test.width, test.height), 0u);
             const ScreenArea box = cue.Box();
-            const bool overlaps = std::any_of(taken.begin(), taken.end(), [&](const ScreenArea& other) {
-                return box.Overlaps(other);
-            });
+            const bool overlaps =
+                std::any_of(taken.begin(), taken.end(),
+                            [&](const ScreenArea& other) { return box.Overlaps(other); });
             if (overlaps) {
                 EXPECT_FALSE(test.roomForAll) << "over an earlier cue";
                 if (cue.placement.height) {
@@ -186,8 +188,8 @@ TEST_F(CrowdedTitles, EveryPictureIsWholeInsideTheFrameAndOverlapsOnlyWhereNoPla
                     EXPECT_FALSE(FreePlaceExists(box, cue.Reach(), frame, 1, true, taken))
                         << "over an earlier cue with a free place on the frame";
                 } else {
-                    EXPECT_FALSE(FreePlaceExists(box, cue.Reach(), titleArea,
-                                                 cue.block.lineHeight, false, taken))
+                    EXPECT_FALSE(FreePlaceExists(box, cue.Reach(), titleArea, cue.block.lineHeight,
+                                                 false, taken))
                         << "over an earlier cue with a free line in the title area";
                 }
             } else if (!cue.placement.height) {
