@@ -39,8 +39,8 @@ std::string SameLineWebVtt(const std::string& line)
 {
     std::string text = "WEBVTT\n";
     for (int i = 1; i <= 36; ++i)
-        text += "\n00:00:00.000 --> 00:00:05.000 line:" + line + "\ntext" + std::to_string(i) +
-                "\n";
+        text +=
+            "\n00:00:00.000 --> 00:00:05.000 line:" + line + "\ntext" + std::to_string(i) + "\n";
     return text;
 }
 

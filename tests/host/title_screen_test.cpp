@@ -98,6 +98,25 @@ TEST(TitleScreen, DrawsOnlyTheCuesThatReachIntoTheFrame)
         EXPECT_EQ(count, 1) << "cue on line " << line;
 }
 
+TEST(TitleScreen, DrawsOnlyTheCuesOfARegionThatReachIntoTheFrame)
+{
+    // 10,000 cues of 30 rows in a region of a million lines whose bottom is the frame's: four
+    // reach into its 100 rows, and one more is drawn to find that it does not.
+    std::vector<TitleCue> cues = CuesOfHeights(std::vector<uint32_t>(10000, 30));
+    for (TitleCue& cue : cues) {
+        cue.placement.region = 0;
+        cue.placement.regionLines = 1'000'000;
+    }
+    FakeDrawer drawer;
+    const CueStore store(cues);
+    TitleScreen screen(store, FrameLayout{200, 100, 10, 5}, drawer.Drawer(),
+                       [](size_t, const std::string&) { ADD_FAILURE(); });
+    screen.Update(All(cues.size()), {});
+    EXPECT_EQ(drawer.draws.size(), 5u);
+    EXPECT_EQ(screen.area().top, 0);
+    EXPECT_EQ(screen.area().bottom, 100);
+}
+
 TEST(TitleScreen, ReportsACueThatCannotBeDrawnAndShowsTheOthers)
 {
     const std::vector<TitleCue> cues = CuesOfHeights({20, 0, 30});

@@ -211,6 +211,8 @@ ScreenArea TitleScreen::LayRegion(const StackKey& key, const std::set<size_t>& m
         }
         // Stacked from the bottom up; the lines above the region's top are pushed out.
         int64_t top = bottom - block->Rows();
+        if (top - block->boxTop + int64_t{block->height} <= 0)
+            break; // its picture ends above the frame, and the older cues go higher still
         size_t pushedOut = 0;
         for (const uint32_t lineTop : block->lineTops)
             pushedOut += top + lineTop < linesTop ? 1 : 0;
