@@ -1,8 +1,12 @@
 #include "titles/placement.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace marquill_host {
 namespace {
@@ -128,15 +132,14 @@ struct SnapWalk {
     {
         if (first > last)
             return;
-        std::vector<int64_t> tried{first, last};
-        const int64_t edges[] = {moved.reach.top, moved.reach.bottom};
-        const int64_t sides[] = {area.top, area.bottom};
-        for (const int64_t edge : edges) {
-            for (const int64_t side : sides) {
+        const int64_t size = std::abs(step);
+        std::array<int64_t, 10> tried{first, last};
+        size_t count = 2;
+        for (const int64_t edge : {moved.reach.top, moved.reach.bottom}) {
+            for (const int64_t side : {area.top, area.bottom}) {
                 const int64_t distance = step > 0 ? side - edge : edge - side;
-                const int64_t size = std::abs(step);
-                tried.push_back(std::clamp(FloorDiv(distance, size), first, last));
-                tried.push_back(std::clamp(CeilDiv(distance, size), first, last));
+                tried[count++] = std::clamp(FloorDiv(distance, size), first, last);
+                tried[count++] = std::clamp(CeilDiv(distance, size), first, last);
             }
         }
         int64_t least = first;
@@ -169,14 +172,13 @@ struct SnapWalk {
             const bool inside = columnsInside && firstInside <= k && k <= lastInside;
             if (!past && (!fits || inside))
                 return k * step;
-            Score(step, k, k);
             int64_t next = turn;
             if (past)
                 next = *past;
             else if (columnsInside && k < firstInside && firstInside <= lastInside)
                 next = firstInside;
             next = std::min(next, turn);
-            Score(step, k + 1, next - 1);
+            Score(step, k, next - 1);
             k = next;
         }
         return std::nullopt;
