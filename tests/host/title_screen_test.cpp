@@ -245,6 +245,7 @@ TEST(TitleScreen, MovesEachCueOutOfTheWayOfTheCuesPlacedBeforeIt)
         {"no room either way: where it was asked for",
          {{9, 40, AtLine(0)}, {1, 40, AtLine(-1)}},
          {{80, 10}, {80, 154}}},
+        {"a cue alone at 100 %: brought up inside the frame", {{1, 40, AtPercent(1)}}, {{80, 164}}},
         {"two cues at 50 %, not snapping to lines: the nearest free place, the higher",
          {{1, 40, AtPercent(0.5)}, {1, 40, AtPercent(0.5)}},
          {{80, 100}, {80, 80}}},

@@ -113,7 +113,8 @@ ScreenArea TitleScreen::ReachOf(const Placed& placed)
 void TitleScreen::AvoidTaken(size_t from, const CuePlacement& placement,
                              const std::vector<ScreenArea>& taken)
 {
-    if (from == placed_.size() || taken.empty())
+    // Even with nothing taken a block may need a move: one at 100 % starts below the frame.
+    if (from == placed_.size())
         return;
     MovedBoxes moved;
     int64_t bleed = 0;

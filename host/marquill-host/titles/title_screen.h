@@ -76,7 +76,7 @@ private:
     // It must lie inside the title area (or the frame) for the block to be seen whole.
     static ScreenArea ReachOf(const Placed& placed);
     // Moves the blocks placed_[from...] of one stack, whose cues are placed as `placement`, out
-    // of the way of the `taken` boxes.
+    // of the way of the `taken` boxes and inside the title area (or the frame).
     void AvoidTaken(size_t from, const CuePlacement& placement,
                     const std::vector<ScreenArea>& taken);
 
