@@ -33,11 +33,14 @@ struct LaidCue {
     CueBlock block;
     Origin corner;
 
+    // Its text with the outline's width on either side, and its lines' rows: what two cues
+    // side by side or one above the other must not share.
     ScreenArea Box() const
     {
-        const int64_t left = corner.left + block.boxLeft;
+        const int64_t bleed = block.boxTop;
+        const int64_t left = corner.left + block.boxLeft - bleed;
         const int64_t top = corner.top + block.boxTop;
-        return {left, top, left + block.boxWidth, top + block.Rows()};
+        return {left, top, left + block.boxWidth + 2 * bleed, top + block.Rows()};
     }
     ScreenArea Reach() const
     {

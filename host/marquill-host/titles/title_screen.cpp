@@ -97,9 +97,11 @@ ScreenArea TitleScreen::CoveredArea() const
 ScreenArea TitleScreen::BoxOf(const Placed& placed)
 {
     const CueBlock& block = *placed.block;
-    const int64_t left = placed.corner.left + block.boxLeft;
+    // The look's bleed (its top margin in the picture) on either side of the text.
+    const int64_t bleed = block.boxTop;
+    const int64_t left = placed.corner.left + block.boxLeft - bleed;
     const int64_t top = placed.corner.top + block.boxTop;
-    return {left, top, left + block.boxWidth, top + block.Rows()};
+    return {left, top, left + block.boxWidth + 2 * bleed, top + block.Rows()};
 }
 
 ScreenArea TitleScreen::ReachOf(const Placed& placed)
