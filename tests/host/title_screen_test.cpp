@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,25 @@ TEST(TitleScreen, DrawsOnlyTheCuesThatReachIntoTheFrame)
     EXPECT_EQ(drawer.draws.size(), 5u);
     for (const auto& [line, count] : drawer.draws)
         EXPECT_EQ(count, 1) << "cue on line " << line;
+}
+
+TEST(TitleScreen, DrawsOnlyTheCuesOfARegionThatReachIntoTheFrame)
+{
+    // 10,000 cues of 30 rows in a region of a million lines whose bottom is the frame's: four
+    // reach into its 100 rows, and one more is drawn to find that it does not.
+    std::vector<TitleCue> cues = CuesOfHeights(std::vector<uint32_t>(10000, 30));
+    for (TitleCue& cue : cues) {
+        cue.placement.region = 0;
+        cue.placement.regionLines = 1'000'000;
+    }
+    FakeDrawer drawer;
+    const CueStore store(cues);
+    TitleScreen screen(store, FrameLayout{200, 100, 10, 5}, drawer.Drawer(),
+                       [](size_t, const std::string&) { ADD_FAILURE(); });
+    screen.Update(All(cues.size()), {});
+    EXPECT_EQ(drawer.draws.size(), 5u);
+    EXPECT_EQ(screen.area().top, 0);
+    EXPECT_EQ(screen.area().bottom, 100);
 }
 
 TEST(TitleScreen, ReportsACueThatCannotBeDrawnAndShowsTheOthers)
@@ -212,12 +233,19 @@ TEST(TitleScreen, MovesEachCueOutOfTheWayOfTheCuesPlacedBeforeIt)
         {"a top stack, then line:0: moved down below it",
          {{1, 40, top}, {1, 40, AtLine(0)}},
          {{80, 10}, {80, 30}}},
-        {"line:0 with no room below: moved down as far as it must, from the top",
+        {"line:0 with room below: moved down as far as it must, from the top",
+         {{7, 40, AtLine(0)}, {1, 40, AtLine(0)}},
+         {{80, 10}, {80, 150}}},
+        // Below the 8 lines (rows 10 ... 170) its line would fit, but not its picture's 16 rows
+        // under it, which would pass the bottom margin and the frame's edge (rows 170 ... 206):
+        // no place either way, so it stays where it was asked for.
+        {"line:0 with no room below for its picture: where it was asked for",
          {{8, 40, AtLine(0)}, {1, 40, AtLine(0)}},
-         {{80, 10}, {80, 170}}},
+         {{80, 10}, {80, 10}}},
         {"no room either way: where it was asked for",
          {{9, 40, AtLine(0)}, {1, 40, AtLine(-1)}},
          {{80, 10}, {80, 154}}},
+        {"a cue alone at 100 %: brought up inside the frame", {{1, 40, AtPercent(1)}}, {{80, 164}}},
         {"two cues at 50 %, not snapping to lines: the nearest free place, the higher",
          {{1, 40, AtPercent(0.5)}, {1, 40, AtPercent(0.5)}},
          {{80, 100}, {80, 80}}},
@@ -242,10 +270,43 @@ TEST(TitleScreen, MovesEachCueOutOfTheWayOfTheCuesPlacedBeforeIt)
     }
 }
 
+TEST(TitleScreen, PlacesCuesAtAnyLineNumberInsideTheFrame)
+{
+    // The title area is rows 10 ... 190: a one-line block (36 rows) ends above its bottom from
+    // line 0 to line 7 (row 150), and from the bottom line -8 starts at row 14. Two cues at the
+    // same line past either end: the first on the last line that fits, the second a line
+    // nearer the middle.
+    const struct {
+        int64_t line;
+        std::vector<Origin> corners;
+    } cases[] = {
+        {1'000'000'000, {{80, 150}, {80, 130}}},
+        {int64_t{1} << 32, {{80, 150}, {80, 130}}},
+        {9'007'199'254'740'993, {{80, 150}, {80, 130}}},
+        {INT64_MAX, {{80, 150}, {80, 130}}},
+        {-1'000'000'000'000'000'000, {{80, 14}, {80, 34}}},
+        {INT64_MIN, {{80, 14}, {80, 34}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.line);
+        const std::vector<std::optional<Origin>> corners =
+            CornersOf({{1, 40, AtLine(test.line)}, {1, 40, AtLine(test.line)}});
+        for (size_t i = 0; i < corners.size(); ++i) {
+            SCOPED_TRACE("cue " + std::to_string(i));
+            EXPECT_EQ(corners[i], std::optional<Origin>(test.corners[i]));
+        }
+    }
+    // Both ends at once: each on its own last line.
+    EXPECT_EQ(CornersOf({{1, 40, AtLine(INT64_MAX)}, {1, 40, AtLine(INT64_MIN)}}),
+              (std::vector<std::optional<Origin>>{Origin{80, 150}, Origin{80, 14}}));
+}
+
 TEST(TitleScreen, StacksTheCuesOfARegionFromItsBottomAndPushesTheOldestOutOfItsTop)
 {
     // A region of 3 lines, half the frame wide, its bottom left corner at 10 %, 90 %: columns
-    // 20 ... 120, rows 120 ... 180 (three lines of 20).
+    // 20 ... 120, rows 104 ... 180: three lines of 20 (rows 104 ... 164) and the 16 rows a
+    // picture holds below its last line, so that the newest cue's picture ends on the region's
+    // bottom edge.
     CuePlacement region;
     region.region = 0;
     region.roomLeft = 0.1;
@@ -259,20 +320,20 @@ TEST(TitleScreen, StacksTheCuesOfARegionFromItsBottomAndPushesTheOldestOutOfItsT
         std::vector<LinedCue> cues; // in file order
         std::vector<std::optional<Origin>> corners;
     } cases[] = {
-        {"one cue: at the region's bottom", {{1, 40, region}}, {Origin{50, 160}}},
+        {"one cue: at the region's bottom", {{1, 40, region}}, {Origin{50, 144}}},
         {"the newest lowest",
          {{1, 40, region}, {2, 40, region}},
-         {Origin{50, 120}, Origin{50, 140}}},
+         {Origin{50, 104}, Origin{50, 124}}},
         {"the oldest pushed out whole",
          {{1, 40, region}, {1, 40, region}, {2, 40, region}},
-         {std::nullopt, Origin{50, 120}, Origin{50, 140}}},
+         {std::nullopt, Origin{50, 104}, Origin{50, 124}}},
         // Drawn again without its first line: a block of one line ending where the next starts.
         {"the oldest's first line pushed out: its last line shown",
          {{2, 40, region}, {2, 40, region}},
-         {Origin{50, 120}, Origin{50, 140}}},
+         {Origin{50, 104}, Origin{50, 124}}},
         {"a cue outside the region moved out of its way",
          {{1, 40, region}, {1, 180, bottom}},
-         {Origin{50, 160}, Origin{10, 94}}},
+         {Origin{50, 144}, Origin{10, 74}}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

@@ -1,19 +1,15 @@
 #include "titles/placement.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace marquill_host {
 namespace {
-
-ScreenArea Bounds(const std::vector<ScreenArea>& boxes)
-{
-    ScreenArea bounds;
-    for (const ScreenArea& box : boxes)
-        bounds = bounds.United(box);
-    return bounds;
-}
 
 bool OverlapsAny(const std::vector<ScreenArea>& boxes, int64_t dx, int64_t dy,
                  const std::vector<ScreenArea>& taken)
@@ -43,6 +39,151 @@ int64_t Outside(const ScreenArea& box, const ScreenArea& area)
         std::max<int64_t>(0, std::min(box.bottom, area.bottom) - std::max(box.top, area.top));
     return (box.right - box.left) * (box.bottom - box.top) - width * height;
 }
+
+// Floor and ceiling of a / b, for b > 0.
+int64_t FloorDiv(int64_t a, int64_t b)
+{
+    return a / b - (a % b < 0 ? 1 : 0);
+}
+
+int64_t CeilDiv(int64_t a, int64_t b)
+{
+    return a / b + (a % b > 0 ? 1 : 0);
+}
+
+// The move that brings [low, high) inside [from, to): none when it is inside or wider.
+int64_t IntoSpan(int64_t low, int64_t high, int64_t from, int64_t to)
+{
+    if (high - low > to - from)
+        return 0;
+    if (low < from)
+        return from - low;
+    return high > to ? to - high : 0;
+}
+
+// One walk of SnapOffset: the places it tries, k steps from the start for k = 0, 1, ..., in
+// the order the rules try them, and the best it has seen. A place is only worth looking at
+// when it may be taken: one whose boxes overlap a taken box is followed by places that overlap
+// it too until the box that overlaps is passed, and one that is free but outside the area by
+// places outside it until the reach comes inside; so each look jumps to the first place that
+// may differ, and the places jumped over are scored all at once for the best.
+struct SnapWalk {
+    const MovedBoxes& moved;
+    const ScreenArea& area;
+    const std::vector<ScreenArea>& taken;
+    // The best place so far: `best` steps of `bestStep`, and how much of the reach lies outside
+    // the area there.
+    int64_t best = 0;
+    int64_t bestStep = 0;
+    int64_t bestOutside = std::numeric_limits<int64_t>::max();
+
+    bool Fits() const { return moved.reach.bottom - moved.reach.top <= area.bottom - area.top; }
+
+    // The first k >= 1 at which the lead box has passed the area's edge in the step's way: the
+    // walk turns there.
+    int64_t TurnAt(int64_t step) const
+    {
+        const ScreenArea& lead = moved.boxes.front();
+        const int64_t within = step > 0 ? area.bottom - lead.bottom : lead.top - area.top;
+        return std::max<int64_t>(1, FloorDiv(within, std::abs(step)) + 1);
+    }
+
+    // The first k after `k` at which no box overlaps a taken box that one overlaps at k, or
+    // nothing when none does.
+    std::optional<int64_t> PastOverlaps(int64_t step, int64_t k) const
+    {
+        std::optional<int64_t> past;
+        const int64_t size = std::abs(step);
+        for (const ScreenArea& box : moved.boxes) {
+            const ScreenArea at = box.Moved(0, k * step);
+            for (const ScreenArea& other : taken) {
+                if (!at.Overlaps(other))
+                    continue;
+                // Down: the box's top reaches the other's bottom; up: its bottom the other's top.
+                const int64_t clear = step > 0 ? CeilDiv(other.bottom - box.top, size)
+                                               : CeilDiv(box.bottom - other.top, size);
+                past = std::max(past.value_or(clear), clear);
+            }
+        }
+        return past;
+    }
+
+    // The steps [first, last] at which the reach lies inside the area in rows; empty when
+    // first > last.
+    std::pair<int64_t, int64_t> InsideSteps(int64_t step) const
+    {
+        const ScreenArea& reach = moved.reach;
+        const int64_t size = std::abs(step);
+        if (step > 0)
+            return {CeilDiv(area.top - reach.top, size),
+                    FloorDiv(area.bottom - reach.bottom, size)};
+        return {CeilDiv(reach.bottom - area.bottom, size), FloorDiv(reach.top - area.top, size)};
+    }
+
+    int64_t OutsideAt(int64_t step, int64_t k) const
+    {
+        return Outside(moved.reach.Moved(0, k * step), area);
+    }
+
+    // Scores the places [first, last] (tried in that order) for the best. How much lies outside
+    // changes linearly between the steps at which an edge of the reach crosses one of the
+    // area, so its least, first reached, is at one of those or at an end.
+    void Score(int64_t step, int64_t first, int64_t last)
+    {
+        if (first > last)
+            return;
+        const int64_t size = std::abs(step);
+        std::array<int64_t, 10> tried{first, last};
+        size_t count = 2;
+        for (const int64_t edge : {moved.reach.top, moved.reach.bottom}) {
+            for (const int64_t side : {area.top, area.bottom}) {
+                const int64_t distance = step > 0 ? side - edge : edge - side;
+                tried[count++] = std::clamp(FloorDiv(distance, size), first, last);
+                tried[count++] = std::clamp(CeilDiv(distance, size), first, last);
+            }
+        }
+        int64_t least = first;
+        int64_t leastOutside = OutsideAt(step, first);
+        for (const int64_t k : tried) {
+            const int64_t outside = OutsideAt(step, k);
+            if (outside < leastOutside || (outside == leastOutside && k < least)) {
+                least = k;
+                leastOutside = outside;
+            }
+        }
+        if (leastOutside < bestOutside) {
+            best = least;
+            bestStep = step;
+            bestOutside = leastOutside;
+        }
+    }
+
+    // Walks from the start in the way of `step` until the lead box passes the area's edge: the
+    // first free place found, or nothing.
+    std::optional<int64_t> Way(int64_t step)
+    {
+        const bool fits = Fits();
+        const int64_t turn = TurnAt(step);
+        const auto [firstInside, lastInside] = InsideSteps(step);
+        const bool columnsInside = moved.reach.left >= area.left && moved.reach.right <= area.right;
+        int64_t k = 0;
+        while (k < turn) {
+            const std::optional<int64_t> past = PastOverlaps(step, k);
+            const bool inside = columnsInside && firstInside <= k && k <= lastInside;
+            if (!past && (!fits || inside))
+                return k * step;
+            int64_t next = turn;
+            if (past)
+                next = *past;
+            else if (columnsInside && k < firstInside && firstInside <= lastInside)
+                next = firstInside;
+            next = std::min(next, turn);
+            Score(step, k, next - 1);
+            k = next;
+        }
+        return std::nullopt;
+    }
+};
 
 } // namespace
 
@@ -111,10 +252,16 @@ int64_t PlacedTop(const FrameLayout& frame, const CuePlacement& placement, uint3
                   uint32_t lineHeight)
 {
     if (placement.lineNumber) {
+        // The last line at which the block still ends above the bottom margin: the room between
+        // the margins less the block, in whole lines.
+        const int64_t room = int64_t{frame.height} - 2 * int64_t{frame.verticalMargin} - height;
+        const int64_t lastLine = room > 0 && lineHeight > 0 ? room / lineHeight : 0;
         const int64_t line = *placement.lineNumber;
         if (line >= 0)
-            return int64_t{frame.verticalMargin} + line * lineHeight;
-        return int64_t{frame.height} - frame.verticalMargin + (line + 1) * lineHeight - height;
+            return int64_t{frame.verticalMargin} + std::min(line, lastLine) * lineHeight;
+        const int64_t fromBottom = std::max(line, -lastLine - 1);
+        return int64_t{frame.height} - frame.verticalMargin + (fromBottom + 1) * lineHeight -
+               height;
     }
     const int64_t at = std::llround(placement.height.value_or(1.0) * frame.height);
     switch (placement.side) {
@@ -160,68 +307,42 @@ std::vector<int64_t> StackTops(const FrameLayout& frame, Align vertical,
     return tops;
 }
 
-int64_t SnapOffset(const std::vector<ScreenArea>& boxes, int64_t step, const ScreenArea& titleArea,
+int64_t SnapOffset(const MovedBoxes& moved, int64_t step, const ScreenArea& titleArea,
                    const std::vector<ScreenArea>& taken)
 {
-    if (boxes.empty() || step == 0)
+    if (moved.boxes.empty() || step == 0)
         return 0;
-    const ScreenArea bounds = Bounds(boxes);
-    const bool fits = bounds.bottom - bounds.top <= titleArea.bottom - titleArea.top;
-    const ScreenArea& lead = boxes.front();
-    int64_t offset = 0;
-    int64_t best = 0;
-    int64_t bestOutside = std::numeric_limits<int64_t>::max();
-    bool switched = false;
-    // Each step leaves the lead box no further past the area's edge than a line, so each way
-    // takes at most as many steps as the area has lines.
-    for (;;) {
-        const ScreenArea moved = bounds.Moved(0, offset);
-        const bool clear = !OverlapsAny(boxes, 0, offset, taken);
-        if (clear && (!fits || Inside(moved, titleArea)))
-            return offset;
-        const int64_t outside = Outside(moved, titleArea);
-        if (outside < bestOutside) {
-            best = offset;
-            bestOutside = outside;
-        }
-        offset += step;
-        const ScreenArea leadMoved = lead.Moved(0, offset);
-        if ((step < 0 && leadMoved.top < titleArea.top) ||
-            (step > 0 && leadMoved.bottom > titleArea.bottom)) {
-            if (switched)
-                return best;
-            switched = true;
-            offset = 0;
-            step = -step;
-        }
-    }
+    SnapWalk walk{moved, titleArea, taken};
+    // The way the step points first, then from the start the other way.
+    std::optional<int64_t> found = walk.Way(step);
+    if (!found)
+        found = walk.Way(-step);
+    return found.value_or(walk.best * walk.bestStep);
 }
 
-Origin NearestFreeOffset(const std::vector<ScreenArea>& boxes, const ScreenArea& frame,
+Origin NearestFreeOffset(const MovedBoxes& moved, const ScreenArea& frame,
                          const std::vector<ScreenArea>& taken)
 {
-    if (boxes.empty())
+    if (moved.boxes.empty())
         return {};
-    const ScreenArea bounds = Bounds(boxes);
-    const int64_t width = bounds.right - bounds.left;
-    const int64_t height = bounds.bottom - bounds.top;
+    const ScreenArea& reach = moved.reach;
     // The nearest free place has each edge where it is now, on the frame's edge or against a
     // taken box's edge: those are the only places worth trying.
-    std::vector<int64_t> lefts{bounds.left, frame.left, frame.right - width};
-    std::vector<int64_t> tops{bounds.top, frame.top, frame.bottom - height};
+    std::vector<int64_t> dxs{0, frame.left - reach.left, frame.right - reach.right};
+    std::vector<int64_t> dys{0, frame.top - reach.top, frame.bottom - reach.bottom};
     for (const ScreenArea& other : taken) {
-        lefts.push_back(other.left - width);
-        lefts.push_back(other.right);
-        tops.push_back(other.top - height);
-        tops.push_back(other.bottom);
+        for (const ScreenArea& box : moved.boxes) {
+            dxs.push_back(other.left - box.right);
+            dxs.push_back(other.right - box.left);
+            dys.push_back(other.top - box.bottom);
+            dys.push_back(other.bottom - box.top);
+        }
     }
     std::optional<Origin> nearest;
     int64_t nearestDistance = 0;
-    for (const int64_t top : tops) {
-        for (const int64_t left : lefts) {
-            const int64_t dx = left - bounds.left;
-            const int64_t dy = top - bounds.top;
-            if (!Inside(bounds.Moved(dx, dy), frame) || OverlapsAny(boxes, dx, dy, taken))
+    for (const int64_t dy : dys) {
+        for (const int64_t dx : dxs) {
+            if (!Inside(reach.Moved(dx, dy), frame) || OverlapsAny(moved.boxes, dx, dy, taken))
                 continue;
             const int64_t distance = dx * dx + dy * dy;
             if (!nearest || distance < nearestDistance ||
@@ -232,7 +353,12 @@ Origin NearestFreeOffset(const std::vector<ScreenArea>& boxes, const ScreenArea&
             }
         }
     }
-    return nearest.value_or(Origin{});
+    if (nearest)
+        return *nearest;
+    // No free place: the rules leave the boxes where they are, over the others, and that may be
+    // past the frame's edge; brought inside it they are at least seen whole.
+    return {IntoSpan(reach.left, reach.right, frame.left, frame.right),
+            IntoSpan(reach.top, reach.bottom, frame.top, frame.bottom)};
 }
 
 } // namespace marquill_host

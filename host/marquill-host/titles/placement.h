@@ -29,7 +29,8 @@ struct CuePlacement {
     std::optional<double> roomWidth;
     // A height of its own (WebVTT's line): the block's top, centre or bottom (`side`) at this
     // fraction of the frame's height, or at a line number: from 0 at the top margin down, or
-    // from -1 at the bottom margin up, a line height each.
+    // from -1 at the bottom margin up, a line height each, no further than the title area
+    // holds it (PlacedTop).
     std::optional<double> height;
     std::optional<int64_t> lineNumber;
     Align side = Align::kStart;
@@ -91,7 +92,11 @@ int64_t BlockLeft(const FrameLayout& frame, Align horizontal, uint32_t width);
 int64_t BlockLeft(const FrameLayout& frame, const CuePlacement& placement, uint32_t width);
 
 // The top edge of a block `height` rows high whose first line is `lineHeight` rows, for a cue
-// with a height of its own.
+// with a height of its own. A line number is clamped into the title area, as WebVTT's rules
+// bring a cue at any line back into it: a line past the last one at which the block still ends
+// above the bottom margin is that line, and a negative line above the first one the first line
+// (a block taller than the room starts at the top margin, or at line -1 ends on the bottom one).
+// The line is never multiplied out unclamped, so any int64_t line is placed in constant time.
 int64_t PlacedTop(const FrameLayout& frame, const CuePlacement& placement, uint32_t height,
                   uint32_t lineHeight);
 
@@ -102,21 +107,32 @@ int64_t PlacedTop(const FrameLayout& frame, const CuePlacement& placement, uint3
 std::vector<int64_t> StackTops(const FrameLayout& frame, Align vertical,
                                const std::vector<uint32_t>& heights);
 
+// The blocks that one move takes along: the boxes that must overlap nothing taken (their lines'
+// rows, the first the lead box), and the part of the frame their pictures reach, which must lie
+// inside the area for them to be seen whole (a picture holds rows below its last line's box).
+struct MovedBoxes {
+    std::vector<ScreenArea> boxes;
+    ScreenArea reach;
+};
+
 // Collision avoidance, as WebVTT's rendering rules move a cue's boxes out of the way of the
-// boxes already on the frame (`taken`): the rows a block moves by for a cue that snaps to
-// lines, with `step` the height of its first line, negative to move up first. Its boxes stay
-// where they are when they overlap nothing taken and lie inside `titleArea` (or are too tall for
-// it); else they move a step at a time in the step's direction until they do, and when the lead
-// box (the first) passes the area's edge, from where they started the other way; when neither
-// way finds a place, they go where the least of their bounding box lies outside the area, the
-// place first tried when there are several. A step of 0 moves nothing.
-int64_t SnapOffset(const std::vector<ScreenArea>& boxes, int64_t step, const ScreenArea& titleArea,
+// boxes already on the frame (`taken`): the rows the blocks move by for a cue that snaps to
+// lines, with `step` the height of its first line, negative to move up first. They stay where
+// they are when their boxes overlap nothing taken and their reach lies inside `titleArea` (or is
+// taller than it); else they move a step at a time in the step's direction until they do, and
+// when the lead box passes the area's edge, from where they started the other way; when neither
+// way finds a place, they go where the least of their reach lies outside the area, the place
+// first tried when there are several. A step of 0 moves nothing. The steps are counted out
+// arithmetically, past each taken box at once, so the time grows with the boxes and not with
+// how far they move: O((boxes x taken)^2).
+int64_t SnapOffset(const MovedBoxes& moved, int64_t step, const ScreenArea& titleArea,
                    const std::vector<ScreenArea>& taken);
 
 // For a cue that does not snap to lines: the move (left, top) to the nearest place, by distance,
-// at which its boxes overlap nothing taken and lie inside `frame`; of places as near, the highest
-// and then the leftmost. No move when there is no such place.
-Origin NearestFreeOffset(const std::vector<ScreenArea>& boxes, const ScreenArea& frame,
+// at which its boxes overlap nothing taken and its reach lies inside `frame`; of places as near,
+// the highest and then the leftmost. When there is no such place, the nearest move that brings
+// its reach inside the frame (on each axis on which it fits), so that it is not cut off.
+Origin NearestFreeOffset(const MovedBoxes& moved, const ScreenArea& frame,
                          const std::vector<ScreenArea>& taken);
 
 // Floor division by 2.

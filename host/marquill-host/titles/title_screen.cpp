@@ -97,24 +97,41 @@ ScreenArea TitleScreen::CoveredArea() const
 ScreenArea TitleScreen::BoxOf(const Placed& placed)
 {
     const CueBlock& block = *placed.block;
+    // The look's bleed (its top margin in the picture) on either side of the text.
+    const int64_t bleed = block.boxTop;
+    const int64_t left = placed.corner.left + block.boxLeft - bleed;
+    const int64_t top = placed.corner.top + block.boxTop;
+    return {left, top, left + block.boxWidth + 2 * bleed, top + block.Rows()};
+}
+
+ScreenArea TitleScreen::ReachOf(const Placed& placed)
+{
+    const CueBlock& block = *placed.block;
     const int64_t left = placed.corner.left + block.boxLeft;
     const int64_t top = placed.corner.top + block.boxTop;
-    return {left, top, left + block.boxWidth, top + block.Rows()};
+    return {left, top, left + block.boxWidth, top + block.boxHeight};
 }
 
 void TitleScreen::AvoidTaken(size_t from, const CuePlacement& placement,
                              const std::vector<ScreenArea>& taken)
 {
-    if (from == placed_.size() || taken.empty())
+    // Even with nothing taken a block may need a move: one at 100 % starts below the frame.
+    if (from == placed_.size())
         return;
-    std::vector<ScreenArea> boxes;
-    for (size_t i = from; i < placed_.size(); ++i)
-        boxes.push_back(BoxOf(placed_[i]));
+    MovedBoxes moved;
+    int64_t bleed = 0;
+    for (size_t i = from; i < placed_.size(); ++i) {
+        moved.boxes.push_back(BoxOf(placed_[i]));
+        moved.reach = moved.reach.United(ReachOf(placed_[i]));
+        bleed = std::max(bleed, placed_[i].block->boxTop);
+    }
     Origin move;
     if (placement.height) {
         // A cue placed at a percentage does not snap to lines: it goes to the nearest free
-        // place on the frame.
-        move = NearestFreeOffset(boxes, ScreenArea{0, 0, frame_.width, frame_.height}, taken);
+        // place on the frame, its look's bleed (outline, shadow) inside it too.
+        const ScreenArea frame{bleed, bleed, int64_t{frame_.width} - bleed,
+                               int64_t{frame_.height} - bleed};
+        move = NearestFreeOffset(moved, frame, taken);
     } else {
         // A cue at a line number moves a line at a time away from the edge it counts from, a
         // stack away from its edge (up from the centre).
@@ -123,7 +140,7 @@ void TitleScreen::AvoidTaken(size_t from, const CuePlacement& placement,
             placement.lineNumber ? *placement.lineNumber >= 0 : placement.vertical == Align::kStart;
         const ScreenArea titleArea{0, frame_.verticalMargin, frame_.width,
                                    int64_t{frame_.height} - frame_.verticalMargin};
-        move.top = SnapOffset(boxes, down ? step : -step, titleArea, taken);
+        move.top = SnapOffset(moved, down ? step : -step, titleArea, taken);
     }
     for (size_t i = from; i < placed_.size(); ++i) {
         placed_[i].corner.left += move.left;
@@ -168,12 +185,16 @@ ScreenArea TitleScreen::LayRegion(const StackKey& key, const std::set<size_t>& m
     const CuePlacement placement = cues_.Placement(*members.begin());
     const int64_t left = std::llround(placement.roomLeft.value_or(0) * frame_.width);
     const int64_t width = std::llround(placement.roomWidth.value_or(1) * frame_.width);
-    // Its height is its lines at the line height of the newest cue that can be drawn.
+    // Its lines are `regionLines` lines at the line height of the newest cue that can be drawn;
+    // its box holds them and what that cue's picture reaches past its lines (the look's bleed
+    // above, the pictures' margin below the last line and the bleed below), so that the region
+    // holds its pictures whole wherever its anchors put it.
     ScreenArea box{left, 0, left + width, 0};
+    int64_t linesTop = 0; // where the region's first line starts
     bool sized = false;
     int64_t bottom = 0;
     for (auto cue = members.rbegin(); cue != members.rend(); ++cue) {
-        if (sized && bottom <= box.top)
+        if (sized && bottom <= linesTop)
             break; // the region is full: the older cues are not drawn
         const CueBlock* block = pictures_.Whole(*cue);
         if (block == nullptr) {
@@ -181,19 +202,24 @@ ScreenArea TitleScreen::LayRegion(const StackKey& key, const std::set<size_t>& m
             continue;
         }
         if (!sized) {
-            const int64_t height =
+            const int64_t lines =
                 int64_t{placement.regionLines} * std::max<uint32_t>(1, block->lineHeight);
+            const int64_t height = lines + (int64_t{block->height} - block->Rows());
             box.top = std::llround(placement.regionTop * frame_.height -
                                    placement.regionAnchor * double(height));
-            box.bottom = bottom = box.top + height;
+            box.bottom = box.top + height;
+            linesTop = box.top + block->boxTop;
+            bottom = linesTop + lines;
             sized = true;
         }
         // Stacked from the bottom up; the lines above the region's top are pushed out.
         int64_t top = bottom - block->Rows();
+        if (top - block->boxTop + int64_t{block->height} <= 0)
+            break; // its picture ends above the frame, and the older cues go higher still
         size_t pushedOut = 0;
         for (const uint32_t lineTop : block->lineTops)
-            pushedOut += top + lineTop < box.top ? 1 : 0;
-        if (top < box.top && (block->lineTops.empty() || pushedOut == block->lineTops.size()))
+            pushedOut += top + lineTop < linesTop ? 1 : 0;
+        if (top < linesTop && (block->lineTops.empty() || pushedOut == block->lineTops.size()))
             break;
         if (pushedOut > 0) {
             block = pictures_.Trimmed(*cue, pushedOut);

@@ -68,11 +68,17 @@ private:
     };
 
     StackKey KeyOf(size_t cue) const;
-    // The box of a placed block that other blocks keep out of: its text's columns and its lines'
-    // rows (the pictures' margin below the last line may overlap another block's).
+    // The box of a placed block that other blocks keep out of: its text's columns and the look's
+    // bleed (outline, shadow) on either side, so that blocks side by side keep their outlines
+    // apart, and its lines' rows (the pictures' margin below the last line may overlap another
+    // block's, as the lines of one block do).
     static ScreenArea BoxOf(const Placed& placed);
+    // The part of the frame a placed block's pictures reach, without its look's bleed: its
+    // text's columns and every row of its pictures, the margin below the last line included.
+    // It must lie inside the title area (or the frame) for the block to be seen whole.
+    static ScreenArea ReachOf(const Placed& placed);
     // Moves the blocks placed_[from...] of one stack, whose cues are placed as `placement`, out
-    // of the way of the `taken` boxes.
+    // of the way of the `taken` boxes and inside the title area (or the frame).
     void AvoidTaken(size_t from, const CuePlacement& placement,
                     const std::vector<ScreenArea>& taken);
 
