@@ -173,8 +173,8 @@ bool ReadCompound(std::string_view text, std::string& name, std::vector<std::str
             return false;
         const std::string_view attribute = text.substr(at + 1, close - at - 1);
         const size_t equals = attribute.find('=');
-        if (equals == std::string_view::npos || Lower(Trimmed(attribute.substr(0, equals))) !=
-                                                    "voice")
+        if (equals == std::string_view::npos ||
+            Lower(Trimmed(attribute.substr(0, equals))) != "voice")
             return false;
         std::string_view wanted = Trimmed(attribute.substr(equals + 1));
         if (wanted.size() >= 2 && (wanted.front() == '"' || wanted.front() == '\'') &&
@@ -298,9 +298,9 @@ std::optional<std::string> ReadCssColour(std::string_view text)
     if (value.find('(') != std::string::npos)
         return ReadRgbFunction(value);
     // A name; the hexadecimal ReadColorValue also reads is CSS's only with its '#'.
-    if (value.empty() || IsHex(value) ||
-        !std::all_of(value.begin(), value.end(),
-                     [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }))
+    if (value.empty() || IsHex(value) || !std::all_of(value.begin(), value.end(), [](char c) {
+            return std::isalpha(static_cast<unsigned char>(c)) != 0;
+        }))
         return std::nullopt;
     std::string named = ReadColorValue(value);
     if (named.empty())
@@ -326,7 +326,7 @@ bool CueStyleSheet::Add(std::string_view block)
         if (view[at] == '@') {
             // An at-rule: up to its ';' or past its block, whichever comes first.
             const size_t semicolon = view.find(';', at);
-            at = semicolon < open ? semicolon + 1
+            at = semicolon < open                 ? semicolon + 1
                  : open == std::string_view::npos ? view.size()
                                                   : PastBlock(view, open);
             continue;
@@ -357,8 +357,8 @@ bool CueStyleSheet::Add(std::string_view block)
                 continue;
             rule.set = set;
             // CSS's specificity: classes and attributes above a tag name.
-            rule.specificity = (rule.classes.size() + (rule.voice ? 1 : 0)) * 2 +
-                               (rule.name.empty() ? 0 : 1);
+            rule.specificity =
+                (rule.classes.size() + (rule.voice ? 1 : 0)) * 2 + (rule.name.empty() ? 0 : 1);
             rule.order = read_;
             rules_.push_back(std::move(rule));
         }

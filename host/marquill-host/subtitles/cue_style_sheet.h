@@ -82,7 +82,7 @@ private:
     bool Matches(const Rule& rule, const CueElement& element) const;
 
     StyleDeclarations cue_;
-    std::vector<Rule> rules_;                                  // by specificity, then order
+    std::vector<Rule> rules_;                                    // by specificity, then order
     std::unordered_map<std::string, std::vector<size_t>> byKey_; // each rule under one key
     size_t bytes_ = 0;
     size_t read_ = 0; // rules read, ::cue ones included

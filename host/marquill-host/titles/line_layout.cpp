@@ -55,9 +55,20 @@ std::optional<double> FootOfFirstLetter(const Image& picture)
     return std::nullopt;
 }
 
+// `run` as the module draws it: the host rules its strike line.
+StyledRun Unstruck(StyledRun run)
+{
+    run.style.strike = false;
+    return run;
+}
+
+// `run` after an "H" of its style, without its underline: the H's foot marks the baseline,
+// which an underline drawn close below it would hide. The underline changes no advance, and
+// reaches no further left than the ink it is under.
 StyledRun Prefixed(StyledRun run)
 {
     run.text.insert(0, kPrefix);
+    run.style.underline = false;
     return run;
 }
 
@@ -173,27 +184,53 @@ LineLayout::LineLayout(MarkupPainter& painter, const MarkupTemplate& markup)
 
 double LineLayout::PrefixAdvance(const TextStyle& style)
 {
-    return Advance(StyledRun{kPrefix, style});
+    TextStyle plain = style;
+    plain.underline = false;
+    return Advance(StyledRun{kPrefix, plain});
 }
 
 double LineLayout::Advance(const StyledRun& run)
 {
-    const std::string markup = markup_.Fill(StyledRun{"", run.style});
+    const std::string markup = markup_.Fill(StyledRun{"", Unstruck(run).style});
     const auto key = std::make_pair(markup, run.text);
     const auto found = advances_.find(key);
     if (found != advances_.end())
         return found->second;
-    const Image picture = painter_.Paint(markup_.Fill(run));
+    const Image picture = Paint(run);
     const double advance =
         picture.width() > kPictureRightMargin ? picture.width() - kPictureRightMargin : 0;
     return advances_.emplace(key, advance).first->second;
 }
 
+Image LineLayout::Paint(const StyledRun& run)
+{
+    return painter_.Paint(markup_.Fill(Unstruck(run)));
+}
+
+const StrikeMetrics& LineLayout::Strike(const TextStyle& style)
+{
+    TextStyle plain = style;
+    plain.strike = false;
+    plain.underline = false;
+    const std::string key = markup_.Fill(StyledRun{"", plain});
+    if (const auto found = strikes_.find(key); found != strikes_.end())
+        return found->second;
+    const StyledRun x{"x", plain};
+    const Image xPicture = Paint(x);
+    const RunMetrics metrics = MeasureRun(xPicture, Paint(Prefixed(x)), PrefixAdvance(plain));
+    TextStyle underlined = plain;
+    underlined.underline = true;
+    const auto middle = static_cast<uint32_t>(std::lround(metrics.start + metrics.advance / 2));
+    return strikes_
+        .emplace(key, MeasureStrike(xPicture, metrics.baseline, Paint({"x", underlined}), middle))
+        .first->second;
+}
+
 LinePicture LineLayout::DrawRuns(const std::vector<StyledRun>& runs)
 {
-    if (runs.size() == 1) {
+    if (runs.size() == 1 && !runs[0].style.strike) {
         LinePicture line;
-        line.image = painter_.Paint(markup_.Fill(runs[0]));
+        line.image = Paint(runs[0]);
         const RunMetrics rule = PictureRule(line.image);
         line.advance = static_cast<uint32_t>(rule.advance);
         return line;
@@ -202,9 +239,9 @@ LinePicture LineLayout::DrawRuns(const std::vector<StyledRun>& runs)
     std::vector<Image> pictures;
     std::vector<RunMetrics> metrics;
     for (const StyledRun& run : runs) {
-        pictures.push_back(painter_.Paint(markup_.Fill(run)));
-        metrics.push_back(MeasureRun(pictures.back(), painter_.Paint(markup_.Fill(Prefixed(run))),
-                                     PrefixAdvance(run.style)));
+        pictures.push_back(Paint(run));
+        metrics.push_back(
+            MeasureRun(pictures.back(), Paint(Prefixed(run)), PrefixAdvance(run.style)));
     }
     double baseline = 0;
     for (const RunMetrics& run : metrics)
@@ -223,8 +260,15 @@ LinePicture LineLayout::DrawRuns(const std::vector<StyledRun>& runs)
     }
     LinePicture line;
     line.image = Image(static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom));
-    for (size_t i = 0; i < runs.size(); ++i)
+    for (size_t i = 0; i < runs.size(); ++i) {
         CompositeOver(line.image, pictures[i], corners[i].left - left, corners[i].top);
+        if (!runs[i].style.strike)
+            continue;
+        // Across the run's advance from where its text starts, on its own baseline.
+        const double start = double(corners[i].left - left) + metrics[i].start;
+        DrawStrike(line.image, start, start + metrics[i].advance,
+                   double(corners[i].top) + metrics[i].baseline, Strike(runs[i].style));
+    }
     line.textLeft = -left;
     line.advance = static_cast<uint32_t>(std::lround(pen));
     return line;
