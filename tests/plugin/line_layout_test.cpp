@@ -332,4 +332,42 @@ TEST_F(LineLayoutTest, ARunOfAnotherSizeSitsOnTheLinesBaselineAndTheLineGrowsToH
     EXPECT_LT(blots[3].bottom - blots[3].top, blots[0].bottom - blots[0].top);
 }
 
+TEST_F(LineLayoutTest, RunsOfBothDirectionsAreOrderedAsTheWholeLinesText)
+{
+    // Each run in a colour of its own (which changes no glyph), against the module's picture of
+    // the text drawn at once, which orders it by the bidi algorithm over the whole line: runs
+    // of both directions, brackets mirrored between right-to-left runs, digits inside them.
+    const struct {
+        const char* name;
+        std::vector<std::string> runs;
+    } cases[] = {
+        {"a right-to-left run after a styled word",
+         {"Hello ", "world", " \xE2\x80\x94 \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"}},
+        {"a right-to-left paragraph with a left-to-right run",
+         {"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ", "world",
+          " \xE2\x80\x94 \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"}},
+        {"brackets between right-to-left runs, each a run of its own",
+         {"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", " (", "abc", ") ",
+          "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"}},
+        {"digits in a right-to-left paragraph",
+         {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 ", "123", " \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"}},
+    };
+    const char* colours[] = {"#FF0000", "#00FF00", "#0000FF"};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<StyledRun> runs;
+        std::string text;
+        for (const std::string& run : test.runs) {
+            TextStyle style;
+            style.color = colours[runs.size() % 3];
+            runs.push_back(StyledRun{run, style});
+            text += run;
+        }
+        const LinePicture composed = DrawOne(runs);
+        const LinePicture whole = DrawOne({Plain(text)});
+        EXPECT_LE(Misplacement(composed.image, whole.image), 2);
+        EXPECT_NEAR(double(composed.advance), double(whole.advance), 2.0 * double(runs.size()));
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "text_clusters/bidi_levels.h"
 #include "text_clusters/grapheme_clusters.h"
 #include "titles/line_breaks.h"
 #include "titles/placement.h"
@@ -13,6 +14,61 @@ namespace marquill_host {
 namespace {
 
 constexpr const char* kPrefix = "H";
+// Strong characters of each direction that draw nothing (U+200E, U+200F).
+constexpr std::string_view kLeftToRightMark = "\xE2\x80\x8E";
+constexpr std::string_view kRightToLeftMark = "\xE2\x80\x8F";
+
+using TextClusters::ParagraphDirection;
+
+// `run` as the module draws it in the direction of `level`: the module takes a picture's
+// direction from its first strong character, so a run whose first strong character is of the
+// other direction, or that has none and goes right to left, starts with a mark of its own.
+StyledRun InDirection(StyledRun run, uint8_t level)
+{
+    const uint8_t own = TextClusters::ResolveBidiLevels(run.text).paragraph;
+    if (own != (level & 1))
+        run.text.insert(0, (level & 1) != 0 ? kRightToLeftMark : kLeftToRightMark);
+    return run;
+}
+
+// `runs` as they are set on the line from left to right: the levels resolved over their whole
+// text in `direction`, the runs cut where the level changes, and the pieces in the order the
+// algorithm gives them, each in its own direction. Text of one direction stays as it is.
+std::vector<StyledRun> VisualRuns(const std::vector<StyledRun>& runs, ParagraphDirection direction)
+{
+    std::string text;
+    for (const StyledRun& run : runs)
+        text += run.text;
+    const TextClusters::BidiLevels bidi = TextClusters::ResolveBidiLevels(text, direction);
+    if (std::all_of(bidi.levels.begin(), bidi.levels.end(), [](uint8_t l) { return l == 0; }))
+        return runs;
+    if (runs.size() == 1)
+        return {InDirection(runs[0], bidi.paragraph)};
+    std::vector<StyledRun> pieces;
+    std::vector<uint8_t> levels;
+    size_t offset = 0; // of the run in `text`
+    for (const StyledRun& run : runs) {
+        size_t begin = 0;
+        for (size_t i = 1; i <= run.text.size(); ++i) {
+            if (i < run.text.size() && bidi.levels[offset + i] == bidi.levels[offset + begin])
+                continue;
+            pieces.push_back({run.text.substr(begin, i - begin), run.style});
+            levels.push_back(bidi.levels[offset + begin]);
+            begin = i;
+        }
+        offset += run.text.size();
+    }
+    std::vector<StyledRun> visual;
+    for (const size_t piece : TextClusters::VisualOrder(levels))
+        visual.push_back(InDirection(std::move(pieces[piece]), levels[piece]));
+    return visual;
+}
+
+// Whether the paragraph `line` is goes right to left: that of its first strong character.
+bool GoesRightToLeft(const StyledLine& line)
+{
+    return TextClusters::ResolveBidiLevels(line.Text()).paragraph != 0;
+}
 
 // A picture's advance and baseline by the module's picture rule (markup_painter.h).
 RunMetrics PictureRule(const Image& picture)
@@ -226,8 +282,10 @@ const StrikeMetrics& LineLayout::Strike(const TextStyle& style)
         .first->second;
 }
 
-LinePicture LineLayout::DrawRuns(const std::vector<StyledRun>& runs)
+LinePicture LineLayout::DrawRuns(const std::vector<StyledRun>& logical, bool rightToLeft)
 {
+    const std::vector<StyledRun> runs = VisualRuns(
+        logical, rightToLeft ? ParagraphDirection::kRightToLeft : ParagraphDirection::kLeftToRight);
     if (runs.size() == 1 && !runs[0].style.strike) {
         LinePicture line;
         line.image = Paint(runs[0]);
@@ -278,7 +336,8 @@ std::vector<LinePicture> LineLayout::Draw(const StyledLine& line, uint32_t width
 {
     if (line.runs.empty())
         return {};
-    LinePicture whole = DrawRuns(line.runs);
+    const bool rightToLeft = GoesRightToLeft(line);
+    LinePicture whole = DrawRuns(line.runs, rightToLeft);
     if (whole.advance <= width)
         return {std::move(whole)};
     // The words and their widths; a word wider than the room is cut between its grapheme
@@ -313,7 +372,7 @@ std::vector<LinePicture> LineLayout::Draw(const StyledLine& line, uint32_t width
     std::vector<LinePicture> lines;
     for (size_t i = 0; i < starts.size(); ++i) {
         const size_t end = i + 1 < starts.size() ? starts[i + 1] : words.size();
-        lines.push_back(DrawRuns(RunsOf(words, starts[i], end)));
+        lines.push_back(DrawRuns(RunsOf(words, starts[i], end), rightToLeft));
     }
     return lines;
 }

@@ -14,7 +14,9 @@
 // H's flat foot marks.
 //
 // A struck run is drawn plain and its strike ruled by the host (run_strike.h), through the middle
-// of its lower-case letters.
+// of its lower-case letters. A line of text in both directions is ordered as the Unicode bidi
+// algorithm orders its whole text: cut where the style or the resolved level changes, the pieces
+// set in visual order, each drawn by the module in its own direction.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +66,9 @@ public:
     std::vector<LinePicture> Draw(const StyledLine& line, uint32_t width);
 
 private:
-    LinePicture DrawRuns(const std::vector<StyledRun>& runs);
+    // The picture of `runs` (in logical order) as one line of a paragraph that goes right to
+    // left when `rightToLeft`.
+    LinePicture DrawRuns(const std::vector<StyledRun>& runs, bool rightToLeft);
     // The advance of an "H" in `style`, kept for reuse.
     double PrefixAdvance(const TextStyle& style);
     // The advance of `run` drawn alone: its picture's width less 16, kept for reuse.

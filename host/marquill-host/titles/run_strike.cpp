@@ -56,8 +56,7 @@ StrikeMetrics MeasureStrike(const Image& x, double xBaseline, const Image& under
     const double xHeight = std::max(1.0, xBaseline - InkTop(x, full));
     strike.raise = xHeight / 2;
     strike.thickness = std::max(1.0, xHeight / 10);
-    if (underlined.width() != x.width() || underlined.height() != x.height() ||
-        middle >= x.width())
+    if (underlined.width() != x.width() || underlined.height() != x.height() || middle >= x.width())
         return strike;
     // What the underline adds to the column, in rows of full coverage.
     double added = 0;
