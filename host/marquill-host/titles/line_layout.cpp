@@ -64,7 +64,7 @@ std::vector<StyledRun> VisualRuns(const std::vector<StyledRun>& runs, ParagraphD
     return visual;
 }
 
-// Whether the paragraph `line` is goes right to left: that of its first strong character.
+// Whether `line`'s paragraph goes right to left, as its first strong character does.
 bool GoesRightToLeft(const StyledLine& line)
 {
     return TextClusters::ResolveBidiLevels(line.Text()).paragraph != 0;

@@ -131,8 +131,9 @@ uint32_t DefaultTextSize(uint32_t frameHeight)
 
 uint32_t RunTextSize(double size, uint32_t frameHeight)
 {
-    // A font whose line is 16 rows of 288 has an em of 16 x 288 / 336 rows: DejaVu's and
-    // Arial's line is about 7/6 of their em, and the default 16 gives the frame's height / 21.
+    // em = size x frameHeight / 336: a font whose line is `size` rows of 288 has an em of
+    // about 6/7 of that (DejaVu Sans's line is 1.164 em), and the default 16 gives the
+    // frame's height / 21, as DefaultTextSize does.
     const double pixels = std::round(size * frameHeight / 336.0);
     return static_cast<uint32_t>(std::clamp(pixels, 1.0, std::max(1.0, double(frameHeight))));
 }
