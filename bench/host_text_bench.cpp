@@ -2,8 +2,11 @@
 // complexity: the tag reader on a line of N bytes of tags (which draw no text and so are read to
 // the end), a SubRip file of N cues loaded as the program loads it (read from the file a block at
 // a time, each cue taken into the packed store as it is read), and the sweep that finds the cues
-// on screen over N cues and as many moments. Each should fit O(N).
+// on screen over N cues and as many moments. Each should fit O(N). And a WebVTT line of spans
+// read with the most style rules a sheet keeps, as a ratio to the same line read without them.
 
+#include "ratio_reporter.h"
+#include "subtitles/cue_style_sheet.h"
 #include "subtitles/subtitle_text.h"
 #include "titles/cue_store.h"
 #include "titles/cue_sweep.h"
@@ -41,6 +44,41 @@ void BM_TagReader(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_TagReader)->RangeMultiplier(4)->Range(1 << 12, 1 << 20)->Complexity(benchmark::oN);
+
+// A WebVTT line of `bytes` bytes of classed spans, each holding a letter, and the most rules a
+// sheet keeps, all under one of the spans' classes: the most each span's look-up can cost.
+std::string ClassedLine(int64_t bytes)
+{
+    std::string line;
+    for (int64_t i = 0; static_cast<int64_t>(line.size()) < bytes; ++i)
+        line += "<c.a.b" + std::to_string(i % 7) + ">x</c>";
+    return line;
+}
+
+CueStyleSheet CrowdedSheet()
+{
+    std::string rules;
+    for (size_t i = 0; i < kMaxStyleRules; ++i)
+        rules +=
+            "::cue(.a.b" + std::to_string(i % 7) + ".n" + std::to_string(i) + ") { color: red }\n";
+    CueStyleSheet sheet;
+    sheet.Add(rules);
+    return sheet;
+}
+
+// The same line read with and without the rules; the first cut of the text (2048 bytes of
+// letters) ends neither, as the spans hold one letter each and the bytes are tags.
+void BM_StyledSpans(benchmark::State& state)
+{
+    const std::vector<std::string> lines = {ClassedLine(state.range(0))};
+    const CueStyleSheet sheet = CrowdedSheet();
+    const bool styled = state.range(1) != 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            StyleCueText(lines, TagDialect::kWebVtt, styled ? &sheet : nullptr));
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_StyledSpans)->ArgsProduct({{1 << 14}, {0, 1}})->ArgNames({"bytes", "styled"});
 
 std::string SubRipFile(int64_t cues)
 {
@@ -120,4 +158,9 @@ BENCHMARK(BM_CueSweep)->RangeMultiplier(8)->Range(1 << 10, 1 << 19)->Complexity(
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return marquill_bench::RunWithRatios(
+        argc, argv,
+        {{"BM_StyledSpans/bytes:16384/styled:1", "BM_StyledSpans/bytes:16384/styled:0"}});
+}

@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes to the SubRip or the WebVTT reader (the first byte chooses) as the host
 // program reads a subtitle file: decoded first when it is not plain UTF-8, each cue turned into
-// a title and packed into the cue store. The oracle: every title the reader gave comes back from
-// the store as it went in (span, styled lines, markup, line, placement), and so do its line and
-// placement asked alone.
+// a title (styled by a WebVTT file's STYLE rules) and packed into the cue store. The oracle: every
+// title the reader gave comes back from the store as it went in (span, styled lines, markup, line,
+// placement), and so do its line and placement asked alone.
 
+#include "subtitles/cue_style_sheet.h"
 #include "subtitles/subrip_reader.h"
 #include "subtitles/text_decoding.h"
 #include "subtitles/text_lines.h"
@@ -63,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                             [&](const std::vector<CueRegion>& regions) {
                                 Check(regions.size() <= kMaxRegions);
                                 taker.SetRegions(regions);
-                            }};
+                            },
+                            [&](const CueStyleSheet& styles) { taker.SetStyles(styles); }};
     if (subRip)
         ReadSubRip(lines, sink);
     else

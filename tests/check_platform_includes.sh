@@ -3,12 +3,12 @@
 # utility library includes a header of Pango, Cairo, fontconfig, GLib (GObject, GIO), HarfBuzz,
 # FreeType, fribidi or ICU, or one of the rasterisers' private headers that include them. Only the
 # rasterisers may see the platform text libraries; everything else sees plain types. The one
-# exception is the grapheme-cluster rule that the module and the host share,
-# text_clusters/, which may include ICU's headers and no other of them.
+# exception is text_clusters/, the grapheme-cluster rule that the module and the host share and
+# the host's bidi levels, which may include ICU's headers and no other of them.
 # Under host/, each library has its one place: the host program takes libpng and zlib in
 # output/png_file.cpp and cairo in output/png_writer.cpp for PNG files, and fontconfig in
-# titles/installed_faces.cpp to tell whether a face is installed (its grapheme clusters come
-# from text_clusters/); the GStreamer element (host/gstreamer/) takes GStreamer and
+# titles/installed_faces.cpp to tell whether a face is installed (its grapheme clusters and bidi
+# levels come from text_clusters/); the GStreamer element (host/gstreamer/) takes GStreamer and
 # cairo. Any other include under host/ of those libraries or of the text libraries above fails.
 # Usage: check_platform_includes.sh SOURCE_ROOT
 set -eu

@@ -145,6 +145,42 @@ TEST(MarkupTemplate, TakesTheFramesSizeOnlyWhereItNamesNone)
     }
 }
 
+TEST(MarkupTemplate, ARunsFaceAndSizeReplaceTheTemplatesScaledToTheFrame)
+{
+    // A run's size is in rows of a 288-row frame: the em is size x height / 336, so 16 is the
+    // frame's default size; no run is drawn larger than the frame is high.
+    const struct {
+        const char* name;
+        uint32_t height;
+        std::string face;
+        std::optional<double> size;
+        const char* expectedFace;
+        const char* expectedSize;
+    } cases[] = {
+        {"no face or size keeps the template's", 1080, "", std::nullopt, "DejaVu Sans", "40"},
+        {"a face", 1080, "Liberation Serif", std::nullopt, "Liberation Serif", "40"},
+        {"a face with markup in it", 1080, "A\"&<B", std::nullopt, "A\"&<B", "40"},
+        {"the default size is the frame's height / 21", 1080, "", 16.0, "DejaVu Sans", "51"},
+        {"24 at 720 rows", 720, "", 24.0, "DejaVu Sans", "51"},
+        {"a fraction at 2160 rows", 2160, "", 12.5, "DejaVu Sans", "80"},
+        {"at most the frame's height", 1080, "", 100000.0, "DejaVu Sans", "1080"},
+        {"at least a pixel", 1080, "", 0.01, "DejaVu Sans", "1"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        MarkupTemplate markup =
+            ReadTemplate("<font face=\"DejaVu Sans\" size=\"40\">{text}</font>");
+        markup.SetFrameHeight(test.height);
+        TextStyle style;
+        style.face = test.face;
+        style.size = test.size;
+        const ReadBack back = ReadFontElement(markup.Fill(TextRun("x", style)));
+        ASSERT_TRUE(back.found);
+        EXPECT_EQ(back.face, test.expectedFace);
+        EXPECT_EQ(back.size, test.expectedSize);
+    }
+}
+
 TEST(MarkupTemplate, RefusesATemplateItCannotFill)
 {
     const struct {

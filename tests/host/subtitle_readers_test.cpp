@@ -1,6 +1,7 @@
 // The SubRip and WebVTT readers: what each takes as a cue, what it reports and skips, and the
 // clock times and timing lines they share.
 
+#include "subtitles/cue_style_sheet.h"
 #include "subtitles/cue_timing.h"
 #include "subtitles/subrip_reader.h"
 #include "subtitles/text_lines.h"
@@ -479,6 +480,55 @@ TEST(ReadWebVtt, HandsTheRegionsOnOnceBeforeTheFirstCueOrAtTheEnd)
                     }});
         EXPECT_EQ(events, test.events);
     }
+}
+
+TEST(ReadWebVtt, HandsOnTheStyleRulesOfTheHeadersStyleBlocks)
+{
+    // Two STYLE blocks before the first cue count; one after it, or one whose first line has more
+    // than STYLE, is skipped.
+    const std::string text = "WEBVTT\n\nSTYLE\n::cue(.a) {\n  color: red\n}\n\nSTYLE \t\n"
+                             "::cue(.b) { color: lime }\n\nSTYLE nothing\n::cue(.c) { color: "
+                             "blue }\n\n00:01.000 --> 00:02.000\nA\n\nSTYLE\n::cue(.d) { "
+                             "color: red }\n";
+    const SubtitleFile file = ReadWholeWebVtt(text);
+    EXPECT_TRUE(file.problems.empty());
+    ASSERT_EQ(file.cues.size(), 1u);
+    const auto colour = [&](const char* name) {
+        return file.styles.For(CueElement{"c", {name}, {}}).color.value_or("none");
+    };
+    EXPECT_EQ(colour("a"), "#FF0000");
+    EXPECT_EQ(colour("b"), "#00FF00");
+    EXPECT_EQ(colour("c"), "none");
+    EXPECT_EQ(colour("d"), "none");
+    // The cues' text is styled by them.
+    const TitleList titles = TitlesFromSubtitles(
+        ReadWholeWebVtt("WEBVTT\n\nSTYLE\n::cue(.a) { color: red }\n\n00:01.000 --> "
+                        "00:02.000\n<c.a>red</c> not\n"),
+        TagDialect::kWebVtt);
+    ASSERT_EQ(titles.cues.size(), 1u);
+    ASSERT_EQ(titles.cues[0].lines.size(), 1u);
+    ASSERT_EQ(titles.cues[0].lines[0].runs.size(), 2u);
+    EXPECT_EQ(titles.cues[0].lines[0].runs[0].style.color, "#FF0000");
+    EXPECT_EQ(titles.cues[0].lines[0].runs[1].style.color, "");
+}
+
+TEST(ReadWebVtt, ReportsOnceThatStyleRulesPastTheBoundWereLeftOut)
+{
+    std::string text = "WEBVTT\n\n";
+    for (size_t block = 0; block < 3; ++block) {
+        text += "STYLE\n";
+        for (size_t i = 0; i < kMaxStyleRules; ++i)
+            text += "::cue(.c" + std::to_string(block * kMaxStyleRules + i) + ") { color: red }\n";
+        text += "\n";
+    }
+    text += "00:01.000 --> 00:02.000\nA\n";
+    const SubtitleFile file = ReadWholeWebVtt(text);
+    ASSERT_EQ(file.problems.size(), 1u);
+    EXPECT_EQ(file.problems[0].line, 3 + kMaxStyleRules + 2);
+    EXPECT_EQ(file.cues.size(), 1u);
+    EXPECT_TRUE(file.styles.For(CueElement{"c", {"c0"}, {}}).color);
+    EXPECT_FALSE(
+        file.styles.For(CueElement{"c", {"c" + std::to_string(kMaxStyleRules)}, {}}).color);
 }
 
 } // namespace

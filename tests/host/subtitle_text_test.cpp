@@ -4,6 +4,8 @@
 
 #include "subtitles/subtitle_text.h"
 
+#include "subtitles/cue_style_sheet.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,7 +17,8 @@ void PrintTo(const StyledRun& run, std::ostream* out)
 {
     *out << "\"" << run.text << "\"" << (run.style.bold ? " b" : "")
          << (run.style.italic ? " i" : "") << (run.style.underline ? " u" : "")
-         << (run.style.strike ? " s" : "") << " " << run.style.color;
+         << (run.style.strike ? " s" : "") << " " << run.style.color << " " << run.style.face
+         << (run.style.size ? " " + std::to_string(*run.style.size) : "");
 }
 } // namespace marquill_host
 
@@ -34,6 +37,14 @@ StyledRun R(std::string text, std::string styles = "", std::string color = "")
     style.strike = styles.find('s') != std::string::npos;
     style.color = std::move(color);
     return StyledRun{std::move(text), style};
+}
+
+// `run` in font `face` (empty: the template's) at `size` (none: the template's).
+StyledRun F(StyledRun run, std::string face, std::optional<double> size = std::nullopt)
+{
+    run.style.face = std::move(face);
+    run.style.size = size;
+    return run;
 }
 
 using Runs = std::vector<StyledRun>;
@@ -80,9 +91,9 @@ TEST(StyleCueText, MapsSubRipTagsToRunsOfTheirStyle)
         {"a colour nobody knows keeps the template's",
          {"<font color=\"chartreuse-ish\">?</font>"},
          {{R("?")}}},
-        {"font without colour, other attributes",
+        {"font without colour: its face and size",
          {"<font face=\"Arial\" size=\"20\">F</font>"},
-         {{R("F")}}},
+         {{F(R("F"), "Arial", 20)}}},
         {"other tags and override blocks are dropped",
          {"{\\an8}<span>top</span> <q>x</q>"},
          {{R("top x")}}},
@@ -98,6 +109,47 @@ TEST(StyleCueText, MapsSubRipTagsToRunsOfTheirStyle)
         SCOPED_TRACE(test.name);
         ExpectLines(StyleCueText(test.lines, TagDialect::kSubRip), test.expected);
     }
+}
+
+TEST(StyleCueText, ReadsTheFaceSizeAndColourOfSubRipFontTagsInAnyOrder)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<Runs> expected;
+    } cases[] = {
+        {"quoted, unquoted, any order",
+         {"<font size=24 color=red face='Liberation Serif'>a</font>",
+          "<FONT FACE=\"DejaVu Sans Mono\" SIZE=\"12.5\">b</FONT>"},
+         {{F(R("a", "", "#FF0000"), "Liberation Serif", 24)},
+          {F(R("b"), "DejaVu Sans Mono", 12.5)}}},
+        {"an inner tag keeps what it does not set",
+         {"<font face=\"Serif\">a <font size=\"30\">b <font color=\"#00FF00\">c</font></font> "
+          "d</font>"},
+         {{F(R("a "), "Serif"), F(R("b "), "Serif", 30), F(R("c", "", "#00FF00"), "Serif", 30),
+           F(R(" d"), "Serif")}}},
+        {"sizes that do not read keep the size around them",
+         {"<font size=\"20\"><font size=\"big\">a</font><font size=\"-3\">b</font><font "
+          "size=\"0\">c</font><font size=\"\">d</font></font>"},
+         {{F(R("abcd"), "", 20)}}},
+        {"a blank face keeps the face around it",
+         {"<font face=\"Serif\"><font face=\"  \">a</font></font>"},
+         {{F(R("a"), "Serif")}}},
+        {"a font tag across lines",
+         {"<font face=Serif>one", "two</font> three"},
+         {{F(R("one"), "Serif")}, {F(R("two"), "Serif"), R(" three")}}},
+        {"with bold inside", {"<font size=10><b>x</b></font>"}, {{F(R("x", "b"), "", 10)}}},
+        {"face and size are SubRip's alone",
+         {"<font face=\"Serif\" size=\"30\">w</font>"},
+         {{F(R("w"), "Serif", 30)}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ExpectLines(StyleCueText(test.lines, TagDialect::kSubRip), test.expected);
+    }
+    // WebVTT has no font tag.
+    ExpectLines(StyleCueText({"<font face=\"Serif\" size=\"30\">w</font>"}, TagDialect::kWebVtt),
+                {{R("w")}});
 }
 
 TEST(StyleCueText, ReadsSubRipPlacementFromTheFirstOverrideBlock)
@@ -234,6 +286,146 @@ TEST(StyleCueText, ReadsHostileLinesAsText)
         const CueText text = StyleCueText({test.line}, test.dialect);
         ASSERT_EQ(text.lines.size(), 1u);
         EXPECT_EQ(text.lines[0].Text(), test.kept);
+    }
+}
+
+TEST(StyleCueText, StylesWebVttTextByTheFilesStyleRules)
+{
+    const char kSheet[] = R"(
+        ::cue { color: #ccc }
+        ::cue(.yellow) { color: yellow }
+        ::cue(.loud) { font-weight: bold; text-decoration: underline }
+        ::cue(.yellow.loud) { color: rgb(255, 128, 0) }
+        ::cue(v[voice="Mary Ann"]) { font-style: italic; color: #00ff0080 }
+        ::cue(v) { color: aqua }
+        ::cue(c.gone) { text-decoration: line-through }
+        ::cue(.plain) { font-weight: normal; font-style: normal; text-decoration: none }
+        /* ::cue(.hidden) { color: red } */
+        ::cue(.x) > ::cue(.y) { color: red }
+        video::cue(.y) { color: red }
+        ::cue(.spaced) { font-size: 40px; color: fuchsia !important }
+        @media screen { ::cue(.media) { color: red } }
+    )";
+    CueStyleSheet sheet;
+    ASSERT_TRUE(sheet.Add(kSheet));
+    const std::string grey = "#CCCCCC";
+    const struct {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<Runs> expected;
+    } cases[] = {
+        {"::cue styles all the text", {"plain"}, {{R("plain", "", grey)}}},
+        {"a class",
+         {"a <c.yellow>b</c> c"},
+         {{R("a ", "", grey), R("b", "", "#FFFF00"), R(" c", "", grey)}}},
+        {"two classes: the more specific rule wins where they meet",
+         {"<c.loud.yellow>x</c>", "<c.loud>y</c>"},
+         {{R("x", "b u", "#FF8000")}, {R("y", "b u", grey)}}},
+        {"a voice by name, then any voice",
+         {"<v Mary   Ann>hi</v> <v Bob>yo</v>"},
+         {{R("hi", "i", "#8000FF00"), R(" ", "", grey), R("yo", "", "#00FFFF")}}},
+        {"inline tags add to the rules", {"<c.yellow><b>x</b></c>"}, {{R("x", "b", "#FFFF00")}}},
+        {"classes on other tags",
+         {"<i.loud>x</i>", "<b.yellow>y</b>"},
+         {{R("x", "b i u", grey)}, {R("y", "b", "#FFFF00")}}},
+        {"a tag name in the rule",
+         {"<c.gone>x</c> <v.gone Ann>y</v>"},
+         {{R("x", "s", grey), R(" ", "", grey), R("y", "", "#00FFFF")}}},
+        {"normal takes off what a rule set but not the parent's decoration",
+         {"<c.loud>a<c.plain>b</c></c>"},
+         {{R("a", "b u", grey), R("b", "u", grey)}}},
+        {"an inline tag is not undone by a rule", {"<b><c.plain>x</c></b>"}, {{R("x", "b", grey)}}},
+        {"comments, combinators, other properties and at-rules are left out",
+         {"<c.hidden>a</c><c.x><c.y>b</c></c><c.spaced>c</c><c.media>d</c>"},
+         {{R("ab", "", grey), R("c", "", "#FF00FF"), R("d", "", grey)}}},
+        {"an end tag closes only the element it names",
+         {"<c.yellow><i>a</c>b</i>c"},
+         {{R("ab", "i", "#FFFF00"), R("c", "", "#FFFF00")}}},
+        {"styles carry over lines",
+         {"<c.yellow>one", "two</c>"},
+         {{R("one", "", "#FFFF00")}, {R("two", "", "#FFFF00")}}},
+        {"ruby's end closes its ruby text",
+         {"<c.loud><ruby>a<rt>b</ruby>c</c>"},
+         {{R("ac", "b u", grey)}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        ExpectLines(StyleCueText(test.lines, TagDialect::kWebVtt, &sheet), test.expected);
+    }
+    // SubRip takes no style rules.
+    ExpectLines(StyleCueText({"<c.yellow>x</c>"}, TagDialect::kSubRip, &sheet), {{R("x")}});
+}
+
+TEST(StyleCueText, LooksUpTheRulesForABoundedNumberOfElementsOfACue)
+{
+    CueStyleSheet sheet;
+    ASSERT_TRUE(sheet.Add("::cue(.r) { color: red }"));
+    std::string line;
+    for (size_t i = 0; i < kMaxStyledElements; ++i)
+        line += "<c.r>x</c>";
+    line += "<c.r>y</c>";
+    const CueText text = StyleCueText({line}, TagDialect::kWebVtt, &sheet);
+    ExpectLines(text, {{R(std::string(kMaxStyledElements, 'x'), "", "#FF0000"), R("y")}});
+}
+
+TEST(CueStyleSheet, KeepsAtMostItsBoundOfRulesAndText)
+{
+    std::string rules;
+    for (size_t i = 0; i <= kMaxStyleRules; ++i)
+        rules += "::cue(.c" + std::to_string(i) + ") { color: red }\n";
+    CueStyleSheet sheet;
+    EXPECT_FALSE(sheet.Add(rules));
+    const auto colour = [&](size_t i) {
+        return sheet.For(CueElement{"c", {"c" + std::to_string(i)}, {}}).color;
+    };
+    EXPECT_EQ(colour(kMaxStyleRules - 1), "#FF0000");
+    EXPECT_EQ(colour(kMaxStyleRules), std::nullopt);
+    // A selector list counts each selector; a rule past the text's bound is not read.
+    CueStyleSheet listed;
+    EXPECT_TRUE(listed.Add("::cue(.a), ::cue(.b) { color: red }"));
+    EXPECT_EQ(listed.For(CueElement{"c", {"b"}, {}}).color, "#FF0000");
+    CueStyleSheet longText;
+    EXPECT_FALSE(longText.Add(std::string(kMaxStyleBytes, ' ') + "::cue { color: red }"));
+    EXPECT_TRUE(longText.empty());
+    // A rule that asks for more classes than an element is looked at for is left out.
+    std::string many = "::cue(";
+    for (size_t i = 0; i <= kMaxElementClasses; ++i)
+        many += ".k";
+    CueStyleSheet tooMany;
+    EXPECT_TRUE(tooMany.Add(many + ") { color: red }"));
+    EXPECT_TRUE(tooMany.empty());
+}
+
+TEST(ReadCssColour, ReadsTheCssFormsAsAlphaFirstHex)
+{
+    const struct {
+        const char* value;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"#abc", "#AABBCC"},
+        {"#ABCD", "#DDAABBCC"},
+        {"#00ff00", "#00FF00"},
+        {"#00ff0080", "#8000FF00"},
+        {"#00ff00ff", "#00FF00"},
+        {"Yellow", "#FFFF00"},
+        {" lime ", "#00FF00"},
+        {"transparent", "#00000000"},
+        {"rgb(255, 0, 0)", "#FF0000"},
+        {"rgb(100%, 50%, 0%)", "#FF8000"},
+        {"rgba(0, 0, 255, 0.5)", "#800000FF"},
+        {"rgb(0 0 255 / 50%)", "#800000FF"},
+        {"rgb(300, -5, 0)", "#FF0000"},
+        {"rgb(1, 2)", std::nullopt},
+        {"hsl(0, 100%, 50%)", std::nullopt},
+        {"abc", std::nullopt},
+        {"ffcc00", std::nullopt},
+        {"#12345", std::nullopt},
+        {"rebeccapurple", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.value);
+        EXPECT_EQ(ReadCssColour(test.value), test.expected);
     }
 }
 

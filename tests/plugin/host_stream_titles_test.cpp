@@ -265,6 +265,55 @@ TEST_F(HostProgram, StreamWrapsALongLineWithinTheFrameAndSizesTheTextByTheFrame)
     EXPECT_NEAR(wider, 3.0, 0.3);
 }
 
+TEST_F(HostProgram, StreamSizesASubRipFontTagsRunByTheFrame)
+{
+    // size="32" is twice the default 16 at any size of frame: an H twice as tall as the plain
+    // ones beside it, on their baseline.
+    WriteFile(Path("sized.srt"),
+              "1\n00:00:00,000 --> 00:00:01,000\nH <font size=\"32\">H</font> H\n");
+    const struct {
+        uint32_t width, height;
+    } frames[] = {{640, 360}, {1920, 1080}};
+    for (const auto& frame : frames) {
+        SCOPED_TRACE(testing::Message() << frame.width << "x" << frame.height);
+        const std::string size = std::to_string(frame.width) + "x" + std::to_string(frame.height);
+        const RunResult result =
+            Run(WithModule({"stream", "--srt", Path("sized.srt").string(), "--fps", "10",
+                            "--duration", "0.1", "--size", size, "--outline", "0"}));
+        ASSERT_EQ(result.status, 0) << result.err;
+        const FrameSet set{result.out, frame.width, frame.height};
+        // The letters, left to right: the rows each column of ink spans.
+        struct Letter {
+            uint32_t top = UINT32_MAX, bottom = 0;
+        };
+        std::vector<Letter> letters;
+        bool inside = false;
+        for (uint32_t x = 0; x < frame.width; ++x) {
+            Letter column;
+            for (uint32_t y = 0; y < frame.height; ++y) {
+                if (set.Pixel(0, x, y)[3] > 128) {
+                    column.top = std::min(column.top, y);
+                    column.bottom = y;
+                }
+            }
+            if (column.top == UINT32_MAX) {
+                inside = false;
+                continue;
+            }
+            if (!inside)
+                letters.push_back(column);
+            inside = true;
+            letters.back().top = std::min(letters.back().top, column.top);
+            letters.back().bottom = std::max(letters.back().bottom, column.bottom);
+        }
+        ASSERT_EQ(letters.size(), 3u);
+        const double plain = letters[0].bottom - letters[0].top + 1.0;
+        EXPECT_NEAR((letters[1].bottom - letters[1].top + 1.0) / plain, 2.0, 0.15);
+        EXPECT_NEAR(double(letters[1].bottom), double(letters[0].bottom), 1.0);
+        EXPECT_NEAR(double(letters[2].bottom), double(letters[0].bottom), 1.0);
+    }
+}
+
 TEST_F(HostProgram, StreamPlacesSubRipCuesWhereTheirKeypadAlignmentAsks)
 {
     const struct {

@@ -5,12 +5,14 @@
 // picture, and on the same baseline. And a line too wide for its room wraps into even lines.
 
 #include "loaded_plugin.h"
+#include "titles/cue_drawing.h"
 #include "titles/line_layout.h"
 #include "titles/module_painter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -190,6 +192,182 @@ TEST_F(LineLayoutTest, CutsAWordWiderThanTheRoomBetweenItsCharacters)
     for (const LinePicture& line : lines)
         total += line.advance;
     EXPECT_NEAR(double(total), double(whole[0].advance), 3.0 * double(lines.size()));
+}
+
+// The rows of `line` where it differs from `without`, with the coverage it adds in column `x`.
+struct Added {
+    double centre = 0;    // the coverage-weighted mean row, as a pixel's centre
+    double thickness = 0; // the added coverage in rows of full coverage
+};
+
+Added AddedInColumn(const Image& line, const Image& without, uint32_t x)
+{
+    Added added;
+    double weighted = 0;
+    for (uint32_t y = 0; y < line.height(); ++y) {
+        const int more = int(line.Alpha(x, y)) - int(without.Alpha(x, y));
+        if (more <= 0)
+            continue;
+        added.thickness += more / 255.0;
+        weighted += (y + 0.5) * more / 255.0;
+    }
+    if (added.thickness > 0)
+        added.centre = weighted / added.thickness;
+    return added;
+}
+
+// The bottom edge of the H whose foot is the first ink at or right of column `from`.
+int FootOf(const Image& image, int from)
+{
+    for (const Blot& blot : BlotsOf(image)) {
+        if (blot.left >= from)
+            return blot.bottom;
+    }
+    return -1;
+}
+
+TEST_F(LineLayoutTest, AStruckRunSitsOnTheLineWithItsStrikeThroughItsLowerCaseLetters)
+{
+    // What the module draws of the style: the baseline (an H's foot), the x-height (an x's top)
+    // and the underline's thickness, measured here from pictures of "Hx" and "H" alone.
+    const struct {
+        const char* name;
+        bool underline, bold, italic;
+    } cases[] = {
+        {"struck", false, false, false},
+        {"struck and underlined", true, false, false},
+        {"struck bold italic", false, true, true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        TextStyle unstruck;
+        unstruck.underline = test.underline;
+        unstruck.bold = test.bold;
+        unstruck.italic = test.italic;
+        TextStyle struck = unstruck;
+        struck.strike = true;
+        // The struck run's blank columns hold its strike alone, away from any letter's outline.
+        const LinePicture line = DrawOne({Plain("Hx "), StyledRun{"H    x", struck}, Plain(" Hx")});
+        const LinePicture plain =
+            DrawOne({Plain("Hx "), StyledRun{"H    x", unstruck}, Plain(" Hx")});
+        ASSERT_EQ(line.image.width(), plain.image.width());
+        ASSERT_EQ(line.image.height(), plain.image.height());
+        // Where the letters are, from the line drawn without decorations.
+        TextStyle bare = unstruck;
+        bare.underline = false;
+        const std::vector<Blot> lineBlots =
+            BlotsOf(DrawOne({Plain("Hx "), StyledRun{"H    x", bare}, Plain(" Hx")}).image);
+        ASSERT_EQ(lineBlots.size(), 6u);
+        // The struck run's letters where the unstruck run's are, on the plain runs' baseline.
+        EXPECT_NEAR(FootOf(line.image, lineBlots[2].left), FootOf(plain.image, lineBlots[2].left),
+                    1);
+        if (!test.underline) {
+            EXPECT_NEAR(FootOf(line.image, lineBlots[2].left), lineBlots[0].bottom, 1);
+        }
+        // An H as high above the baseline in any of these styles: its top row lines up too,
+        // where an underline hides its foot.
+        int top = -1;
+        for (const Blot& blot : BlotsOf(line.image)) {
+            if (blot.left >= lineBlots[2].left && top < 0)
+                top = blot.top;
+        }
+        EXPECT_NEAR(top, lineBlots[0].top, 1);
+
+        TextStyle measured = unstruck;
+        measured.underline = false;
+        // An H and an x of one font are drawn equally high, on one baseline.
+        const Image hPicture = painter_->Paint(markup_->Fill({"H", measured}));
+        const Image x = painter_->Paint(markup_->Fill({"x", measured}));
+        ASSERT_EQ(hPicture.height(), x.height());
+        const double baseline = BlotsOf(hPicture)[0].bottom + 1;
+        const double xHeight = baseline - BlotsOf(x)[0].top;
+        TextStyle underlined = measured;
+        underlined.underline = true;
+        const Image ux = painter_->Paint(markup_->Fill({"x", underlined}));
+        const Added underline = AddedInColumn(ux, x, x.width() / 2 - 8);
+
+        // The strike in the middle of the run's blanks, on the line's baseline.
+        const int lineBaseline = lineBlots[0].bottom + 1;
+        const auto gap = uint32_t(lineBlots[2].right + lineBlots[3].left) / 2;
+        const Added strike = AddedInColumn(line.image, plain.image, gap);
+        EXPECT_NEAR(strike.centre, lineBaseline - xHeight / 2, 1.0);
+        EXPECT_NEAR(strike.thickness, underline.thickness, 1.0);
+        EXPECT_GT(strike.thickness, 0.5);
+        // Across the run alone: no strike in the plain runs.
+        EXPECT_EQ(AddedInColumn(line.image, plain.image, uint32_t(lineBlots[0].left) + 2).thickness,
+                  0.0);
+        EXPECT_EQ(
+            AddedInColumn(line.image, plain.image, uint32_t(lineBlots.back().left) + 2).thickness,
+            0.0);
+
+        // The outline is grown around the strike too: above and below it in the gap.
+        TitleLook look;
+        look.outline = 3;
+        const CueBlock dressed = StackLines({line}, Align::kStart, look);
+        const CueBlock dressedPlain = StackLines({plain}, Align::kStart, look);
+        const uint32_t column = uint32_t(dressed.boxLeft - line.textLeft) + gap;
+        const double centre = double(dressed.boxTop) + strike.centre;
+        for (const double beyond : {-(strike.thickness / 2 + 2), strike.thickness / 2 + 2}) {
+            const auto row = uint32_t(std::lround(centre + beyond - 0.5));
+            EXPECT_GT(dressed.image.Alpha(column, row), 200) << "outlined at row " << row;
+            EXPECT_LT(dressedPlain.image.Alpha(column, row), 64) << "nothing there unstruck";
+        }
+    }
+}
+
+TEST_F(LineLayoutTest, ARunOfAnotherSizeSitsOnTheLinesBaselineAndTheLineGrowsToHoldIt)
+{
+    TextStyle large, small;
+    large.size = 120; // rows of 288: 103 pixels on the template's 288-row frame
+    small.size = 20;
+    const LinePicture line =
+        DrawOne({Plain("H "), StyledRun{"H", large}, Plain(" H "), StyledRun{"H", small}});
+    const std::vector<Blot> blots = BlotsOf(line.image);
+    ASSERT_EQ(blots.size(), 4u);
+    for (const Blot& blot : blots)
+        EXPECT_NEAR(blot.bottom, blots[0].bottom, 1);
+    const Image big = painter_->Paint(markup_->Fill({"H", large}));
+    EXPECT_GE(line.image.height(), big.height());
+    EXPECT_GT(blots[1].bottom - blots[1].top, 2 * (blots[0].bottom - blots[0].top));
+    EXPECT_LT(blots[3].bottom - blots[3].top, blots[0].bottom - blots[0].top);
+}
+
+TEST_F(LineLayoutTest, RunsOfBothDirectionsAreOrderedAsTheWholeLinesText)
+{
+    // Each run in a colour of its own (which changes no glyph), against the module's picture of
+    // the text drawn at once, which orders it by the bidi algorithm over the whole line: runs
+    // of both directions, brackets mirrored between right-to-left runs, digits inside them.
+    const struct {
+        const char* name;
+        std::vector<std::string> runs;
+    } cases[] = {
+        {"a right-to-left run after a styled word",
+         {"Hello ", "world", " \xE2\x80\x94 \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"}},
+        {"a right-to-left paragraph with a left-to-right run",
+         {"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 ", "world",
+          " \xE2\x80\x94 \xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"}},
+        {"brackets between right-to-left runs, each a run of its own",
+         {"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7", " (", "abc", ") ",
+          "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"}},
+        {"digits in a right-to-left paragraph",
+         {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 ", "123", " \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7"}},
+    };
+    const char* colours[] = {"#FF0000", "#00FF00", "#0000FF"};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<StyledRun> runs;
+        std::string text;
+        for (const std::string& run : test.runs) {
+            TextStyle style;
+            style.color = colours[runs.size() % 3];
+            runs.push_back(StyledRun{run, style});
+            text += run;
+        }
+        const LinePicture composed = DrawOne(runs);
+        const LinePicture whole = DrawOne({Plain(text)});
+        EXPECT_LE(Misplacement(composed.image, whole.image), 2);
+        EXPECT_NEAR(double(composed.advance), double(whole.advance), 2.0 * double(runs.size()));
+    }
 }
 
 } // namespace

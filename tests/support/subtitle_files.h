@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "subtitles/cue_style_sheet.h"
 #include "subtitles/subrip_reader.h"
 #include "subtitles/subtitle_cue.h"
 #include "subtitles/subtitle_text.h"
@@ -22,13 +23,15 @@ struct SubtitleFile {
     std::vector<SubtitleCue> cues;
     std::vector<SubtitleProblem> problems;
     std::vector<CueRegion> regions = {}; // WebVTT's, in the order read; one id names one region
+    CueStyleSheet styles = {};           // WebVTT's STYLE rules
 
     // A sink that gathers into this file.
     SubtitleSink Gatherer()
     {
         return {[this](SubtitleCue&& cue) { cues.push_back(std::move(cue)); },
                 [this](SubtitleProblem&& problem) { problems.push_back(std::move(problem)); },
-                [this](const std::vector<CueRegion>& read) { regions = read; }};
+                [this](const std::vector<CueRegion>& read) { regions = read; },
+                [this](const CueStyleSheet& read) { styles = read; }};
     }
 };
 
@@ -65,6 +68,7 @@ inline TitleList TitlesFromSubtitles(SubtitleFile file, TagDialect dialect)
     SubtitleTitles taker(
         dialect, [&problems](SubtitleProblem&& problem) { problems.Add(std::move(problem)); });
     taker.SetRegions(std::move(file.regions));
+    taker.SetStyles(file.styles);
     TitleList titles;
     for (const SubtitleCue& cue : file.cues) {
         if (std::optional<TitleCue> title = taker.Take(cue))

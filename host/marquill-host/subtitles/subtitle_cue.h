@@ -65,13 +65,17 @@ struct SubtitleProblem {
     std::string what;
 };
 
+class CueStyleSheet;
+
 // Where a reader puts each cue and each problem as soon as it has read it, in file order, so
 // that a long file need not be held whole. `regions`, when set, is given a WebVTT file's regions
-// once they are final: before its first cue (REGION blocks come only before it) or at its end.
+// once they are final: before its first cue (REGION blocks come only before it) or at its end;
+// `styles`, when set, its STYLE rules at the same moment, when it has any.
 struct SubtitleSink {
     std::function<void(SubtitleCue&&)> cue;
     std::function<void(SubtitleProblem&&)> problem;
     std::function<void(const std::vector<CueRegion>&)> regions = {};
+    std::function<void(const CueStyleSheet&)> styles = {};
 };
 
 } // namespace marquill_host

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 
+#include "subtitles/cue_style_sheet.h"
 #include "subtitles/named_references.h"
 
 namespace marquill_host {
@@ -22,6 +25,18 @@ std::string Lowered(std::string_view text)
     for (char& c : lowered)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return lowered;
+}
+
+// The longest face name a SubRip font tag may give; a longer one keeps the face around it.
+constexpr size_t kMaxFaceBytes = 256;
+
+std::string_view TrimmedBlanks(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
 }
 
 bool IsHexDigits(std::string_view text)
@@ -140,9 +155,11 @@ std::optional<int> OverrideAlignment(std::string_view block)
 // A WebVTT tag as its cue-text tokenizer reads one: everything from '<' up to the next '>'
 // or the end of the cue, line breaks included. A start tag's name runs up to a blank, a line
 // break, '.' (its classes) or the end; an end tag's name is all of it; a digit first makes a
-// timestamp. Of the name only its start is kept: no tag that means anything is longer.
+// timestamp. Of the name only its start is kept: no tag that means anything is longer. The
+// classes run up to a blank, each after a '.'; the annotation (a voice's name) is the rest.
+// Classes and annotation are kept only as long as a style rule can name them.
 struct WebVttTag {
-    enum class State { kFirst, kName, kEndName, kRest };
+    enum class State { kFirst, kName, kClass, kAnnotation, kEndName, kRest };
     static constexpr size_t kLongestName = 8;
 
     State state = State::kFirst;
@@ -150,11 +167,14 @@ struct WebVttTag {
     bool timestamp = false;
     bool tooLong = false;
     std::string name;
+    std::vector<std::string> classes;
+    std::string annotation;
+    bool dropping = false; // past kMaxElementClasses: the class being read is left out
 
     void Feed(std::string_view piece)
     {
         for (const char c : piece) {
-            const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\f';
+            const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
             switch (state) {
             case State::kFirst:
                 if (c == '/') {
@@ -171,10 +191,29 @@ struct WebVttTag {
                 }
                 break;
             case State::kName:
-                if (space || c == '.')
-                    state = State::kRest;
+                if (space)
+                    state = State::kAnnotation;
+                else if (c == '.')
+                    StartClass();
                 else
                     Append(c);
+                break;
+            case State::kClass:
+                if (space)
+                    state = State::kAnnotation;
+                else if (c == '.')
+                    StartClass();
+                else if (!dropping && classes.back().size() <= kMaxStyleNameBytes)
+                    classes.back() += c;
+                break;
+            case State::kAnnotation:
+                // Blanks in a row are one space, and none is kept at the start.
+                if (annotation.size() > kMaxStyleNameBytes)
+                    break;
+                if (!space)
+                    annotation += c;
+                else if (!annotation.empty() && annotation.back() != ' ')
+                    annotation += ' ';
                 break;
             case State::kEndName:
                 Append(c);
@@ -185,6 +224,14 @@ struct WebVttTag {
         }
     }
 
+    void StartClass()
+    {
+        state = State::kClass;
+        dropping = classes.size() == kMaxElementClasses;
+        if (!dropping)
+            classes.emplace_back();
+    }
+
     void Append(char c)
     {
         if (name.size() < kLongestName)
@@ -192,12 +239,45 @@ struct WebVttTag {
         else
             tooLong = true;
     }
+
+    // The element the tag opens, as the style rules select it.
+    CueElement Element() const
+    {
+        CueElement element{name, {}, {}};
+        for (const std::string& named : classes) {
+            if (!named.empty() && named.size() <= kMaxStyleNameBytes)
+                element.classes.push_back(named);
+        }
+        if (annotation.size() <= kMaxStyleNameBytes) {
+            element.voice = annotation;
+            if (!element.voice.empty() && element.voice.back() == ' ')
+                element.voice.pop_back();
+        }
+        return element;
+    }
 };
 
 // Reads the lines of one cue, carrying the open tags from line to line.
 class CueTextReader {
+    // An open SubRip font tag: what it and those around it set (empty, none: the template's).
+    struct FontSettings {
+        std::string color;
+        std::string face;
+        std::optional<double> size;
+    };
+    // An open WebVTT element and its style, the cue's own (::cue) at the bottom.
+    struct OpenElement {
+        std::string name;
+        StyleDeclarations style;
+    };
+
 public:
-    explicit CueTextReader(TagDialect dialect) : dialect_(dialect) {}
+    CueTextReader(TagDialect dialect, const CueStyleSheet* styles)
+        : dialect_(dialect), styles_(dialect == TagDialect::kWebVtt ? styles : nullptr)
+    {
+        if (styles_ != nullptr)
+            elements_.push_back({"", Decorated({}, styles_->Cue())});
+    }
 
     void ReadLine(std::string_view line)
     {
@@ -260,8 +340,54 @@ private:
     {
         const WebVttTag tag = std::move(*openTag_);
         openTag_.reset();
-        if (!tag.timestamp && !tag.tooLong && !tag.name.empty())
-            Apply(Lowered(tag.name), tag.closing, {});
+        if (tag.timestamp || tag.tooLong || tag.name.empty())
+            return;
+        const std::string name = Lowered(tag.name);
+        if (styles_ != nullptr)
+            Nest(name, tag);
+        Apply(name, tag.closing, {});
+    }
+
+    // Keeps WebVTT's tree of elements as its parser builds it, each with the style the rules
+    // give it: a start tag of an element opens it inside the current one; an end tag closes the
+    // current element when it has the tag's name (</ruby> an <rt> and its ruby), else nothing.
+    void Nest(const std::string& name, const WebVttTag& tag)
+    {
+        static constexpr std::string_view kElements[] = {"c", "i",  "b",    "u",
+                                                         "v", "rt", "ruby", "lang"};
+        if (std::find(std::begin(kElements), std::end(kElements), name) == std::end(kElements))
+            return;
+        if (tag.closing) {
+            if (elements_.size() > 1 && elements_.back().name == "rt" && name == "ruby")
+                elements_.pop_back();
+            if (elements_.size() > 1 && elements_.back().name == name)
+                elements_.pop_back();
+            return;
+        }
+        StyleDeclarations own;
+        if (styledElements_ < kMaxStyledElements) {
+            ++styledElements_;
+            CueElement element = tag.Element();
+            element.name = name;
+            own = styles_->For(element);
+        }
+        elements_.push_back({name, Decorated(elements_.back().style, own)});
+    }
+
+    // The style of an element whose parent has `outer` and whose rules set `own`: what it sets
+    // replaces what it inherits, but a decoration of the parent covers it whatever it says.
+    static StyleDeclarations Decorated(const StyleDeclarations& outer, const StyleDeclarations& own)
+    {
+        StyleDeclarations style = outer;
+        if (own.color)
+            style.color = own.color;
+        if (own.bold)
+            style.bold = own.bold;
+        if (own.italic)
+            style.italic = own.italic;
+        style.underline = outer.underline.value_or(false) || own.underline.value_or(false);
+        style.strike = outer.strike.value_or(false) || own.strike.value_or(false);
+        return style;
     }
 
     // A SubRip tag: '<', an optional '/', a letter, and the rest up to the first '>' on the
@@ -303,17 +429,38 @@ private:
             move(strike_);
         else if (name == "font" && dialect_ == TagDialect::kSubRip) {
             if (closing) {
-                if (!colors_.empty())
-                    colors_.pop_back();
+                if (!fonts_.empty())
+                    fonts_.pop_back();
                 return;
             }
-            const auto value = AttributeValue(tag, "color");
-            // A font tag without a usable colour keeps the colour around it.
-            std::string color = value ? ReadColorValue(*value) : std::string();
-            if (color.empty() && !colors_.empty())
-                color = colors_.back();
-            colors_.push_back(std::move(color));
+            fonts_.push_back(FontTagSettings(tag));
         }
+    }
+
+    // What a SubRip font tag sets; what it leaves out, or gives a value that does not read,
+    // stays as the tag around it has it.
+    FontSettings FontTagSettings(std::string_view tag) const
+    {
+        FontSettings font = fonts_.empty() ? FontSettings{} : fonts_.back();
+        if (const auto value = AttributeValue(tag, "color")) {
+            if (std::string color = ReadColorValue(*value); !color.empty())
+                font.color = std::move(color);
+        }
+        if (const auto value = AttributeValue(tag, "face")) {
+            const std::string_view face = TrimmedBlanks(*value);
+            if (!face.empty() && face.size() <= kMaxFaceBytes)
+                font.face = std::string(face);
+        }
+        if (const auto value = AttributeValue(tag, "size")) {
+            const std::string_view digits = TrimmedBlanks(*value);
+            double size = 0;
+            const auto [stop, error] =
+                std::from_chars(digits.data(), digits.data() + digits.size(), size);
+            if (!digits.empty() && error == std::errc() && stop == digits.data() + digits.size() &&
+                std::isfinite(size) && size > 0)
+                font.size = size;
+        }
+        return font;
     }
 
     // A SubRip override block such as {\an8} or {\i1}: its placement kept, the rest dropped.
@@ -348,8 +495,19 @@ private:
         style.italic = italic_ > 0;
         style.underline = underline_ > 0;
         style.strike = strike_ > 0;
-        if (!colors_.empty())
-            style.color = colors_.back();
+        if (!fonts_.empty()) {
+            style.color = fonts_.back().color;
+            style.face = fonts_.back().face;
+            style.size = fonts_.back().size;
+        }
+        if (!elements_.empty()) {
+            const StyleDeclarations& rules = elements_.back().style;
+            style.bold = style.bold || rules.bold.value_or(false);
+            style.italic = style.italic || rules.italic.value_or(false);
+            style.underline = style.underline || rules.underline.value_or(false);
+            style.strike = style.strike || rules.strike.value_or(false);
+            style.color = rules.color.value_or(style.color);
+        }
         return style;
     }
 
@@ -396,9 +554,12 @@ private:
     }
 
     TagDialect dialect_;
+    const CueStyleSheet* styles_;                            // WebVTT's rules, or none
     int bold_ = 0, italic_ = 0, underline_ = 0, strike_ = 0; // open tags, carried over lines
     int ruby_ = 0;                                           // open <rt> tags
-    std::vector<std::string> colors_;                        // open font colours, innermost last
+    std::vector<FontSettings> fonts_;                        // open font tags, innermost last
+    std::vector<OpenElement> elements_; // open WebVTT elements when styled, innermost last
+    size_t styledElements_ = 0;         // the elements the rules were looked up for
     CueText text_;
     std::vector<StyledRun> runs_; // of the line being read
     bool sawVisible_ = false;
@@ -419,9 +580,10 @@ std::string StyledLine::Text() const
     return text;
 }
 
-CueText StyleCueText(const std::vector<std::string>& lines, TagDialect dialect)
+CueText StyleCueText(const std::vector<std::string>& lines, TagDialect dialect,
+                     const CueStyleSheet* styles)
 {
-    CueTextReader reader(dialect);
+    CueTextReader reader(dialect, styles);
     for (const std::string& line : lines)
         reader.ReadLine(line);
     return reader.Finish();

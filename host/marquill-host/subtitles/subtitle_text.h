@@ -1,7 +1,7 @@
 // The text of a subtitle cue as lines to draw: the file's tags taken out and turned into runs of
-// text in one style each (bold, italic, underline, struck, a colour), white space collapsed, and
-// SubRip's {\an} placement read. The reader walks each line once, so its time is linear in the
-// text whatever tags it holds.
+// text in one style each (bold, italic, underline, struck, a colour, a face and size), white
+// space collapsed, and SubRip's {\an} placement read. The reader walks each line once, so its
+// time is linear in the text whatever tags it holds.
 #pragma once
 
 #include <cstddef>
@@ -12,17 +12,21 @@
 
 namespace marquill_host {
 
-// The tags and escapes a cue's text may hold. SubRip: <b>, <i>, <u>, <s>, <font color=...>,
-// and override blocks such as {\an8}, of which the placement is read and the rest dropped.
-// WebVTT: <b>, <i>, <u> and its other tags (<c.x>, <v Name>, <lang>, <ruby>, timestamps),
-// whose text is kept, <rt>, whose ruby text is left out (the base text is drawn alone), and the
-// HTML character references (&amp;, &eacute;, &#233;, &#xE9;).
+class CueStyleSheet;
+
+// The tags and escapes a cue's text may hold. SubRip: <b>, <i>, <u>, <s>, <font color=...
+// face=... size=...>, and override blocks such as {\an8}, of which the placement is read and
+// the rest dropped. WebVTT: <b>, <i>, <u> and its other tags (<c.x>, <v Name>, <lang>, <ruby>,
+// timestamps), whose text is kept and whose classes and voice the file's STYLE rules may style,
+// <rt>, whose ruby text is left out (the base text is drawn alone), and the HTML character
+// references (&amp;, &eacute;, &#233;, &#xE9;).
 enum class TagDialect { kSubRip, kWebVtt };
 
 // The style of a run. `color` is "#RRGGBB" (or "#AARRGGBB" as written), or empty for the
-// template's own colour; `face` a font family, or empty for the template's; `size` the em in
-// rows of a 288-row frame (as subtitle tools size text, scaled to the frame's height when
-// drawn), or none for the template's size.
+// template's own colour; `face` a font family, or empty for the template's. `size` is SubRip's
+// font size as ffmpeg's subtitles filter (libass) draws it: in rows of a 288-row frame, for a
+// font whose line is that high, so the em drawn on a frame `H` rows high is size x H / 336
+// pixels (the default 16 gives H / 21, the template's own size); none for the template's size.
 struct TextStyle {
     bool bold = false;
     bool italic = false;
@@ -68,7 +72,11 @@ struct CueText {
 // tokenizer reads it, every '<' starts a tag that runs to the next '>' or the end of the cue,
 // over line breaks; a tag without a name ("<>", "< b>"), a timestamp ("<3") or one of a name
 // it does not know is dropped, so "a < b" gives "a" ("&lt;" is the way to write a '<').
-CueText StyleCueText(const std::vector<std::string>& lines, TagDialect dialect);
+// In WebVTT, `styles` (a file's STYLE rules, when not null) styles the text: its ::cue rules
+// all of it, the others the elements they select, inside which <b>, <i> and <u> still add
+// their own style.
+CueText StyleCueText(const std::vector<std::string>& lines, TagDialect dialect,
+                     const CueStyleSheet* styles = nullptr);
 
 // A SubRip colour value as "#RRGGBB": "#RGB", "#RRGGBB", "#AARRGGBB" (with or without '#'), or
 // one of the sixteen HTML colour names in any case. Empty for anything else.

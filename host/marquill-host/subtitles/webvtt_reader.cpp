@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "subtitles/cue_style_sheet.h"
 #include "subtitles/cue_timing.h"
 #include "subtitles/text_lines.h"
 
@@ -120,8 +121,10 @@ private:
     size_t ReadBlock(size_t at)
     {
         const size_t first = at;
-        if (!seenCue_ && IsRegionLine(lines_[first]))
+        if (!seenCue_ && IsAloneOnItsLine(lines_[first], "REGION"))
             return ReadRegion(at + 1);
+        if (!seenCue_ && IsAloneOnItsLine(lines_[first], "STYLE"))
+            return ReadStyle(at + 1);
         // Whether the block, if it carries no cue, is one WebVTT skips without a word.
         const bool known = StartsWithWord(lines_[first], "NOTE") ||
                            StartsWithWord(lines_[first], "STYLE") ||
@@ -160,12 +163,12 @@ private:
         return at;
     }
 
-    // "REGION" alone on its line, or with blanks after it.
-    static bool IsRegionLine(std::string_view line)
+    // `word` alone on its line, or with blanks after it.
+    static bool IsAloneOnItsLine(std::string_view line, std::string_view word)
     {
-        if (!line.starts_with("REGION"))
+        if (!line.starts_with(word))
             return false;
-        line.remove_prefix(6);
+        line.remove_prefix(word.size());
         for (const char c : line) {
             if (!IsWebVttSpace(c))
                 return false;
@@ -196,6 +199,29 @@ private:
             Report(regionLine,
                    "more than " + std::to_string(kMaxRegions) +
                        " regions; the regions of new identifiers from here on are left out");
+        }
+        return at;
+    }
+
+    // The rules of a STYLE block from line `at` up to the empty line or the line with an arrow
+    // that ends it (CSS has no "-->").
+    size_t ReadStyle(size_t at)
+    {
+        const size_t styleLine = at - 1;
+        std::string text;
+        for (; lines_.Has(at) && !lines_[at].empty() && !HoldsArrow(lines_[at]); ++at) {
+            lines_.Release(at);
+            // No more than the sheet reads is held, whatever the lines' lengths.
+            if (text.size() <= kMaxStyleBytes) {
+                text += lines_[at].substr(0, kMaxStyleBytes + 1 - text.size());
+                text += '\n';
+            }
+        }
+        if (!styles_.Add(text) && !tooManyStyles_) {
+            tooManyStyles_ = true;
+            Report(styleLine, "more than " + std::to_string(kMaxStyleRules) + " style rules or " +
+                                  std::to_string(kMaxStyleBytes) +
+                                  " bytes of them; the rest are left out");
         }
         return at;
     }
@@ -233,6 +259,8 @@ private:
         ids_ = RegionIds(regions);
         if (sink_.regions)
             sink_.regions(regions);
+        if (sink_.styles && !styles_.empty())
+            sink_.styles(styles_);
     }
 
     // A region read in the header and when it was last defined.
@@ -249,6 +277,8 @@ private:
     bool tooMany_ = false;                             // more than kMaxRegions was reported
     RegionIds ids_;                                    // the final regions, once the header ends
     bool seenCue_ = false; // a timing line was read: REGION blocks are no longer read
+    CueStyleSheet styles_; // the STYLE blocks' rules, read before the first cue
+    bool tooManyStyles_ = false;
 };
 
 } // namespace

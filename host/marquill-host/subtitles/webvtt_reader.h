@@ -4,7 +4,7 @@
 // ends it and starts the next, so that a bad timing line never swallows the cues after it. The
 // rest of a timing line after the end time is the cue's settings. Blocks without an arrow
 // (NOTE, STYLE, REGION and other text) carry no cue; a REGION block before the first cue defines
-// a region.
+// a region, and a STYLE block there rules of style (CueStyleSheet).
 #pragma once
 
 #include <cstddef>
@@ -22,8 +22,10 @@ namespace marquill_host {
 
 // Reads the cue timings, settings and text of a WebVTT file line by line from `lines` (UTF-8 as
 // DecodeSubtitleText gives it; LF, CR LF or CR line ends), each cue and problem given to `sink`
-// once read, and the regions of the REGION blocks to `sink.regions` once, before the first cue;
-// the lines of a block are let go once it is read. Kept and reported: a cue that
+// once read, the regions of the REGION blocks to `sink.regions` and the rules of the STYLE
+// blocks to `sink.styles` once, before the first cue; the lines of a block are let go once it
+// is read. STYLE rules past the sheet's bounds (kMaxStyleRules, kMaxStyleBytes) are left out
+// and reported once. Kept and reported: a cue that
 // follows the WEBVTT line or the text of the one before without a blank line. Skipped and
 // reported, with the line number: a timing line that does not read (a comma before the
 // milliseconds among them) or whose end is not after its start, with the lines after it up to

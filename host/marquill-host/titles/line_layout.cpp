@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "text_clusters/bidi_levels.h"
 #include "text_clusters/grapheme_clusters.h"
 #include "titles/line_breaks.h"
 #include "titles/placement.h"
@@ -13,6 +14,61 @@ namespace marquill_host {
 namespace {
 
 constexpr const char* kPrefix = "H";
+// Strong characters of each direction that draw nothing (U+200E, U+200F).
+constexpr std::string_view kLeftToRightMark = "\xE2\x80\x8E";
+constexpr std::string_view kRightToLeftMark = "\xE2\x80\x8F";
+
+using TextClusters::ParagraphDirection;
+
+// `run` as the module draws it in the direction of `level`: the module takes a picture's
+// direction from its first strong character, so a run whose first strong character is of the
+// other direction, or that has none and goes right to left, starts with a mark of its own.
+StyledRun InDirection(StyledRun run, uint8_t level)
+{
+    const uint8_t own = TextClusters::ResolveBidiLevels(run.text).paragraph;
+    if (own != (level & 1))
+        run.text.insert(0, (level & 1) != 0 ? kRightToLeftMark : kLeftToRightMark);
+    return run;
+}
+
+// `runs` as they are set on the line from left to right: the levels resolved over their whole
+// text in `direction`, the runs cut where the level changes, and the pieces in the order the
+// algorithm gives them, each in its own direction. Text of one direction stays as it is.
+std::vector<StyledRun> VisualRuns(const std::vector<StyledRun>& runs, ParagraphDirection direction)
+{
+    std::string text;
+    for (const StyledRun& run : runs)
+        text += run.text;
+    const TextClusters::BidiLevels bidi = TextClusters::ResolveBidiLevels(text, direction);
+    if (std::all_of(bidi.levels.begin(), bidi.levels.end(), [](uint8_t l) { return l == 0; }))
+        return runs;
+    if (runs.size() == 1)
+        return {InDirection(runs[0], bidi.paragraph)};
+    std::vector<StyledRun> pieces;
+    std::vector<uint8_t> levels;
+    size_t offset = 0; // of the run in `text`
+    for (const StyledRun& run : runs) {
+        size_t begin = 0;
+        for (size_t i = 1; i <= run.text.size(); ++i) {
+            if (i < run.text.size() && bidi.levels[offset + i] == bidi.levels[offset + begin])
+                continue;
+            pieces.push_back({run.text.substr(begin, i - begin), run.style});
+            levels.push_back(bidi.levels[offset + begin]);
+            begin = i;
+        }
+        offset += run.text.size();
+    }
+    std::vector<StyledRun> visual;
+    for (const size_t piece : TextClusters::VisualOrder(levels))
+        visual.push_back(InDirection(std::move(pieces[piece]), levels[piece]));
+    return visual;
+}
+
+// Whether `line`'s paragraph goes right to left, as its first strong character does.
+bool GoesRightToLeft(const StyledLine& line)
+{
+    return TextClusters::ResolveBidiLevels(line.Text()).paragraph != 0;
+}
 
 // A picture's advance and baseline by the module's picture rule (markup_painter.h).
 RunMetrics PictureRule(const Image& picture)
@@ -55,9 +111,20 @@ std::optional<double> FootOfFirstLetter(const Image& picture)
     return std::nullopt;
 }
 
+// `run` as the module draws it: the host rules its strike line.
+StyledRun Unstruck(StyledRun run)
+{
+    run.style.strike = false;
+    return run;
+}
+
+// `run` after an "H" of its style, without its underline: the H's foot marks the baseline,
+// which an underline drawn close below it would hide. The underline changes no advance, and
+// reaches no further left than the ink it is under.
 StyledRun Prefixed(StyledRun run)
 {
     run.text.insert(0, kPrefix);
+    run.style.underline = false;
     return run;
 }
 
@@ -173,27 +240,55 @@ LineLayout::LineLayout(MarkupPainter& painter, const MarkupTemplate& markup)
 
 double LineLayout::PrefixAdvance(const TextStyle& style)
 {
-    return Advance(StyledRun{kPrefix, style});
+    TextStyle plain = style;
+    plain.underline = false;
+    return Advance(StyledRun{kPrefix, plain});
 }
 
 double LineLayout::Advance(const StyledRun& run)
 {
-    const std::string markup = markup_.Fill(StyledRun{"", run.style});
+    const std::string markup = markup_.Fill(StyledRun{"", Unstruck(run).style});
     const auto key = std::make_pair(markup, run.text);
     const auto found = advances_.find(key);
     if (found != advances_.end())
         return found->second;
-    const Image picture = painter_.Paint(markup_.Fill(run));
+    const Image picture = Paint(run);
     const double advance =
         picture.width() > kPictureRightMargin ? picture.width() - kPictureRightMargin : 0;
     return advances_.emplace(key, advance).first->second;
 }
 
-LinePicture LineLayout::DrawRuns(const std::vector<StyledRun>& runs)
+Image LineLayout::Paint(const StyledRun& run)
 {
-    if (runs.size() == 1) {
+    return painter_.Paint(markup_.Fill(Unstruck(run)));
+}
+
+const StrikeMetrics& LineLayout::Strike(const TextStyle& style)
+{
+    TextStyle plain = style;
+    plain.strike = false;
+    plain.underline = false;
+    const std::string key = markup_.Fill(StyledRun{"", plain});
+    if (const auto found = strikes_.find(key); found != strikes_.end())
+        return found->second;
+    const StyledRun x{"x", plain};
+    const Image xPicture = Paint(x);
+    const RunMetrics metrics = MeasureRun(xPicture, Paint(Prefixed(x)), PrefixAdvance(plain));
+    TextStyle underlined = plain;
+    underlined.underline = true;
+    const auto middle = static_cast<uint32_t>(std::lround(metrics.start + metrics.advance / 2));
+    return strikes_
+        .emplace(key, MeasureStrike(xPicture, metrics.baseline, Paint({"x", underlined}), middle))
+        .first->second;
+}
+
+LinePicture LineLayout::DrawRuns(const std::vector<StyledRun>& logical, bool rightToLeft)
+{
+    const std::vector<StyledRun> runs = VisualRuns(
+        logical, rightToLeft ? ParagraphDirection::kRightToLeft : ParagraphDirection::kLeftToRight);
+    if (runs.size() == 1 && !runs[0].style.strike) {
         LinePicture line;
-        line.image = painter_.Paint(markup_.Fill(runs[0]));
+        line.image = Paint(runs[0]);
         const RunMetrics rule = PictureRule(line.image);
         line.advance = static_cast<uint32_t>(rule.advance);
         return line;
@@ -202,9 +297,9 @@ LinePicture LineLayout::DrawRuns(const std::vector<StyledRun>& runs)
     std::vector<Image> pictures;
     std::vector<RunMetrics> metrics;
     for (const StyledRun& run : runs) {
-        pictures.push_back(painter_.Paint(markup_.Fill(run)));
-        metrics.push_back(MeasureRun(pictures.back(), painter_.Paint(markup_.Fill(Prefixed(run))),
-                                     PrefixAdvance(run.style)));
+        pictures.push_back(Paint(run));
+        metrics.push_back(
+            MeasureRun(pictures.back(), Paint(Prefixed(run)), PrefixAdvance(run.style)));
     }
     double baseline = 0;
     for (const RunMetrics& run : metrics)
@@ -223,8 +318,15 @@ LinePicture LineLayout::DrawRuns(const std::vector<StyledRun>& runs)
     }
     LinePicture line;
     line.image = Image(static_cast<uint32_t>(right - left), static_cast<uint32_t>(bottom));
-    for (size_t i = 0; i < runs.size(); ++i)
+    for (size_t i = 0; i < runs.size(); ++i) {
         CompositeOver(line.image, pictures[i], corners[i].left - left, corners[i].top);
+        if (!runs[i].style.strike)
+            continue;
+        // Across the run's advance from where its text starts, on its own baseline.
+        const double start = double(corners[i].left - left) + metrics[i].start;
+        DrawStrike(line.image, start, start + metrics[i].advance,
+                   double(corners[i].top) + metrics[i].baseline, Strike(runs[i].style));
+    }
     line.textLeft = -left;
     line.advance = static_cast<uint32_t>(std::lround(pen));
     return line;
@@ -234,7 +336,8 @@ std::vector<LinePicture> LineLayout::Draw(const StyledLine& line, uint32_t width
 {
     if (line.runs.empty())
         return {};
-    LinePicture whole = DrawRuns(line.runs);
+    const bool rightToLeft = GoesRightToLeft(line);
+    LinePicture whole = DrawRuns(line.runs, rightToLeft);
     if (whole.advance <= width)
         return {std::move(whole)};
     // The words and their widths; a word wider than the room is cut between its grapheme
@@ -269,7 +372,7 @@ std::vector<LinePicture> LineLayout::Draw(const StyledLine& line, uint32_t width
     std::vector<LinePicture> lines;
     for (size_t i = 0; i < starts.size(); ++i) {
         const size_t end = i + 1 < starts.size() ? starts[i + 1] : words.size();
-        lines.push_back(DrawRuns(RunsOf(words, starts[i], end)));
+        lines.push_back(DrawRuns(RunsOf(words, starts[i], end), rightToLeft));
     }
     return lines;
 }

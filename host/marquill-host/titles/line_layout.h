@@ -6,11 +6,17 @@
 // the text starting at its left edge, unless ink would be cut; then it grows on that side by
 // what the ink needs and the text moves with it. The host cannot ask the module for a run's
 // advance or baseline, so it measures them from a second picture: the run with an "H" of its
-// style before it. The H takes in whatever the run's ink reaches left of its start, so that
-// picture does not grow on the left, and it is the H's advance (the width of a picture of "H"
-// alone, less 16) plus the run's advance plus 16 wide; the run's picture is wider than that by
-// exactly what it grew on the left. The two pictures share the run's fonts and its ink above and
-// below, so they are equally high and share a baseline, which the H's flat foot marks.
+// style (without underline, which would hide the H's foot) before it. The H takes in whatever the
+// run's ink reaches left of its start, so that picture does not grow on the left, and it is the H's
+// advance (the width of a picture of "H" alone, less 16) plus the run's advance plus 16 wide; the
+// run's picture is wider than that by exactly what it grew on the left. The two pictures share the
+// run's fonts and its ink above and below, so they are equally high and share a baseline, which the
+// H's flat foot marks.
+//
+// A struck run is drawn plain and its strike ruled by the host (run_strike.h), through the middle
+// of its lower-case letters. A line of text in both directions is ordered as the Unicode bidi
+// algorithm orders its whole text: cut where the style or the resolved level changes, the pieces
+// set in visual order, each drawn by the module in its own direction.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +29,7 @@
 #include "subtitles/subtitle_text.h"
 #include "titles/markup_painter.h"
 #include "titles/markup_template.h"
+#include "titles/run_strike.h"
 
 namespace marquill_host {
 
@@ -59,15 +66,22 @@ public:
     std::vector<LinePicture> Draw(const StyledLine& line, uint32_t width);
 
 private:
-    LinePicture DrawRuns(const std::vector<StyledRun>& runs);
+    // The picture of `runs` (in logical order) as one line of a paragraph that goes right to
+    // left when `rightToLeft`.
+    LinePicture DrawRuns(const std::vector<StyledRun>& runs, bool rightToLeft);
     // The advance of an "H" in `style`, kept for reuse.
     double PrefixAdvance(const TextStyle& style);
     // The advance of `run` drawn alone: its picture's width less 16, kept for reuse.
     double Advance(const StyledRun& run);
+    // The picture of `run` from the module, without the strike line the host draws itself.
+    Image Paint(const StyledRun& run);
+    // The strike of runs in `style`, measured from pictures of an "x" in it, kept for reuse.
+    const StrikeMetrics& Strike(const TextStyle& style);
 
     MarkupPainter& painter_;
     const MarkupTemplate& markup_;
     std::map<std::pair<std::string, std::string>, double> advances_; // by markup style and text
+    std::map<std::string, StrikeMetrics> strikes_;                   // by markup style
 };
 
 } // namespace marquill_host

@@ -1,6 +1,7 @@
 #include "titles/markup_template.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace marquill_host {
 namespace {
@@ -142,6 +143,15 @@ uint32_t DefaultTextSize(uint32_t frameHeight)
     return std::max<uint32_t>(1, (frameHeight + 10) / 21);
 }
 
+uint32_t RunTextSize(double size, uint32_t frameHeight)
+{
+    // em = size x frameHeight / 336: a font whose line is `size` rows of 288 has an em of
+    // about 6/7 of that (DejaVu Sans's line is 1.164 em), and the default 16 gives the
+    // frame's height / 21, as DefaultTextSize does.
+    const double pixels = std::round(size * frameHeight / 336.0);
+    return static_cast<uint32_t>(std::clamp(pixels, 1.0, std::max(1.0, double(frameHeight))));
+}
+
 void MarkupTemplate::AddIfMissing(const std::string& name, const std::string& value)
 {
     for (const Attribute& attribute : attributes_) {
@@ -172,6 +182,10 @@ std::string MarkupTemplate::FontTag(const TextStyle& style) const
     };
     if (!style.color.empty())
         find("color").value = style.color;
+    if (!style.face.empty())
+        find("face").value = EscapeMarkup(style.face);
+    if (style.size)
+        find("size").value = std::to_string(RunTextSize(*style.size, frameHeight_));
     if (style.bold || style.italic || style.underline || style.strike) {
         std::string& words = find("fontstyle").value;
         if (style.bold)

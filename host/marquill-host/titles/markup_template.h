@@ -1,7 +1,9 @@
 // The markup template that subtitle text is drawn with: a font element holding "{text}", where
-// each line's text goes, escaped, and whose colour and font style a line's own style adjusts.
+// each line's text goes, escaped, and whose colour, face, size and font style a run's own style
+// adjusts.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,11 @@ inline constexpr const char* kDefaultTemplate =
 // line is 16 rows of a 288-row frame, as subtitle tools size their default font.
 uint32_t DefaultTextSize(uint32_t frameHeight);
 
+// The text size in pixels of a run of `size` (TextStyle::size, in rows of a 288-row frame for a
+// font whose line is that high) on frames `frameHeight` rows high: size x frameHeight / 336,
+// rounded, at least 1 and at most the frame's height.
+uint32_t RunTextSize(double size, uint32_t frameHeight);
+
 // `text` with '&', '<', '>', '"' and '\'' written as character entities, so that markup reads it
 // back as the same text.
 std::string EscapeMarkup(std::string_view text);
@@ -33,9 +40,14 @@ public:
     static std::optional<MarkupTemplate> Read(std::string_view text, std::string& why);
 
     // The markup of one run: every "{text}" replaced by the escaped text. A colour in its style
-    // replaces the font tag's color attribute (or adds one); bold, italic, underline and
+    // replaces the font tag's color attribute (or adds one), and so do a face (escaped) and a
+    // size (RunTextSize of the frame's height, SetFrameHeight); bold, italic, underline and
     // strikeline join the words of its fontstyle attribute (or make one).
     std::string Fill(const StyledRun& run) const;
+
+    // The height of the frames the runs are drawn on, which their sizes scale with; until it is
+    // set, 288 rows (the rows run sizes are given in).
+    void SetFrameHeight(uint32_t rows) { frameHeight_ = rows; }
 
     // Adds the attribute name="value" to the font tag when the tag has no such attribute.
     void AddIfMissing(const std::string& name, const std::string& value);
@@ -55,6 +67,7 @@ private:
     std::string beforeTag_; // up to the font tag
     std::vector<Attribute> attributes_;
     std::vector<std::string> parts_; // after the tag, split at each "{text}"
+    uint32_t frameHeight_ = 288;
 };
 
 } // namespace marquill_host

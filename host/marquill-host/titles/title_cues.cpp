@@ -117,9 +117,14 @@ void SubtitleTitles::SetRegions(std::vector<CueRegion> regions)
     regions_ = std::move(regions);
 }
 
+void SubtitleTitles::SetStyles(const CueStyleSheet& styles)
+{
+    styles_ = styles;
+}
+
 std::optional<TitleCue> SubtitleTitles::Take(const SubtitleCue& cue)
 {
-    CueText text = StyleCueText(cue.lines, dialect_);
+    CueText text = StyleCueText(cue.lines, dialect_, styles_.empty() ? nullptr : &styles_);
     if (text.rubyLeftOut && !rubyReported_) {
         report_({cue.line, "ruby text is not drawn, only its base (reported once)"});
         rubyReported_ = true;
@@ -200,7 +205,8 @@ CueStore LoadTitles(const TitleOptions& options)
             ++readerProblems;
             problems.Add(std::move(problem));
         },
-        [&](const std::vector<CueRegion>& regions) { taker.SetRegions(regions); }};
+        [&](const std::vector<CueRegion>& regions) { taker.SetRegions(regions); },
+        [&](const CueStyleSheet& styles) { taker.SetStyles(styles); }};
     if (subRip)
         ReadSubRip(lines, sink);
     else

@@ -11,6 +11,7 @@
 
 #include "base/title_options.h"
 #include "subtitles/cue_file.h"
+#include "subtitles/cue_style_sheet.h"
 #include "subtitles/subtitle_cue.h"
 #include "subtitles/subtitle_text.h"
 #include "titles/markup_template.h"
@@ -75,6 +76,9 @@ public:
     // cue that is in one.
     void SetRegions(std::vector<CueRegion> regions);
 
+    // The file's WebVTT STYLE rules, which style the text of the cues taken after.
+    void SetStyles(const CueStyleSheet& styles);
+
     // The title of `cue`, or nothing for a cue that has no text once its tags are taken out.
     std::optional<TitleCue> Take(const SubtitleCue& cue);
 
@@ -82,6 +86,7 @@ private:
     TagDialect dialect_;
     std::function<void(SubtitleProblem&&)> report_;
     std::vector<CueRegion> regions_;
+    CueStyleSheet styles_;
     bool rubyReported_ = false;
     bool verticalReported_ = false;
     // Of the cues kept so far, the end and the line of the one that ends last: a new cue that
