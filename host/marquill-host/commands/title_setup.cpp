@@ -15,6 +15,7 @@ std::unique_ptr<TitleSetup> SetUpTitles(const TitleOptions& options)
     auto setup = std::make_unique<TitleSetup>();
     setup->markup = std::move(*markup);
     setup->markup.AddIfMissing("size", std::to_string(DefaultTextSize(options.height)));
+    setup->markup.SetFrameHeight(options.height);
     setup->cues = LoadTitles(options);
     setup->frame = FrameLayout{options.width, options.height, DefaultMargin(options.width),
                                options.margin.value_or(DefaultMargin(options.height))};

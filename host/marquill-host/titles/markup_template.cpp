@@ -1,6 +1,7 @@
 #include "titles/markup_template.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace marquill_host {
 namespace {
@@ -149,6 +150,12 @@ std::string MarkupTemplate::FontTag(const TextStyle& style) const
     };
     if (!style.color.empty())
         find("color").value = style.color;
+    if (!style.face.empty())
+        find("face").value = EscapeMarkup(style.face);
+    if (style.size) {
+        const double pixels = *style.size * frameHeight_ / 336.0;
+        find("size").value = std::to_string(std::max<long long>(1, std::llround(pixels)));
+    }
     if (style.bold || style.italic || style.underline || style.strike) {
         std::string& words = find("fontstyle").value;
         if (style.bold)

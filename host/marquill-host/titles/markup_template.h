@@ -2,6 +2,7 @@
 // each line's text goes, escaped, and whose colour and font style a line's own style adjusts.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +33,15 @@ public:
     static std::optional<MarkupTemplate> Read(std::string_view text, std::string& why);
 
     // The markup of one run: every "{text}" replaced by the escaped text. A colour in its style
-    // replaces the font tag's color attribute (or adds one); bold, italic, underline and
-    // strikeline join the words of its fontstyle attribute (or make one).
+    // replaces the font tag's color attribute (or adds one), a face its face, a size its size
+    // (the style's rows of a 288-row frame scaled to the frame's height, see SetFrameHeight);
+    // bold, italic, underline and strikeline join the words of its fontstyle attribute (or
+    // make one).
     std::string Fill(const StyledRun& run) const;
+
+    // The height of the frame that a run's own size is scaled to: its em is size x rows / 336,
+    // the em of a font whose line is `size` rows of a 288-row frame (as DefaultTextSize).
+    void SetFrameHeight(uint32_t rows) { frameHeight_ = rows; }
 
     // Adds the attribute name="value" to the font tag when the tag has no such attribute.
     void AddIfMissing(const std::string& name, const std::string& value);
@@ -51,6 +58,7 @@ private:
     std::string beforeTag_; // up to the font tag
     std::vector<Attribute> attributes_;
     std::vector<std::string> parts_; // after the tag, split at each "{text}"
+    uint32_t frameHeight_ = 288;
 };
 
 } // namespace marquill_host

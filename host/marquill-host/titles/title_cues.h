@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "base/title_options.h"
+#include "subtitles/ass_reader.h"
 #include "subtitles/cue_file.h"
 #include "subtitles/subtitle_cue.h"
 #include "subtitles/subtitle_text.h"
 #include "titles/markup_template.h"
 #include "titles/placement.h"
+#include "titles/title_look.h"
 
 namespace marquill_host {
 
@@ -29,6 +31,9 @@ struct TitleCue {
                                    // does not move it
     size_t firstLine = 0;          // the lines of its block left out at the top (a region
                                    // pushes a cue's oldest lines out)
+    // The look of its own (an ASS style's outline, shadow or box), in the frame's pixels; none:
+    // the command line's look.
+    std::optional<TitleLook> look = std::nullopt;
 };
 
 class CueStore;
@@ -99,6 +104,13 @@ CuePlacement KeypadPlacement(int key);
 // A cue in one of `regions` is laid in its region: its lines aligned in the region's width.
 std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings,
                                             const std::vector<CueRegion>& regions = {});
+
+// The title of an ASS event on a frame `frameHeight` rows high: its lines, its alignment as the
+// keypad's place (a place of the file's own), its \pos as a point of its own, its side margins
+// as the room its lines wrap and align in, its vertical margin, and its look (the outline and
+// shadow of BorderStyle 1, or the box of BorderStyle 3 in the outline's colour, padded by the
+// outline's width, without outline or shadow).
+TitleCue AssTitle(AssCue&& cue, uint32_t frameHeight);
 
 // Reads the titles of the file `options` names ("-": standard input), in its format and its
 // character set (--charset, see DecodeSubtitleText), and prints each problem the reader found
