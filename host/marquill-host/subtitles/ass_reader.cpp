@@ -4,8 +4,8 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string_view>
@@ -121,8 +121,8 @@ const std::vector<std::string> kV4StyleFormat = FormatFields(
     "Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, TertiaryColour, BackColour, Bold, "
     "Italic, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, AlphaLevel, "
     "Encoding");
-const std::vector<std::string> kEventFormat = FormatFields(
-    "Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text");
+const std::vector<std::string> kEventFormat =
+    FormatFields("Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text");
 
 // The override tags that change nothing a burnt title shows, read and passed over in silence:
 // the karaoke colour (drawn only by \k) and the wrapping style, read apart.
@@ -134,17 +134,17 @@ bool IsSilent(std::string_view tag)
 // The override tags this reader does not draw; a tag of none of the known names is reported
 // as unknown.
 const std::set<std::string_view> kNotDrawn = {
-    "t",   "move", "fad", "fade", "k",    "kf",   "ko",    "K",     "clip",  "iclip", "fr",
-    "frx", "fry",  "frz", "fscx", "fscy", "fsc",  "fsp",   "blur",  "be",    "org",   "fax",
-    "fay", "fe",   "pbo", "xbord", "ybord", "xshad", "yshad"};
+    "t",   "move", "fad", "fade", "k",    "kf",    "ko",    "K",     "clip", "iclip",
+    "fr",  "frx",  "fry", "frz",  "fscx", "fscy",  "fsc",   "fsp",   "blur", "be",
+    "org", "fax",  "fay", "fe",   "pbo",  "xbord", "ybord", "xshad", "yshad"};
 
 // Every tag name, for the longest one that starts a tag's letters ("fscx120" is \fscx, "fnArial"
 // \fn with "Arial").
 const std::vector<std::string_view> kTagNames = [] {
     std::vector<std::string_view> names(kNotDrawn.begin(), kNotDrawn.end());
     for (const std::string_view name :
-         {"b", "i", "u", "s", "c", "1c", "2c", "3c", "4c", "alpha", "1a", "2a", "3a", "4a", "fs",
-          "fn", "an", "a", "pos", "bord", "shad", "r", "p", "q"})
+         {"b",  "i",  "u",  "s",  "c",  "1c", "2c",  "3c",   "4c",   "alpha", "1a", "2a",
+          "3a", "4a", "fs", "fn", "an", "a",  "pos", "bord", "shad", "r",     "p",  "q"})
         names.push_back(name);
     std::sort(names.begin(), names.end(),
               [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
@@ -162,7 +162,7 @@ std::string_view TagName(std::string_view word)
 
 // The state of the text as the overrides change it.
 struct TextState {
-    AssStyle style;   // the look and font of the text from here on
+    AssStyle style; // the look and font of the text from here on
     int wrapStyle = 0;
 };
 
@@ -378,8 +378,8 @@ private:
             else
                 style.size = relative ? std::max(1.0, style.size + *size) : *size;
         } else if (name == "fn") {
-            style.face = argument.empty() || argument == "0" ? lineStyle_.face
-                                                            : std::string(argument);
+            style.face =
+                argument.empty() || argument == "0" ? lineStyle_.face : std::string(argument);
         } else if (name == "an" || name == "a") {
             const std::optional<int> key = LeadingInteger(argument);
             if (!alignment_ && key) {
@@ -391,8 +391,8 @@ private:
         } else if (name == "pos") {
             const size_t comma = argument.find(',');
             const std::optional<double> x = LeadingNumber(argument.substr(0, comma));
-            const std::optional<double> y =
-                comma == std::string_view::npos ? std::nullopt
+            const std::optional<double> y = comma == std::string_view::npos
+                                                ? std::nullopt
                                                 : LeadingNumber(argument.substr(comma + 1));
             if (!position_ && x && y)
                 position_ = std::pair{*x, *y};
@@ -559,7 +559,9 @@ private:
             return;
         }
         AssStyle style;
-        const auto get = [&](std::string_view field) { return Field(styleFormat_, *fields, field); };
+        const auto get = [&](std::string_view field) {
+            return Field(styleFormat_, *fields, field);
+        };
         if (const auto face = get("fontname"); face && !face->empty())
             style.face = std::string(*face);
         if (const auto size = get("fontsize"); size && LeadingNumber(*size) > 0)
@@ -611,7 +613,10 @@ private:
             name.remove_prefix(1);
         if (const auto found = styles_.find(std::string(name)); found != styles_.end())
             return found->second;
-        Report("no style \"" + std::string(name) + "\"; drawn in \"Default\"");
+        // "Default" without a style of that name is the built-in style, as renderers have it.
+        if (name != "Default" && reported_.insert("style " + std::string(name)).second)
+            Report("no style \"" + std::string(name) +
+                   "\"; its events are drawn in \"Default\" (reported once)");
         if (const auto fallback = styles_.find("Default"); fallback != styles_.end())
             return fallback->second;
         return builtIn_;
@@ -734,7 +739,7 @@ std::optional<uint32_t> ReadAssTime(std::string_view text)
     // The fraction: hundredths as ASS writes them, tenths or thousandths as some tools do.
     uint32_t fraction = 0;
     std::from_chars(text.data(), text.data() + text.size(), fraction);
-    const uint32_t milliseconds = text.size() == 1 ? fraction * 100
+    const uint32_t milliseconds = text.size() == 1   ? fraction * 100
                                   : text.size() == 2 ? fraction * 10
                                                      : fraction;
     return static_cast<uint32_t>((parts[0] * 3600 + parts[1] * 60 + parts[2]) * 1000) +

@@ -21,11 +21,11 @@ namespace marquill_host {
 // How an event's text stands out, measured as fractions of the frame's height (the script's
 // sizes divided by its PlayResY), so that the look scales with the frame.
 struct AssLook {
-    double outline = 0;       // the outline's width (BorderStyle 1) or the box's padding (3)
-    Colour outlineColour;     // the outline (BorderStyle 1) or the box (BorderStyle 3)
-    double shadow = 0;        // the shadow's offset, right and down alike
-    Colour shadowColour;      // BackColour
-    bool box = false;         // BorderStyle 3: an opaque box behind each line
+    double outline = 0;   // the outline's width (BorderStyle 1) or the box's padding (3)
+    Colour outlineColour; // the outline (BorderStyle 1) or the box (BorderStyle 3)
+    double shadow = 0;    // the shadow's offset, right and down alike
+    Colour shadowColour;  // BackColour
+    bool box = false;     // BorderStyle 3: an opaque box behind each line
     bool operator==(const AssLook&) const = default;
 };
 

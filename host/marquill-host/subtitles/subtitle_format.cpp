@@ -30,7 +30,10 @@ constexpr Magic kMagics[] = {
     {0, "PK\x05\x06"sv, "a zip archive"},
     {0, "\x1F\x8B"sv, "a gzip file"},
     {0, "BZh"sv, "a bzip2 file"},
-    {0, "\xFD" "7zXZ\x00"sv, "an xz file"},
+    {0,
+     "\xFD"
+     "7zXZ\x00"sv,
+     "an xz file"},
     {0, "7z\xBC\xAF\x27\x1C"sv, "a 7z archive"},
     {0, "Rar!\x1A\x07"sv, "a RAR archive"},
     {0, "%PDF-"sv, "a PDF document"},
@@ -40,7 +43,10 @@ constexpr Magic kMagics[] = {
     {0, "fLaC"sv, "an audio file (FLAC)"},
     {0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11"sv, "a video file (ASF/WMV)"},
     {0, "FLV\x01"sv, "a video file (FLV)"},
-    {0, "\x7F" "ELF"sv, "a program (ELF)"},
+    {0,
+     "\x7F"
+     "ELF"sv,
+     "a program (ELF)"},
 };
 
 // RIFF files say what they hold at offset 8.
@@ -65,8 +71,8 @@ bool IsTransportStream(std::string_view head)
 {
     for (const size_t packet : {size_t{188}, size_t{192}}) {
         const size_t first = packet == 188 ? 0 : 4;
-        const size_t packets = std::min<size_t>(4, (head.size() - std::min(head.size(), first) +
-                                                    packet - 1) / packet);
+        const size_t packets =
+            std::min<size_t>(4, (head.size() - std::min(head.size(), first) + packet - 1) / packet);
         if (packets < 3)
             continue;
         bool all = true;
