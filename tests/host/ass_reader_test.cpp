@@ -71,20 +71,11 @@ TEST(ReadAssTime, ReadsHoursMinutesSecondsAndHundredths)
         const char* text;
         std::optional<uint32_t> milliseconds;
     } cases[] = {
-        {"0:00:01.50", 1500},
-        {"1:02:03.04", 3723040},
-        {"10:00:00.00", 36000000},
-        {"0:00:00.5", 500},
-        {"0:00:00.123", 123},
-        {" 0:00:02.00", 2000},
-        {"0:60:00.00", std::nullopt},
-        {"0:00:60.00", std::nullopt},
-        {"00:01.00", std::nullopt},
-        {"0:00:01", std::nullopt},
-        {"0:00:01.", std::nullopt},
-        {"0:00:01.1234", std::nullopt},
-        {"a:00:00.00", std::nullopt},
-        {"0:00:01,50", std::nullopt},
+        {"0:00:01.50", 1500},         {"1:02:03.04", 3723040},      {"10:00:00.00", 36000000},
+        {"0:00:00.5", 500},           {"0:00:00.123", 123},         {" 0:00:02.00", 2000},
+        {"0:60:00.00", std::nullopt}, {"0:00:60.00", std::nullopt}, {"00:01.00", std::nullopt},
+        {"0:00:01", std::nullopt},    {"0:00:01.", std::nullopt},   {"0:00:01.1234", std::nullopt},
+        {"a:00:00.00", std::nullopt}, {"0:00:01,50", std::nullopt},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);
@@ -153,30 +144,28 @@ TEST(ReadAss, TurnsAnEventsTextAndOverridesIntoStyledLines)
         {"Hello", OneRun("Hello")},
         {"Text, with, its commas", OneRun("Text, with, its commas")},
         {"{\\1c&H0000FF&}red", OneRun("red", Changed([](TextStyle& s) { s.color = "#FFFF0000"; }))},
-        {"{\\c&H00FF00&\\alpha&H40&}green", OneRun("green", Changed([](TextStyle& s) {
-                                                        s.color = "#BF00FF00";
-                                                    }))},
+        {"{\\c&H00FF00&\\alpha&H40&}green",
+         OneRun("green", Changed([](TextStyle& s) { s.color = "#BF00FF00"; }))},
         {"{\\1a&HFF&}clear", OneRun("clear", Changed([](TextStyle& s) { s.color = "#00FFFFFF"; }))},
         {"{\\b1}bold{\\b0} plain", {StyledLine{{{"bold", bold}, {" plain", DefaultStyle()}}}}},
         {"{\\b700}heavy", OneRun("heavy", bold)},
-        {"{\\i1\\u1\\s1}all", OneRun("all", Changed([](TextStyle& s) {
-                                         s.italic = s.underline = s.strike = true;
-                                     }))},
+        {"{\\i1\\u1\\s1}all",
+         OneRun("all", Changed([](TextStyle& s) { s.italic = s.underline = s.strike = true; }))},
         {"{\\fs72}big", OneRun("big", Changed([](TextStyle& s) { s.size = 72 * 288.0 / 360; }))},
-        {"{\\fs+9}bigger", OneRun("bigger", Changed([](TextStyle& s) {
-                                      s.size = 45 * 288.0 / 360;
-                                  }))},
-        {"{\\fnDejaVu Serif}serif", OneRun("serif", Changed([](TextStyle& s) {
-                                               s.face = "DejaVu Serif";
-                                           }))},
-        {"{\\b1\\fs72}x{\\r}y", {StyledLine{{{"x", Changed([](TextStyle& s) {
-                                                  s.bold = true;
-                                                  s.size = 72 * 288.0 / 360;
-                                              })},
-                                          {"y", DefaultStyle()}}}}},
+        {"{\\fs+9}bigger",
+         OneRun("bigger", Changed([](TextStyle& s) { s.size = 45 * 288.0 / 360; }))},
+        {"{\\fnDejaVu Serif}serif",
+         OneRun("serif", Changed([](TextStyle& s) { s.face = "DejaVu Serif"; }))},
+        {"{\\b1\\fs72}x{\\r}y",
+         {StyledLine{{{"x", Changed([](TextStyle& s) {
+                           s.bold = true;
+                           s.size = 72 * 288.0 / 360;
+                       })},
+                      {"y", DefaultStyle()}}}}},
         {"{\\rAlt}alt", OneRun("alt", AltStyle())},
         {"{\\rNoSuchStyle\\b1}x", OneRun("x", bold)},
-        {"one\\Ntwo", {StyledLine{{{"one", DefaultStyle()}}}, StyledLine{{{"two", DefaultStyle()}}}}},
+        {"one\\Ntwo",
+         {StyledLine{{{"one", DefaultStyle()}}}, StyledLine{{{"two", DefaultStyle()}}}}},
         {"soft\\nbreak", OneRun("soft break")},
         {"hard\\hspace", OneRun("hard\u00A0space")},
         {"  blanks   in  a row  ", OneRun("blanks in a row")},
@@ -192,9 +181,8 @@ TEST(ReadAss, TurnsAnEventsTextAndOverridesIntoStyledLines)
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.text);
-        const AssFile file =
-            ReadWholeAss(Script(std::string("Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,") +
-                                test.text + "\n"));
+        const AssFile file = ReadWholeAss(Script(
+            std::string("Dialogue: 0,0:00:01.00,0:00:02.50,Default,,0,0,0,,") + test.text + "\n"));
         ASSERT_EQ(file.cues.size(), 1u) << Problems(file);
         EXPECT_EQ(file.cues[0].lines, test.lines);
         EXPECT_EQ(file.cues[0].start, 1000u);
@@ -239,17 +227,32 @@ TEST(ReadAss, GivesAnEventItsPlaceMarginsAndLook)
          18 / 360.0, plain},
         {"Default,,0,0,0,,{\\pos(10,20)\\pos(30,40)}x", 2, std::pair{10 / 640.0, 20 / 360.0},
          10 / 640.0, 30 / 640.0, 18 / 360.0, plain},
-        {"Default,,0,0,0,,{\\bord6\\shad0\\3c&H0000FF&\\4a&H00&}x", 2, {}, 10 / 640.0,
-         30 / 640.0, 18 / 360.0, with([](AssLook& l) {
+        {"Default,,0,0,0,,{\\bord6\\shad0\\3c&H0000FF&\\4a&H00&}x",
+         2,
+         {},
+         10 / 640.0,
+         30 / 640.0,
+         18 / 360.0,
+         with([](AssLook& l) {
              l.outline = 6 / 360.0;
              l.shadow = 0;
              l.outlineColour = {255, 0, 0, 255};
              l.shadowColour = {0, 0, 0, 255};
          })},
-        {"Default,,0,0,0,,{\\alpha&H80&}x", 2, {}, 10 / 640.0, 30 / 640.0, 18 / 360.0,
+        {"Default,,0,0,0,,{\\alpha&H80&}x",
+         2,
+         {},
+         10 / 640.0,
+         30 / 640.0,
+         18 / 360.0,
          with([](AssLook& l) { l.outlineColour.alpha = 127; })},
         // The look is the one the text starts in; a change after it is not drawn.
-        {"Default,,0,0,0,,x{\\3c&H0000FF&\\bord9}y", 2, {}, 10 / 640.0, 30 / 640.0, 18 / 360.0,
+        {"Default,,0,0,0,,x{\\3c&H0000FF&\\bord9}y",
+         2,
+         {},
+         10 / 640.0,
+         30 / 640.0,
+         18 / 360.0,
          plain},
         {"Default,,0,0,0,,{\\bord9}{\\r}x", 2, {}, 10 / 640.0, 30 / 640.0, 18 / 360.0, plain},
     };
@@ -334,26 +337,26 @@ TEST(ReadAss, TakesThePlayResolutionThatRenderersAssumeWhereItIsMissing)
 
 TEST(ReadAss, ReportsWhatItDoesNotDrawOnceAndTheLinesThatDoNotRead)
 {
-    const AssFile file = ReadWholeAss(
-        "stray text\n"                                                   // 1
-        "[Script Info]\n"                                                // 2
-        "; a comment\n"                                                  // 3
-        "WrapStyle: 2\n"                                                 // 4
-        "[V4+ Styles]\n"                                                 // 5
-        "Style: Short,DejaVu Sans\n"                                     // 6
-        "[Fonts]\n"                                                      // 7
-        "fontname: x.ttf\n"                                              // 8
-        "[Events]\n"                                                     // 9
-        "Comment: 0,0:00:00.00,0:00:05.00,Default,,0,0,0,,not shown\n"   // 10
-        "Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,{\\frz30}a\\nb\n" // 11
-        "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\frz9\\blur2}c\n" // 12
-        "Dialogue: 0,0:00:02.00,0:00:01.00,Default,,0,0,0,,backwards\n" // 13
-        "Dialogue: 0,0:00:02.00,0:00:03.00,Default,,0,0,0,,{\\p1}m 0 0{\\p0}\n" // 14
-        "Dialogue: 0,0:00:02.00,0:0x:03.00,Default,,0,0,0,,bad time\n"  // 15
-        "Dialogue: 0,0:00:02.00\n"                                       // 16
-        "Dialogue: 0,0:00:03.00,0:00:04.00,Nobody,,0,0,0,Banner;5,{\\zzz}d\n" // 17
-        "Dialogue: 0,0:00:04.00,0:00:05.00,Default,,0,0,0,,{\\p1}m 1 1{\\p0}e\n" // 18
-        "nonsense\n");                                                   // 19
+    const AssFile file =
+        ReadWholeAss("stray text\n"                                                           // 1
+                     "[Script Info]\n"                                                        // 2
+                     "; a comment\n"                                                          // 3
+                     "WrapStyle: 2\n"                                                         // 4
+                     "[V4+ Styles]\n"                                                         // 5
+                     "Style: Short,DejaVu Sans\n"                                             // 6
+                     "[Fonts]\n"                                                              // 7
+                     "fontname: x.ttf\n"                                                      // 8
+                     "[Events]\n"                                                             // 9
+                     "Comment: 0,0:00:00.00,0:00:05.00,Default,,0,0,0,,not shown\n"           // 10
+                     "Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,{\\frz30}a\\nb\n"     // 11
+                     "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\frz9\\blur2}c\n"   // 12
+                     "Dialogue: 0,0:00:02.00,0:00:01.00,Default,,0,0,0,,backwards\n"          // 13
+                     "Dialogue: 0,0:00:02.00,0:00:03.00,Default,,0,0,0,,{\\p1}m 0 0{\\p0}\n"  // 14
+                     "Dialogue: 0,0:00:02.00,0:0x:03.00,Default,,0,0,0,,bad time\n"           // 15
+                     "Dialogue: 0,0:00:02.00\n"                                               // 16
+                     "Dialogue: 0,0:00:03.00,0:00:04.00,Nobody,,0,0,0,Banner;5,{\\zzz}d\n"    // 17
+                     "Dialogue: 0,0:00:04.00,0:00:05.00,Default,,0,0,0,,{\\p1}m 1 1{\\p0}e\n" // 18
+                     "nonsense\n");                                                           // 19
     ASSERT_EQ(file.cues.size(), 4u) << Problems(file);
     // WrapStyle 2: "\n" breaks the line.
     EXPECT_EQ(file.cues[0].lines.size(), 2u);

@@ -31,8 +31,14 @@ TEST(SniffSubtitleFormat, NamesEveryFileThatIsNoText)
         std::string head;
         const char* what;
     } cases[] = {
-        {"MP4", "\0\0\0\x20" "ftypisom\0\0\x02\0"s, "a video file (MP4)"},
-        {"MOV", "\0\0\0\x14" "ftypqt  "s, "a video file (QuickTime MOV)"},
+        {"MP4",
+         "\0\0\0\x20"
+         "ftypisom\0\0\x02\0"s,
+         "a video file (MP4)"},
+        {"MOV",
+         "\0\0\0\x14"
+         "ftypqt  "s,
+         "a video file (QuickTime MOV)"},
         {"old MOV", "\0\0\x01\0moov"s, "a video file (QuickTime MOV)"},
         {"Matroska", "\x1A\x45\xDF\xA3\x9F\x42\x86\x81"s, "a video file (Matroska/WebM)"},
         {"PNG", "\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR"s, "a PNG image"},
@@ -66,7 +72,8 @@ TEST(SniffSubtitleFormat, TellsTextFormatsByTheirFirstLine)
     } cases[] = {
         {"ASS", "[Script Info]\nScriptType: v4.00+\n", SubtitleFormat::kAss},
         {"ASS in other case", "[script info]\r\n", SubtitleFormat::kAss},
-        {"ASS after a mark and blank lines", "\xEF\xBB\xBF\r\n\n  \n[Script Info]", SubtitleFormat::kAss},
+        {"ASS after a mark and blank lines", "\xEF\xBB\xBF\r\n\n  \n[Script Info]",
+         SubtitleFormat::kAss},
         {"ASS in UTF-16LE", "\xFF\xFE[\0S\0c\0r\0i\0p\0t\0 \0I\0n\0f\0o\0]\0"s,
          SubtitleFormat::kAss},
         {"ASS in UTF-16BE", "\xFE\xFF\0[\0S\0c\0r\0i\0p\0t\0 \0I\0n\0f\0o\0]"s,
