@@ -75,8 +75,8 @@ class AssTitles : public HostProgram {
 protected:
     RunResult Stream(const std::string& option, const std::string& file) const
     {
-        return Run(WithModule({"stream", option, Path(file).string(), "--fps", "10", "--size",
-                               "320x160"}));
+        return Run(WithModule(
+            {"stream", option, Path(file).string(), "--fps", "10", "--size", "320x160"}));
     }
 };
 
@@ -85,10 +85,9 @@ TEST_F(AssTitles, StreamDrawsEachEventsColoursPlaceAndLook)
     WriteFile(Path("look.ass"),
               Script(Event(0, "Plain", "{\\1c&H0000FF&}RRRR{\\1c&HFF0000&}BBBB") +
                      Event(1, "Plain", "{\\an8}Top") +
-                     Event(2, "Plain", "{\\an7\\pos(200,30)}Here") +
-                     Event(3, "Box", "Boxed") + Event(4, "Outlined", "Lined") +
-                     Event(5, "Plain", "{\\fs48}Big") + Event(6, "Plain", "Big") +
-                     Event(7, "Plain", "{\\1a&H80&}Half")));
+                     Event(2, "Plain", "{\\an7\\pos(200,30)}Here") + Event(3, "Box", "Boxed") +
+                     Event(4, "Outlined", "Lined") + Event(5, "Plain", "{\\fs48}Big") +
+                     Event(6, "Plain", "Big") + Event(7, "Plain", "{\\1a&H80&}Half")));
     const RunResult result = Stream("--ass", "look.ass");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");

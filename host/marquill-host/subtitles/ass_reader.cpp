@@ -181,10 +181,14 @@ public:
 
     void Read(std::string_view text, AssCue& cue)
     {
+        // Where the next '}' is, looked for again only once passed: a text of many '{' and no
+        // '}' is walked once, not once for each.
+        size_t close = 0;
         for (size_t at = 0; at < text.size() && !cut_;) {
             const char c = text[at];
             if (c == '{') {
-                const size_t close = text.find('}', at + 1);
+                if (close != std::string_view::npos && close <= at)
+                    close = text.find('}', at + 1);
                 if (close != std::string_view::npos) {
                     Overrides(text.substr(at + 1, close - at - 1));
                     at = close + 1;
@@ -244,10 +248,13 @@ private:
         text.italic = style.italic;
         text.underline = style.underline;
         text.strike = style.strike;
-        char colour[10];
-        std::snprintf(colour, sizeof colour, "#%02X%02X%02X%02X", style.primary.alpha,
-                      style.primary.red, style.primary.green, style.primary.blue);
-        text.color = colour;
+        constexpr char kHex[] = "0123456789ABCDEF";
+        text.color = "#";
+        for (const uint8_t byte :
+             {style.primary.alpha, style.primary.red, style.primary.green, style.primary.blue}) {
+            text.color += kHex[byte >> 4];
+            text.color += kHex[byte & 15];
+        }
         text.face = style.face;
         text.size = style.size * 288.0 / resY_;
         return text;
@@ -268,9 +275,14 @@ private:
             return;
         if (!look_)
             look_ = state_.style; // the cue's look is the one its text starts in
-        TextStyle style = Style();
-        if (line.runs.empty() || line.runs.back().style != style)
-            line.runs.push_back({{}, std::move(style)});
+        // The run's style is made once for each change of the tags, not for each character.
+        if (!style_) {
+            style_ = Style();
+            if (!line.runs.empty() && line.runs.back().style != *style_)
+                line.runs.push_back({{}, *style_});
+        }
+        if (line.runs.empty())
+            line.runs.push_back({{}, *style_});
         line.runs.back().text += blank ? std::string_view(" ") : piece;
         bytes_ += piece.size();
     }
@@ -334,6 +346,7 @@ private:
 
     void Tag(std::string_view name, std::string_view argument)
     {
+        style_.reset();
         AssStyle& style = state_.style;
         const auto flag = [&](bool& value, bool fromStyle) {
             const std::optional<int> number = LeadingInteger(argument);
@@ -438,6 +451,7 @@ private:
     TextState state_;
     std::vector<StyledLine> lines_;
     std::optional<AssStyle> look_;
+    std::optional<TextStyle> style_; // of the text from here on, once made
     std::optional<int> alignment_;
     std::optional<std::pair<double, double>> position_;
     bool drawing_ = false;
