@@ -3,8 +3,9 @@
 // The oracles: the format told from the bytes is the one told from their first kSniffBytes
 // alone (the sniff looks no further); every event has lines of runs with text, neighbouring
 // runs of different styles, at most kMaxCueTextBytes of text (and the character that passes
-// it), a keypad place, a span that ends after it starts and finite, non-negative sizes; and its
-// title comes back from the store as it went in, look and place included.
+// it), a keypad place, a span that ends after it starts and finite, non-negative sizes; its
+// title's outline, shadow and padding are at most 64 pixels; and the title comes back from the
+// store as it went in, look and place included.
 
 #include "subtitles/ass_reader.h"
 #include "subtitles/subtitle_format.h"
@@ -86,6 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadAss(lines, {[&](AssCue&& cue) {
                         CheckCue(cue);
                         TitleCue title = AssTitle(std::move(cue), 1080);
+                        // The look stays within the command line's bounds.
+                        Check(title.look && title.look->outline <= 64 &&
+                              title.look->shadowX <= 64 && title.look->boxPadding <= 64);
                         store.Add(title);
                         given.push_back(std::move(title));
                     },

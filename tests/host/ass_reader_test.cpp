@@ -337,26 +337,26 @@ TEST(ReadAss, TakesThePlayResolutionThatRenderersAssumeWhereItIsMissing)
 
 TEST(ReadAss, ReportsWhatItDoesNotDrawOnceAndTheLinesThatDoNotRead)
 {
-    const AssFile file =
-        ReadWholeAss("stray text\n"                                                           // 1
-                     "[Script Info]\n"                                                        // 2
-                     "; a comment\n"                                                          // 3
-                     "WrapStyle: 2\n"                                                         // 4
-                     "[V4+ Styles]\n"                                                         // 5
-                     "Style: Short,DejaVu Sans\n"                                             // 6
-                     "[Fonts]\n"                                                              // 7
-                     "fontname: x.ttf\n"                                                      // 8
-                     "[Events]\n"                                                             // 9
-                     "Comment: 0,0:00:00.00,0:00:05.00,Default,,0,0,0,,not shown\n"           // 10
-                     "Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,{\\frz30}a\\nb\n"     // 11
-                     "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\frz9\\blur2}c\n"   // 12
-                     "Dialogue: 0,0:00:02.00,0:00:01.00,Default,,0,0,0,,backwards\n"          // 13
-                     "Dialogue: 0,0:00:02.00,0:00:03.00,Default,,0,0,0,,{\\p1}m 0 0{\\p0}\n"  // 14
-                     "Dialogue: 0,0:00:02.00,0:0x:03.00,Default,,0,0,0,,bad time\n"           // 15
-                     "Dialogue: 0,0:00:02.00\n"                                               // 16
-                     "Dialogue: 0,0:00:03.00,0:00:04.00,Nobody,,0,0,0,Banner;5,{\\zzz}d\n"    // 17
-                     "Dialogue: 0,0:00:04.00,0:00:05.00,Default,,0,0,0,,{\\p1}m 1 1{\\p0}e\n" // 18
-                     "nonsense\n");                                                           // 19
+    const AssFile file = ReadWholeAss(
+        "stray text\n"                                                                         // 1
+        "[Script Info]\n"                                                                      // 2
+        "; a comment\n"                                                                        // 3
+        "WrapStyle: 2\n"                                                                       // 4
+        "[V4+ Styles]\n"                                                                       // 5
+        "Style: Short,DejaVu Sans\n"                                                           // 6
+        "[Fonts]\n"                                                                            // 7
+        "fontname: x.ttf\n"                                                                    // 8
+        "[Events]\n"                                                                           // 9
+        "Comment: 0,0:00:00.00,0:00:05.00,Default,,0,0,0,,not shown\n"                         // 10
+        "Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,{\\frz30}a\\nb\n"                   // 11
+        "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\frz9\\blur2}c\n"                 // 12
+        "Dialogue: 0,0:00:02.00,0:00:01.00,Default,,0,0,0,,backwards\n"                        // 13
+        "Dialogue: 0,0:00:02.00,0:00:03.00,Default,,0,0,0,,{\\p1}m 0 0{\\p0}\n"                // 14
+        "Dialogue: 0,0:00:02.00,0:0x:03.00,Default,,0,0,0,,bad time\n"                         // 15
+        "Dialogue: 0,0:00:02.00\n"                                                             // 16
+        "Dialogue: 0,0:00:03.00,0:00:04.00,Nobody,,0,0,0,Banner;5,{\\zzz}d\n"                  // 17
+        "Dialogue: 0,0:00:04.00,0:00:05.00,Default,,0,0,0,Scroll up,{\\yyy\\p1}m 1 1{\\p0}e\n" // 18
+        "nonsense\n");                                                                         // 19
     ASSERT_EQ(file.cues.size(), 4u) << Problems(file);
     // WrapStyle 2: "\n" breaks the line.
     EXPECT_EQ(file.cues[0].lines.size(), 2u);
@@ -376,8 +376,9 @@ TEST(ReadAss, ReportsWhatItDoesNotDrawOnceAndTheLinesThatDoNotRead)
         {15, "a Dialogue time does not read as H:MM:SS.cc; skipped"},
         {16, "a Dialogue line with fewer fields than its Format names; skipped"},
         {17, "no style \"Nobody\"; its events are drawn in \"Default\" (reported once)"},
-        {17, "the Effect field (Banner;5) is not drawn; left out, the text shown (reported once)"},
-        {17, "unknown override tag \\zzz is not drawn; left out, the text shown (reported once)"},
+        {17, "an Effect field (Banner;5) is not drawn; left out, the text shown (reported once)"},
+        {17, "an override tag of no known name (\\zzz) is not drawn; left out, the text shown "
+             "(reported once)"},
         {19, "not a Format, Dialogue or Comment line; skipped"},
     };
     ASSERT_EQ(file.problems.size(), expected.size()) << Problems(file);

@@ -325,6 +325,19 @@ TEST(AssTitle, PlacesAnEventAndGivesItTheLookOfItsBorderStyle)
     boxLook.boxPadding = 4;
     boxLook.shadowX = boxLook.shadowY = 0;
     EXPECT_EQ(*box.look, boxLook);
+
+    // A script's widths past the command line's bound of 64 pixels are held to it.
+    AssCue wide = outlined;
+    wide.look.outline = 1e6;
+    wide.look.shadow = 1e6;
+    const TitleCue held = AssTitle(AssCue(wide), 2160);
+    ASSERT_TRUE(held.look);
+    EXPECT_EQ(held.look->outline, 64);
+    EXPECT_EQ(held.look->shadowX, 64);
+    wide.look.box = true;
+    const TitleCue heldBox = AssTitle(std::move(wide), 2160);
+    ASSERT_TRUE(heldBox.look);
+    EXPECT_EQ(heldBox.look->boxPadding, 64u);
 }
 
 // The titles LoadTitles reads from a file of `content` named by `kind`, with its report.

@@ -53,22 +53,27 @@ std::string_view Trimmed(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
-// The number at the start of `text` (after blanks), as strtod reads it; nothing when there is
-// none.
+// The most a number of a script counts for, either way: a million of its pixels is past any
+// frame, and within it every size and position stays far inside the ranges of the arithmetic
+// that places and draws it.
+constexpr double kLargestNumber = 1e6;
+
+// The number at the start of `text` (after blanks), as strtod reads it, within
+// kLargestNumber; nothing when there is none.
 std::optional<double> LeadingNumber(std::string_view text)
 {
     const std::string copy(Trimmed(text));
     char* end = nullptr;
     const double value = std::strtod(copy.c_str(), &end);
-    if (end == copy.c_str() || !std::isfinite(value))
+    if (end == copy.c_str() || std::isnan(value))
         return std::nullopt;
-    return value;
+    return std::clamp(value, -kLargestNumber, kLargestNumber);
 }
 
 std::optional<int> LeadingInteger(std::string_view text)
 {
     const std::optional<double> value = LeadingNumber(text);
-    if (!value || std::abs(*value) > 1e9)
+    if (!value)
         return std::nullopt;
     return static_cast<int>(*value);
 }
@@ -170,7 +175,8 @@ struct TextState {
 class EventText {
 public:
     EventText(const AssStyle& style, const std::map<std::string, AssStyle>& styles, double resX,
-              double resY, int wrapStyle, std::function<void(std::string_view)> notDrawn)
+              double resY, int wrapStyle,
+              std::function<void(std::string_view, std::string_view)> notDrawn)
         : lineStyle_(style), styles_(styles), resX_(resX), resY_(resY),
           notDrawn_(std::move(notDrawn))
     {
@@ -336,7 +342,8 @@ private:
             }
             if (name.empty()) {
                 if (!word.empty())
-                    notDrawn_("unknown override tag \\" + std::string(word));
+                    notDrawn_("unknown",
+                              "an override tag of no known name (\\" + std::string(word) + ")");
             } else {
                 Tag(name, argument);
             }
@@ -355,7 +362,7 @@ private:
         if (IsSilent(name))
             return;
         if (kNotDrawn.count(name) != 0) {
-            notDrawn_("\\" + std::string(name));
+            notDrawn_(name, "\\" + std::string(name));
             return;
         }
         if (name == "b") {
@@ -422,7 +429,7 @@ private:
             const std::optional<int> scale = LeadingInteger(argument);
             drawing_ = scale && *scale > 0;
             if (drawing_)
-                notDrawn_("\\p");
+                notDrawn_("p", "a drawing (\\p1 ... \\p0)");
         } else if (name == "q") {
             const std::optional<int> wrap = LeadingInteger(argument);
             state_.wrapStyle = wrap ? *wrap : 0;
@@ -447,7 +454,8 @@ private:
     const std::map<std::string, AssStyle>& styles_;
     double resX_;
     double resY_;
-    std::function<void(std::string_view)> notDrawn_;
+    // Told the kind and the description of what is not drawn.
+    std::function<void(std::string_view, std::string_view)> notDrawn_;
     TextState state_;
     std::vector<StyledLine> lines_;
     std::optional<AssStyle> look_;
@@ -628,7 +636,8 @@ private:
         if (const auto found = styles_.find(std::string(name)); found != styles_.end())
             return found->second;
         // "Default" without a style of that name is the built-in style, as renderers have it.
-        if (name != "Default" && reported_.insert("style " + std::string(name)).second)
+        if (name != "Default" && missingStyles_.size() < kMostMissingStyles &&
+            missingStyles_.insert(std::string(name)).second)
             Report("no style \"" + std::string(name) +
                    "\"; its events are drawn in \"Default\" (reported once)");
         if (const auto fallback = styles_.find("Default"); fallback != styles_.end())
@@ -664,13 +673,14 @@ private:
         }
         const AssStyle& style = StyleNamed(get("style").value_or("Default"));
         if (const auto effect = get("effect"); effect && !effect->empty())
-            NotDrawn("the Effect field (" + std::string(*effect) + ")");
+            NotDrawn("Effect", "an Effect field (" + std::string(*effect) + ")");
         AssCue cue;
         cue.start = *start;
         cue.end = *end;
         cue.line = line_;
-        EventText reader(style, styles_, *playResX_, *playResY_, wrapStyle_,
-                         [this](std::string_view what) { NotDrawn(what); });
+        EventText reader(
+            style, styles_, *playResX_, *playResY_, wrapStyle_,
+            [this](std::string_view key, std::string_view what) { NotDrawn(key, what); });
         reader.Read(*text, cue);
         const auto margin = [&](std::string_view field, int fromStyle) {
             const std::optional<int> own = LeadingInteger(get(field).value_or(""));
@@ -686,13 +696,14 @@ private:
             sink_.cue(std::move(cue));
     }
 
-    // Reports, once per file, a tag or field that is not drawn.
-    void NotDrawn(std::string_view what)
+    // Reports, once per file, what is not drawn of the kind `key` names (a tag, all tags of
+    // unknown names, the Effect field); `what` says what it is.
+    void NotDrawn(std::string_view key, std::string_view what)
     {
-        if (!reported_.insert(std::string(what)).second)
+        if (!reported_.insert(std::string(key)).second)
             return;
-        if (what == "\\p")
-            Report("a drawing (\\p1 ... \\p0) is not drawn; left out whole (reported once)");
+        if (key == "p")
+            Report(std::string(what) + " is not drawn; left out whole (reported once)");
         else
             Report(std::string(what) + " is not drawn; left out, the text shown (reported once)");
     }
@@ -709,7 +720,11 @@ private:
     std::vector<std::string> eventFormat_ = kEventFormat;
     std::map<std::string, AssStyle> styles_;
     AssStyle builtIn_;
-    std::set<std::string> reported_;
+    std::set<std::string> reported_; // the kinds of NotDrawn reported
+    // The names of missing styles reported, each once and no more than kMostMissingStyles of
+    // them, so that what is kept does not grow with the file.
+    static constexpr size_t kMostMissingStyles = 64;
+    std::set<std::string> missingStyles_;
 };
 
 } // namespace

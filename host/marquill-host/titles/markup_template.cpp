@@ -153,8 +153,9 @@ std::string MarkupTemplate::FontTag(const TextStyle& style) const
     if (!style.face.empty())
         find("face").value = EscapeMarkup(style.face);
     if (style.size) {
-        const double pixels = *style.size * frameHeight_ / 336.0;
-        find("size").value = std::to_string(std::max<long long>(1, std::llround(pixels)));
+        // Past the module's largest size the markup is refused as it is at that size.
+        const double pixels = std::clamp(*style.size * frameHeight_ / 336.0, 1.0, 1e6);
+        find("size").value = std::to_string(std::llround(pixels));
     }
     if (style.bold || style.italic || style.underline || style.strike) {
         std::string& words = find("fontstyle").value;

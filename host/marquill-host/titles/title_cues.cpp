@@ -214,8 +214,12 @@ TitleCue AssTitle(AssCue&& cue, uint32_t frameHeight)
         title.placement.roomWidth = std::max(0.01, 1 - cue.marginLeft - cue.marginRight);
         title.placement.margin = cue.marginVertical;
     }
+    // The look is held to the command line's bounds (64 pixels of outline or shadow, 64 of
+    // padding), whatever the script asks.
+    constexpr double kMostPixels = 64;
     TitleLook look;
-    const double outline = cue.look.outline * frameHeight;
+    const double outline = std::min(cue.look.outline * frameHeight, kMostPixels);
+    const double shadow = std::min(cue.look.shadow * frameHeight, kMostPixels);
     if (cue.look.box) {
         // The box takes the outline's colour and is padded by its width; the shadow would be
         // the box's, which is not drawn.
@@ -225,8 +229,7 @@ TitleCue AssTitle(AssCue&& cue, uint32_t frameHeight)
     } else {
         look.outline = outline;
         look.outlineColour = cue.look.outlineColour;
-        look.shadowX = look.shadowY =
-            static_cast<int32_t>(std::lround(cue.look.shadow * frameHeight));
+        look.shadowX = look.shadowY = static_cast<int32_t>(std::lround(shadow));
         look.shadowColour = cue.look.shadowColour;
     }
     title.look = look;

@@ -109,7 +109,7 @@ std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings,
 // keypad's place (a place of the file's own), its \pos as a point of its own, its side margins
 // as the room its lines wrap and align in, its vertical margin, and its look (the outline and
 // shadow of BorderStyle 1, or the box of BorderStyle 3 in the outline's colour, padded by the
-// outline's width, without outline or shadow).
+// outline's width, without outline or shadow), each at most 64 pixels as on the command line.
 TitleCue AssTitle(AssCue&& cue, uint32_t frameHeight);
 
 // Reads the titles of the file `options` names ("-": standard input), in its format and its
