@@ -84,8 +84,9 @@ TEST(ReadAssTime, ReadsHoursMinutesSecondsAndHundredths)
 }
 
 // A V4+ script of 640 x 360 with a Default style (DejaVu Sans 36, white, a black outline of
-// 3 and a translucent shadow of 2, bottom centre, margins 10/30/18) and an Alt style (DejaVu
-// Serif 18, yellow, bold, top left), then `events` after the Events Format line.
+// 3 and a translucent shadow of 2, bottom centre, margins 10/30/18), an Alt style (DejaVu
+// Serif 18, yellow, bold, top left) and a Boxed one (Default's font in a blue box padded by 5),
+// then `events` after the Events Format line.
 std::string Script(const std::string& events)
 {
     return "[Script Info]\nScriptType: v4.00+\nPlayResX: 640\nPlayResY: 360\n\n"
@@ -96,11 +97,16 @@ std::string Script(const std::string& events)
            "Style: Default,DejaVu Sans,36,&H00FFFFFF,&H000000FF,&H00000000,&H80000000,0,0,0,0,"
            "100,100,0,0,1,3,2,2,10,30,18,1\n"
            "Style: Alt,DejaVu Serif,18,&H0000FFFF,&H000000FF,&H00000000,&H00000000,-1,0,0,0,"
-           "100,100,0,0,1,1,0,7,0,0,0,1\n\n"
+           "100,100,0,0,1,1,0,7,0,0,0,1\n"
+           "Style: Boxed,DejaVu Sans,36,&H00FFFFFF,&H000000FF,&H00FF0000,&H80000000,0,0,0,0,"
+           "100,100,0,0,3,5,0,2,10,30,18,1\n\n"
            "[Events]\n"
            "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n" +
            events;
 }
+
+// The line of the first event of Script.
+constexpr size_t kEventLine = 14;
 
 TextStyle DefaultStyle()
 {
@@ -187,7 +193,7 @@ TEST(ReadAss, TurnsAnEventsTextAndOverridesIntoStyledLines)
         EXPECT_EQ(file.cues[0].lines, test.lines);
         EXPECT_EQ(file.cues[0].start, 1000u);
         EXPECT_EQ(file.cues[0].end, 2500u);
-        EXPECT_EQ(file.cues[0].line, 13u);
+        EXPECT_EQ(file.cues[0].line, kEventLine);
     }
 }
 
@@ -255,6 +261,19 @@ TEST(ReadAss, GivesAnEventItsPlaceMarginsAndLook)
          18 / 360.0,
          plain},
         {"Default,,0,0,0,,{\\bord9}{\\r}x", 2, {}, 10 / 640.0, 30 / 640.0, 18 / 360.0, plain},
+        // \r to a style gives its look too, its border style among it.
+        {"Default,,0,0,0,,{\\rBoxed}x",
+         2,
+         {},
+         10 / 640.0,
+         30 / 640.0,
+         18 / 360.0,
+         with([](AssLook& l) {
+             l.box = true;
+             l.outline = 5 / 360.0;
+             l.outlineColour = {0, 0, 255, 255};
+             l.shadow = 0;
+         })},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.event);
@@ -405,7 +424,7 @@ TEST(ReadAss, CutsALongTextBetweenCharactersAndSaysSo)
     EXPECT_EQ(drawn, text.substr(0, drawn.size()));
     EXPECT_NE(static_cast<unsigned char>(text[drawn.size()]) & 0xC0, 0x80) << "a cut character";
     ASSERT_EQ(file.problems.size(), 1u);
-    EXPECT_EQ(file.problems[0].line, 13u);
+    EXPECT_EQ(file.problems[0].line, kEventLine);
 }
 
 } // namespace

@@ -129,8 +129,8 @@ const std::vector<std::string> kV4StyleFormat = FormatFields(
 const std::vector<std::string> kEventFormat =
     FormatFields("Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text");
 
-// The override tags that change nothing a burnt title shows, read and passed over in silence:
-// the karaoke colour (drawn only by \k) and the wrapping style, read apart.
+// The override tags that change nothing a burnt title shows, passed over in silence: the
+// karaoke colour and its alpha, which only \k would draw (and \k is reported).
 bool IsSilent(std::string_view tag)
 {
     return tag == "2c" || tag == "2a";
@@ -242,7 +242,7 @@ public:
         cue.look.outlineColour = look.outline;
         cue.look.shadow = std::max(0.0, look.shadow) / resY_;
         cue.look.shadowColour = look.back;
-        cue.look.box = lineStyle_.borderStyle == 3;
+        cue.look.box = look.borderStyle == 3;
     }
 
 private:
