@@ -112,12 +112,14 @@ std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings,
 // outline's width, without outline or shadow), each at most 64 pixels as on the command line.
 TitleCue AssTitle(AssCue&& cue, uint32_t frameHeight);
 
-// Reads the titles of the file `options` names ("-": standard input), in its format and its
-// character set (--charset, see DecodeSubtitleText), and prints each problem the reader found
-// and the decoder's warning on standard error with the file's name and line. A cue that names no
-// place of its own is placed as --position asks. Throws UsageError for a bad cue-file line,
-// HostError when the file cannot be read or when a subtitle file holds cues but none that can
-// be shown; a file without any cue gives none.
+// Reads the titles of the file `options` names ("-": standard input), in the format its first
+// bytes show (SniffSubtitleFormat: an ASS script or a WebVTT file whichever subtitle option
+// names it, other text as the option says, SubRip for --ass) and its character set (--charset,
+// see DecodeSubtitleText), and prints each problem the reader found and the decoder's warning on
+// standard error with the file's name and line. A cue that names no place of its own is placed
+// as --position asks. Throws UsageError for a bad cue-file line, HostError when the file cannot
+// be read, holds no text (a video, a picture: the error says which, in one sentence) or is a
+// subtitle file that holds cues but none that can be shown; a file without any cue gives none.
 // The file is read once, line by line, each cue packed as it is read: a UTF-8 file is mapped
 // and what has been read of it given back, so that memory follows the cues, not the file; a
 // file in another character set is held decoded while it is read.
