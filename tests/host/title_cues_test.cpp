@@ -346,7 +346,7 @@ struct Loaded {
     std::string error; // the HostError's message, when it threw
 };
 
-Loaded LoadFile(const std::string& content, InputKind kind)
+Loaded LoadFile(const std::string& content, InputKind kind, const std::string& charset = "")
 {
     const marquill_test::ScratchFolder folder;
     marquill_test::WriteFile(folder / "input", content);
@@ -355,6 +355,7 @@ Loaded LoadFile(const std::string& content, InputKind kind)
     options.inputFile = folder / "input";
     options.width = 640;
     options.height = 360;
+    options.charset = charset;
     Loaded loaded;
     try {
         const CueStore store = LoadTitles(options);
@@ -403,6 +404,15 @@ TEST(LoadTitles, ReadsAFileAsWhatItStartsWithWhicheverOptionNamesIt)
     }
     // Text that names no format is read as the option says: WebVTT refuses it.
     EXPECT_NE(LoadFile(srt, InputKind::kWebVtt).error, "");
+
+    // A script in a character set whose bytes are not ASCII's shows its format once decoded.
+    std::string utf16;
+    for (const char c : ass)
+        utf16 += std::string{c, '\0'};
+    const Loaded decoded = LoadFile(utf16, InputKind::kSubRip, "UTF-16LE");
+    ASSERT_EQ(decoded.error, "");
+    ASSERT_EQ(decoded.cues.size(), 1u);
+    EXPECT_TRUE(decoded.cues[0].look);
 }
 
 TEST(LoadTitles, NamesAFileThatIsNoTextInOneSentence)

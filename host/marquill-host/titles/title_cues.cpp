@@ -16,12 +16,11 @@
 namespace marquill_host {
 namespace {
 
-// The format the file's first bytes show, or the one its option names where they show none:
-// "[Script Info]" is ASS, "WEBVTT" WebVTT, other text what the option says (SubRip for --ass,
-// whose reader needs the header). Throws HostError for a file that is no text at all.
-InputKind FormatOf(InputFile& input, InputKind asked, const std::string& name)
+// The format a file's first bytes show (`sniffed`), or the one its option names where they
+// show none: "[Script Info]" is ASS, "WEBVTT" WebVTT, other text what the option says (SubRip
+// for --ass, whose reader needs the header). Throws HostError for a file that is no text at all.
+InputKind FormatOf(const SniffedFormat& sniffed, InputKind asked, const std::string& name)
 {
-    const SniffedFormat sniffed = SniffSubtitleFormat(input.Head(kSniffBytes));
     switch (sniffed.format) {
     case SubtitleFormat::kNotText:
         throw HostError(name + " is " + sniffed.what + ", not a " +
@@ -242,15 +241,22 @@ CueStore LoadTitles(const TitleOptions& options)
     const std::string name = path == "-" ? "standard input" : path;
     const bool cueFile = options.input == InputKind::kCueFile;
     InputFile input(path, cueFile ? "the cue file" : "the subtitle file");
-    const InputKind kind = FormatOf(input, options.input, name);
-    const bool subRip = kind == InputKind::kSubRip;
+    const SniffedFormat sniffed = SniffSubtitleFormat(input.Head(kSniffBytes));
+    InputKind kind = FormatOf(sniffed, options.input, name);
     // UTF-8 as it is (the most files) is read a block at a time; anything else is decoded first.
     std::optional<DecodedText> decoded;
     if (!options.charset.empty() || !input.IsPlainUtf8()) {
         decoded = DecodeSubtitleText(input.All(), options.charset);
         if (!decoded->warning.empty())
             std::fprintf(stderr, "marquill-host: %s: %s\n", name.c_str(), decoded->warning.c_str());
+        // A set whose bytes are not ASCII's (UTF-16 without its mark) shows its format once
+        // decoded.
+        if (sniffed.format == SubtitleFormat::kUnknownText)
+            kind = FormatOf(
+                SniffSubtitleFormat(std::string_view(decoded->text).substr(0, kSniffBytes)),
+                options.input, name);
     }
+    const bool subRip = kind == InputKind::kSubRip;
     LineCursor lines = decoded ? LineCursor(std::string_view(decoded->text)) : input.Lines();
     CueStore store;
     const auto add = [&](TitleCue&& cue) {
