@@ -375,7 +375,10 @@ TEST(ReadAss, ReportsWhatItDoesNotDrawOnceAndTheLinesThatDoNotRead)
         "Dialogue: 0,0:00:02.00\n"                                                             // 16
         "Dialogue: 0,0:00:03.00,0:00:04.00,Nobody,,0,0,0,Banner;5,{\\zzz}d\n"                  // 17
         "Dialogue: 0,0:00:04.00,0:00:05.00,Default,,0,0,0,Scroll up,{\\yyy\\p1}m 1 1{\\p0}e\n" // 18
-        "nonsense\n");                                                                         // 19
+        "nonsense\n"                                                                           // 19
+        "[V4+ Styles]\n"                                                                       // 20
+        "Format: Name, PrimaryColour\n"                                                        // 21
+        "Style: Bad,red\n");                                                                   // 22
     ASSERT_EQ(file.cues.size(), 4u) << Problems(file);
     // WrapStyle 2: "\n" breaks the line.
     EXPECT_EQ(file.cues[0].lines.size(), 2u);
@@ -399,6 +402,7 @@ TEST(ReadAss, ReportsWhatItDoesNotDrawOnceAndTheLinesThatDoNotRead)
         {17, "an override tag of no known name (\\zzz) is not drawn; left out, the text shown "
              "(reported once)"},
         {19, "not a Format, Dialogue or Comment line; skipped"},
+        {22, "a Style's PrimaryColour \"red\" is no colour; the default kept"},
     };
     ASSERT_EQ(file.problems.size(), expected.size()) << Problems(file);
     for (size_t i = 0; i < expected.size(); ++i) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 
 namespace marquill_host {
@@ -588,16 +589,17 @@ private:
             style.face = std::string(*face);
         if (const auto size = get("fontsize"); size && LeadingNumber(*size) > 0)
             style.size = *LeadingNumber(*size);
-        const std::pair<const char*, Colour*> colours[] = {{"primarycolour", &style.primary},
-                                                           {"outlinecolour", &style.outline},
-                                                           {"tertiarycolour", &style.outline},
-                                                           {"backcolour", &style.back}};
-        for (const auto& [field, colour] : colours) {
+        const std::tuple<const char*, const char*, Colour*> colours[] = {
+            {"primarycolour", "PrimaryColour", &style.primary},
+            {"outlinecolour", "OutlineColour", &style.outline},
+            {"tertiarycolour", "TertiaryColour", &style.outline},
+            {"backcolour", "BackColour", &style.back}};
+        for (const auto& [field, written, colour] : colours) {
             if (const auto text = get(field)) {
                 if (const auto read = ReadAssColour(*text))
                     *colour = *read;
                 else
-                    Report(std::string("a Style's ") + field + " \"" + std::string(*text) +
+                    Report(std::string("a Style's ") + written + " \"" + std::string(*text) +
                            "\" is no colour; the default kept");
             }
         }
