@@ -1,9 +1,11 @@
 // The host program's readers against the length of what they read, each case with its fitted
 // complexity: the tag reader on a line of N bytes of tags (which draw no text and so are read to
 // the end), a SubRip file of N cues loaded as the program loads it (read from the file a block at
-// a time, each cue taken into the packed store as it is read), and the sweep that finds the cues
-// on screen over N cues and as many moments. Each should fit O(N). And a WebVTT line of spans
-// read with the most style rules a sheet keeps, as a ratio to the same line read without them.
+// a time, each cue taken into the packed store as it is read), an ASS script of N events with
+// override tags loaded the same way, an ASS event of N bytes of override blocks, and the sweep
+// that finds the cues on screen over N cues and as many moments. Each should fit O(N). And a
+// WebVTT line of spans read with the most style rules a sheet keeps, as a ratio to the same line
+// read without them.
 
 #include "ratio_reporter.h"
 #include "subtitles/cue_style_sheet.h"
@@ -135,6 +137,64 @@ void BM_SubRipLoad(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_SubRipLoad)->RangeMultiplier(8)->Range(1 << 10, 1 << 19)->Complexity(benchmark::oN);
+
+std::string AssScript(int64_t events)
+{
+    std::string file =
+        "[Script Info]\nPlayResX: 1920\nPlayResY: 1080\n\n[V4+ Styles]\n"
+        "Format: Name, Fontname, Fontsize, PrimaryColour, OutlineColour, BackColour, "
+        "Bold, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV\n"
+        "Style: Default,DejaVu Sans,60,&H00FFFFFF,&H00000000,&H80000000,0,1,3,2,2,"
+        "40,40,40\n\n[Events]\n"
+        "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, "
+        "Effect, Text\n";
+    char event[192];
+    for (int64_t i = 0; i < events; ++i) {
+        const long long start = i, end = i + 1;
+        std::snprintf(
+            event, sizeof event,
+            "Dialogue: 0,%lld:%02lld:%02lld.%02lld,%lld:%02lld:%02lld.%02lld,Default,,0,0,"
+            "0,,{\\an8\\1c&H00FFFF&}Event{\\b1\\bord4} %lld\\Nsecond line\n",
+            start / 360000, start / 6000 % 60, start / 100 % 60, start % 100, end / 360000,
+            end / 6000 % 60, end / 100 % 60, end % 100, start);
+        file += event;
+    }
+    return file;
+}
+
+void BM_AssLoad(benchmark::State& state)
+{
+    const TemporaryFile file(AssScript(state.range(0)));
+    TitleOptions options;
+    options.input = InputKind::kAss;
+    options.inputFile = file.path();
+    options.width = 1920;
+    options.height = 1080;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadTitles(options).size());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_AssLoad)->RangeMultiplier(8)->Range(1 << 10, 1 << 19)->Complexity(benchmark::oN);
+
+// One event of N bytes of override blocks and a '{' that opens none, before its text.
+void BM_AssEventText(benchmark::State& state)
+{
+    std::string text;
+    while (static_cast<int64_t>(text.size()) < state.range(0))
+        text += "{\\b1\\i1\\fs40}{\\t(0,100,\\frz10)}";
+    const TemporaryFile file("[Script Info]\n[Events]\nDialogue: 0,0:00:00.00,0:00:01.00,Default,"
+                             ",0,0,0,," +
+                             text + "{ the text\n");
+    TitleOptions options;
+    options.input = InputKind::kAss;
+    options.inputFile = file.path();
+    options.height = 1080;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadTitles(options).size());
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_AssEventText)->RangeMultiplier(4)->Range(1 << 12, 1 << 20)->Complexity(benchmark::oN);
 
 // N one-moment cues out of order, swept over N moments.
 void BM_CueSweep(benchmark::State& state)

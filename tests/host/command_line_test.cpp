@@ -54,6 +54,9 @@ TEST(StreamOptions, ReadsTheInputPlacementAndQuiet)
     EXPECT_EQ(ParseStream({"--cues", "c.cues", "--position", "center"}).titles.position,
               Align::kCenter);
     EXPECT_EQ(ParseStream({"--cues", "c.cues"}).titles.input, InputKind::kCueFile);
+    const StreamOptions ass = ParseStream({"--ass", "s.ass"});
+    EXPECT_EQ(ass.titles.input, InputKind::kAss);
+    EXPECT_EQ(ass.titles.inputFile, "s.ass");
 }
 
 TEST(StreamOptions, RefusesBadValuesNamingTheOption)
@@ -64,6 +67,7 @@ TEST(StreamOptions, RefusesBadValuesNamingTheOption)
     } cases[] = {
         {{}, "missing --srt FILE, --vtt FILE or --cues FILE"},
         {{"--srt", "a.srt", "--vtt", "b.vtt"}, "only one of"},
+        {{"--ass", "a.ass", "--srt", "b.srt"}, "only one of"},
         {{"--srt", "a.srt", "--position", "left"}, "--position"},
         {{"--srt", "a.srt", "--position", "Bottom"}, "--position"},
         {{"--srt", "a.srt", "--margin", "-3"}, "--margin"},

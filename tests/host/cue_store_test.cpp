@@ -104,6 +104,46 @@ TEST(CueStore, KeepsARegionsPlaceAndTheLinesLeftOutOfItsTop)
     }
 }
 
+TEST(CueStore, KeepsACuesOwnLookPointAndMargin)
+{
+    TitleLook outlined;
+    outlined.outline = 2.75;
+    outlined.outlineColour = {1, 2, 3, 4};
+    outlined.shadowX = 5;
+    outlined.shadowY = -6;
+    outlined.shadowColour = {7, 8, 9, 10};
+    TitleLook boxed;
+    boxed.outline = 0;
+    boxed.box = Colour{200, 100, 50, 25};
+    boxed.boxPadding = 300;
+    CuePlacement pointed(Align::kStart, Align::kEnd);
+    pointed.anchorX = 0.25;
+    pointed.anchorY = 0.75;
+    CuePlacement margined;
+    margined.roomLeft = 0.05;
+    margined.roomWidth = 0.9;
+    margined.margin = 0.125;
+    std::vector<TitleCue> cues = {
+        {0, 1, {{{{"outlined", {}}}}}, {}, 2, pointed, true},
+        {1, 2, {{{{"boxed", {}}}}}, {}, 3, margined, true},
+        {2, 3, {{{{"the command line's", {}}}}}, {}, 4, {}, false},
+        {3, 4, {{{{"after it", {}}}}}, {}, 5, pointed, true},
+    };
+    cues[0].look = outlined;
+    cues[1].look = boxed;
+    cues[3].look = TitleLook{};
+    const CueStore store(cues);
+    for (size_t i = 0; i < cues.size(); ++i) {
+        SCOPED_TRACE(i);
+        const TitleCue back = store[i];
+        EXPECT_EQ(back.look, cues[i].look);
+        EXPECT_EQ(back.placement, cues[i].placement);
+        EXPECT_EQ(store.Placement(i), cues[i].placement);
+        EXPECT_EQ(back.lines, cues[i].lines);
+        EXPECT_EQ(back.line, cues[i].line);
+    }
+}
+
 TEST(CueSweep, AsksForSpansAsTheVectorSweepReadsThem)
 {
     // In order (walked as they are, empty spans between), and out of order (sorted).

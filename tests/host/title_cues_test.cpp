@@ -1,11 +1,13 @@
 // The titles of a stream: subtitle cues turned into one markup per line, the cues without text
 // and the overlaps reported, and the cues shown at a time.
 
+#include "base/errors.h"
 #include "subtitles/webvtt_reader.h"
 #include "titles/cue_store.h"
 #include "titles/cue_sweep.h"
 #include "titles/title_cues.h"
 
+#include "scratch_files.h"
 #include "subtitle_files.h"
 
 #include <gtest/gtest.h>
@@ -265,6 +267,168 @@ TEST(ProblemsByLine, KeepsTheFirstHundredByLineInTheOrderFoundAndCountsTheRest)
     EXPECT_EQ(printed.find("line 51:"), std::string::npos);
     EXPECT_NE(printed.find("marquill-host: subs.srt: 50 more problems not shown\n"),
               std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(AssTitle, PlacesAnEventAndGivesItTheLookOfItsBorderStyle)
+{
+    AssCue outlined;
+    outlined.start = 100;
+    outlined.end = 200;
+    outlined.line = 7;
+    outlined.lines = {StyledLine{{{"x", {}}}}};
+    outlined.alignment = 9;
+    outlined.marginLeft = 0.125;
+    outlined.marginRight = 0.25;
+    outlined.marginVertical = 0.1;
+    outlined.look.outline = 2 / 288.0;
+    outlined.look.outlineColour = {255, 0, 0, 255};
+    outlined.look.shadow = 3 / 288.0;
+    outlined.look.shadowColour = {0, 0, 255, 128};
+    const TitleCue title = AssTitle(AssCue(outlined), 576);
+    EXPECT_EQ(title.start, 100u);
+    EXPECT_EQ(title.end, 200u);
+    EXPECT_EQ(title.line, 7u);
+    EXPECT_EQ(title.lines, outlined.lines);
+    EXPECT_TRUE(title.placed);
+    CuePlacement topRight(Align::kStart, Align::kEnd);
+    topRight.roomLeft = 0.125;
+    topRight.roomWidth = 0.625;
+    topRight.margin = 0.1;
+    EXPECT_EQ(title.placement, topRight);
+    ASSERT_TRUE(title.look);
+    TitleLook look;
+    look.outline = 4;
+    look.outlineColour = {255, 0, 0, 255};
+    look.shadowX = look.shadowY = 6;
+    look.shadowColour = {0, 0, 255, 128};
+    EXPECT_EQ(*title.look, look);
+
+    // A box in the outline's colour padded by the outline's width, and no outline or shadow;
+    // a \pos point instead of margins.
+    AssCue boxed = outlined;
+    boxed.look.box = true;
+    boxed.position = std::pair{0.5, 0.75};
+    boxed.alignment = 1;
+    const TitleCue box = AssTitle(std::move(boxed), 576);
+    CuePlacement pointed(Align::kEnd, Align::kStart);
+    pointed.anchorX = 0.5;
+    pointed.anchorY = 0.75;
+    EXPECT_EQ(box.placement, pointed);
+    ASSERT_TRUE(box.look);
+    TitleLook boxLook;
+    boxLook.outline = 0;
+    boxLook.box = Colour{255, 0, 0, 255};
+    boxLook.boxPadding = 4;
+    boxLook.shadowX = boxLook.shadowY = 0;
+    EXPECT_EQ(*box.look, boxLook);
+
+    // A script's widths past the command line's bound of 64 pixels are held to it.
+    AssCue wide = outlined;
+    wide.look.outline = 1e6;
+    wide.look.shadow = 1e6;
+    const TitleCue held = AssTitle(AssCue(wide), 2160);
+    ASSERT_TRUE(held.look);
+    EXPECT_EQ(held.look->outline, 64);
+    EXPECT_EQ(held.look->shadowX, 64);
+    wide.look.box = true;
+    const TitleCue heldBox = AssTitle(std::move(wide), 2160);
+    ASSERT_TRUE(heldBox.look);
+    EXPECT_EQ(heldBox.look->boxPadding, 64u);
+}
+
+// The titles LoadTitles reads from a file of `content` named by `kind`, with its report.
+struct Loaded {
+    std::vector<TitleCue> cues;
+    std::string error; // the HostError's message, when it threw
+};
+
+Loaded LoadFile(const std::string& content, InputKind kind, const std::string& charset = "")
+{
+    const marquill_test::ScratchFolder folder;
+    marquill_test::WriteFile(folder / "input", content);
+    TitleOptions options;
+    options.input = kind;
+    options.inputFile = folder / "input";
+    options.width = 640;
+    options.height = 360;
+    options.charset = charset;
+    Loaded loaded;
+    try {
+        const CueStore store = LoadTitles(options);
+        for (size_t i = 0; i < store.size(); ++i)
+            loaded.cues.push_back(store[i]);
+    } catch (const HostError& error) {
+        loaded.error = error.what();
+    }
+    return loaded;
+}
+
+TEST(LoadTitles, ReadsAFileAsWhatItStartsWithWhicheverOptionNamesIt)
+{
+    const std::string ass = "[Script Info]\nPlayResY: 360\n[Events]\n"
+                            "Dialogue: 0,0:00:00.00,0:00:01.00,Default,,0,0,0,,{\\an8}ass\n";
+    const std::string vtt = "WEBVTT\n\n00:00.000 --> 00:01.000\nvtt\n";
+    const std::string srt = "1\n00:00:00,000 --> 00:00:01,000\nsrt\n";
+    const struct {
+        const char* name;
+        const std::string& content;
+        InputKind kind;
+        const char* text;
+        bool ownLook;
+    } cases[] = {
+        {"ASS as --ass", ass, InputKind::kAss, "ass", true},
+        {"ASS as --srt", ass, InputKind::kSubRip, "ass", true},
+        {"ASS as --vtt", ass, InputKind::kWebVtt, "ass", true},
+        {"WebVTT as --srt", vtt, InputKind::kSubRip, "vtt", false},
+        {"WebVTT as --ass", vtt, InputKind::kAss, "vtt", false},
+        {"SubRip as --ass", srt, InputKind::kAss, "srt", false},
+        {"SubRip as --srt", srt, InputKind::kSubRip, "srt", false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const Loaded loaded = LoadFile(test.content, test.kind);
+        ASSERT_EQ(loaded.error, "");
+        ASSERT_EQ(loaded.cues.size(), 1u);
+        ASSERT_EQ(loaded.cues[0].lines.size(), 1u);
+        EXPECT_EQ(loaded.cues[0].lines[0].Text(), test.text);
+        EXPECT_EQ(loaded.cues[0].look.has_value(), test.ownLook);
+        if (test.ownLook) {
+            // The style's outline of 2 and shadow of 2 rows of 360, on a frame of 360.
+            EXPECT_DOUBLE_EQ(loaded.cues[0].look->outline, 2);
+            EXPECT_EQ(loaded.cues[0].placement.vertical, Align::kStart);
+        }
+    }
+    // Text that names no format is read as the option says: WebVTT refuses it.
+    EXPECT_NE(LoadFile(srt, InputKind::kWebVtt).error, "");
+
+    // A script in a character set whose bytes are not ASCII's shows its format once decoded.
+    std::string utf16;
+    for (const char c : ass)
+        utf16 += std::string{c, '\0'};
+    const Loaded decoded = LoadFile(utf16, InputKind::kSubRip, "UTF-16LE");
+    ASSERT_EQ(decoded.error, "");
+    ASSERT_EQ(decoded.cues.size(), 1u);
+    EXPECT_TRUE(decoded.cues[0].look);
+}
+
+TEST(LoadTitles, NamesAFileThatIsNoTextInOneSentence)
+{
+    std::string mp4("\0\0\0\x20"
+                    "ftypisom",
+                    12);
+    mp4 += std::string(100000, '\0');
+    for (const InputKind kind : {InputKind::kSubRip, InputKind::kWebVtt, InputKind::kAss}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const Loaded loaded = LoadFile(mp4, kind);
+        EXPECT_TRUE(loaded.error.ends_with("input is a video file (MP4), not a subtitle file"))
+            << loaded.error;
+    }
+    EXPECT_TRUE(LoadFile("\x89PNG\r\n\x1A\n", InputKind::kCueFile)
+                    .error.ends_with("input is a PNG image, not a cue file"));
 }
 
 } // namespace

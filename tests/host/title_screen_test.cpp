@@ -345,4 +345,69 @@ TEST(TitleScreen, StacksTheCuesOfARegionFromItsBottomAndPushesTheOldestOutOfItsT
     }
 }
 
+TEST(TitleScreen, PutsABlockAtAPointOfItsOwnByItsAlignmentsPointAndKeepsItThere)
+{
+    // Blocks 40 px wide and 20 high on a 200 x 100 frame with a margin of 5; the point is at
+    // (100, 50) of the frame.
+    const struct {
+        const char* name;
+        Align vertical;
+        Align horizontal;
+        ScreenArea area;
+    } cases[] = {
+        {"top left", Align::kStart, Align::kStart, {100, 50, 140, 70}},
+        {"centre", Align::kCenter, Align::kCenter, {80, 40, 120, 60}},
+        {"bottom right", Align::kEnd, Align::kEnd, {60, 30, 100, 50}},
+        {"bottom centre", Align::kEnd, Align::kCenter, {80, 30, 120, 50}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<TitleCue> cues = CuesOfHeights({20, 20});
+        cues[1].placement = CuePlacement(test.vertical, test.horizontal);
+        cues[1].placement.anchorX = 0.5;
+        cues[1].placement.anchorY = 0.5;
+        // The first cue sits where the second would be moved from if it avoided others.
+        cues[0].placement = cues[1].placement;
+        FakeDrawer drawer;
+        const CueStore store(cues);
+        TitleScreen screen(store, FrameLayout{200, 100, 10, 5}, drawer.Drawer(),
+                           [](size_t, const std::string&) { ADD_FAILURE(); });
+        screen.Update({1}, {});
+        EXPECT_EQ(screen.area(), test.area);
+        screen.Update({0}, {});
+        EXPECT_EQ(screen.area(), test.area);
+        const std::optional<Origin> corner = screen.CornerOf(1);
+        ASSERT_TRUE(corner);
+        EXPECT_EQ(*corner, (Origin{test.area.left, test.area.top}));
+    }
+}
+
+TEST(TitleScreen, KeepsACuesOwnMarginFromTheEdge)
+{
+    const struct {
+        Align vertical;
+        double margin;
+        int64_t top;
+    } cases[] = {
+        {Align::kEnd, 0.25, 100 - 25 - 20},
+        {Align::kStart, 0.25, 25},
+        {Align::kEnd, 0, 80},
+        {Align::kStart, 2, 100}, // no more than the frame's height
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.margin);
+        std::vector<TitleCue> cues = CuesOfHeights({20});
+        cues[0].placement = CuePlacement(test.vertical, Align::kCenter);
+        cues[0].placement.margin = test.margin;
+        FakeDrawer drawer;
+        const CueStore store(cues);
+        TitleScreen screen(store, FrameLayout{200, 100, 10, 5}, drawer.Drawer(),
+                           [](size_t, const std::string&) { ADD_FAILURE(); });
+        screen.Update({0}, {});
+        const std::optional<Origin> corner = screen.CornerOf(0);
+        ASSERT_TRUE(corner);
+        EXPECT_EQ(corner->top, test.top);
+    }
+}
+
 } // namespace

@@ -17,6 +17,10 @@ void ThrowSystemError(const std::string& where, int code, std::string_view cause
 
 void PrintError(const HostError& error)
 {
+    if (error.detail().empty()) {
+        std::fprintf(stderr, "marquill-host: %s\n", error.what());
+        return;
+    }
     std::fprintf(stderr, "marquill-host: %s: %s\n", error.what(), error.detail().c_str());
 }
 

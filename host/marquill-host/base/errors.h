@@ -58,7 +58,8 @@ auto CatchModuleExceptions(Body&& body) -> decltype(body())
 [[noreturn]] void ThrowSystemError(const std::string& where, int code = errno,
                                    std::string_view cause = {});
 
-// Prints "marquill-host: <operation>: <detail>" on standard error.
+// Prints "marquill-host: <operation>: <detail>" on standard error, or the operation alone when
+// the detail is empty (an error that one sentence says whole).
 void PrintError(const HostError& error);
 
 // Prints "marquill-host: <reason>" and a pointer to --help on standard error.

@@ -28,6 +28,7 @@ enum class InputKind {
     kCueFile, // --cues: one cue a line, "START END MARKUP" in milliseconds
     kSubRip,  // --srt
     kWebVtt,  // --vtt
+    kAss,     // --ass: ASS/SSA
 };
 
 // What the commands that draw a file's titles (stream, strips) share: the file, how its text
@@ -35,7 +36,8 @@ enum class InputKind {
 struct TitleOptions {
     InputKind input = InputKind::kCueFile;
     std::string inputFile;
-    std::string markupTemplate; // for SubRip and WebVTT text; the default template when not given
+    std::string markupTemplate; // for SubRip, WebVTT and ASS text; the default template when not
+                                // given
     uint32_t width = 0;         // 0 until --like gives it
     uint32_t height = 0;
     std::string like; // --like VIDEO: what the size, rate and duration not given come from

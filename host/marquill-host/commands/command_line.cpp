@@ -69,13 +69,18 @@ constexpr std::string_view kTitleOptions =
     "                     style, {\\an1}...{\\an9} place a cue as the keypad does\n"
     "  --vtt FILE         WebVTT, read as browsers read it, its line, position, size and\n"
     "                     align settings honoured\n"
+    "  --ass FILE         ASS/SSA: its styles, margins, \\an, \\pos and the overrides of\n"
+    "                     bold, italic, colour, alpha, size, face, outline and shadow; its\n"
+    "                     styles' outline, shadow and box win over the look options\n"
     "  --cues FILE        one cue a line, start and end in milliseconds and then the markup:\n"
     "                       0 2000 <font size=\"48\" color=\"#FFFFFF\">Hello</font>\n"
     "                     blank lines and lines starting with '#' are skipped\n"
     "  --charset NAME     the file's character set, as iconv names it (CP1252, ISO-8859-15,\n"
     "                     UTF-16LE, ...; default: UTF-8, and a file that is not is read as\n"
     "                     CP1252 or with U+FFFD for its bad bytes, with a warning)\n"
-    "Malformed cues are reported with their line and skipped.\n"
+    "A subtitle file is read as what it starts with, whichever of --srt, --vtt and --ass\n"
+    "names it: [Script Info] is ASS, WEBVTT is WebVTT; a video, picture or archive is\n"
+    "named as such. Malformed cues are reported with their line and skipped.\n"
     "\n"
     "The frame, and where the titles go on it:\n"
     "  --size WxH         the video's size\n"
@@ -108,7 +113,7 @@ constexpr std::string_view kTitleOptions =
     "                     then INSTALLED_MODULE from this program's folder)\n";
 
 constexpr std::string_view kStreamHelp =
-    "Usage: marquill-host stream (--srt FILE | --vtt FILE | --cues FILE)\n"
+    "Usage: marquill-host stream (--srt FILE | --vtt FILE | --ass FILE | --cues FILE)\n"
     "                            (--fps RATE --size WxH | --like VIDEO) [OPTIONS]\n"
     "\n"
     "Writes raw video of the titles to standard output: RATE frames a second of WxH\n"
@@ -121,7 +126,7 @@ constexpr std::string_view kStreamHelp =
     "\n";
 
 constexpr std::string_view kStripsHelp =
-    "Usage: marquill-host strips (--srt FILE | --vtt FILE | --cues FILE)\n"
+    "Usage: marquill-host strips (--srt FILE | --vtt FILE | --ass FILE | --cues FILE)\n"
     "                            (--size WxH | --like VIDEO) -o FOLDER [OPTIONS]\n"
     "\n"
     "Draws each distinct moment of the titles once, as a PNG strip of the frame's bottom,\n"
@@ -202,10 +207,10 @@ struct AllowedOptions {
                     3};
         // The options of the commands that draw a file's titles.
         const std::vector<std::string> titles = {
-            "--cues",     "--srt",          "--vtt",    "--size",    "--duration",
-            "--template", "--position",     "--margin", "--outline", "--outline-color",
-            "--shadow",   "--shadow-color", "--box",    "--charset", "--like",
-            "--plugin",   "--fonts-dir"};
+            "--cues",          "--srt",      "--vtt",          "--ass",    "--size",
+            "--duration",      "--template", "--position",     "--margin", "--outline",
+            "--outline-color", "--shadow",   "--shadow-color", "--box",    "--charset",
+            "--like",          "--plugin",   "--fonts-dir"};
         std::vector<std::string> values = titles;
         if (command == "stream") {
             values.push_back("--fps");
@@ -323,9 +328,10 @@ void ReadTemplate(const Arguments& arguments, TitleOptions& options)
 {
     if (const auto markup = arguments.Take("--template")) {
         if (options.input == InputKind::kCueFile)
-            throw UsageError(arguments.command +
-                             ": --template applies to --srt and --vtt; a cue file holds its own "
-                             "markup");
+            throw UsageError(
+                arguments.command +
+                ": --template applies to --srt, --vtt and --ass; a cue file holds its own "
+                "markup");
         std::string why;
         if (!MarkupTemplate::Read(*markup, why))
             ThrowBadValue(arguments, "--template", *markup, why.c_str());
@@ -340,6 +346,7 @@ void ReadTitleInput(const Arguments& arguments, TitleOptions& options)
 {
     const std::pair<const char*, InputKind> kinds[] = {{"--srt", InputKind::kSubRip},
                                                        {"--vtt", InputKind::kWebVtt},
+                                                       {"--ass", InputKind::kAss},
                                                        {"--cues", InputKind::kCueFile}};
     int given = 0;
     for (const auto& [name, kind] : kinds) {
@@ -350,9 +357,10 @@ void ReadTitleInput(const Arguments& arguments, TitleOptions& options)
         }
     }
     if (given == 0)
-        throw UsageError(arguments.command + ": missing --srt FILE, --vtt FILE or --cues FILE");
+        throw UsageError(arguments.command +
+                         ": missing --srt FILE, --vtt FILE or --cues FILE (or --ass FILE)");
     if (given > 1)
-        throw UsageError(arguments.command + ": give only one of --srt, --vtt and --cues");
+        throw UsageError(arguments.command + ": give only one of --srt, --vtt, --ass and --cues");
     ReadTemplate(arguments, options);
 }
 

@@ -248,6 +248,19 @@ bool InputFile::IsPlainUtf8()
     }
 }
 
+std::string InputFile::Head(size_t most)
+{
+    if (held_)
+        return text_.substr(0, most);
+    Rewind();
+    std::string head(most, '\0');
+    size_t size = 0;
+    for (size_t got; size < most && (got = Read(head.data() + size, most - size)) > 0;)
+        size += got;
+    head.resize(size);
+    return head;
+}
+
 std::string_view InputFile::All()
 {
     if (held_)

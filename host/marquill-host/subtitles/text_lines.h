@@ -91,6 +91,10 @@ public:
     // through once for this, a block at a time.
     bool IsPlainUtf8();
 
+    // The first `most` bytes of the text, or all of it when it is shorter; no more than `most`
+    // bytes of a regular file are read for it.
+    std::string Head(size_t most);
+
     // The whole text in memory (a regular file read from its start); valid until this goes.
     std::string_view All();
 

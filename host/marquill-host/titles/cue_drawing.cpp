@@ -51,7 +51,9 @@ CueBlock DrawCue(const TitleCue& cue, MarkupPainter& painter, const DrawingRules
     }
     const size_t dropped = std::min(cue.firstLine, lines.empty() ? 0 : lines.size() - 1);
     lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(dropped));
-    return StackLines(lines, cue.placement.horizontal, rules.look, rules.measureOnly);
+    // A cue of its own look (an ASS style's) is drawn in it instead of the command line's.
+    return StackLines(lines, cue.placement.horizontal, cue.look ? *cue.look : rules.look,
+                      rules.measureOnly);
 }
 
 CueBlock StackLines(const std::vector<LinePicture>& lines, Align align, const TitleLook& look,

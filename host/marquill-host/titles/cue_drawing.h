@@ -50,8 +50,8 @@ struct DrawingRules {
 
 // Draws `cue`: a cue file's markup as it is written, or each of a subtitle cue's lines filled
 // into the template and wrapped within the rules' width, less its `firstLine` lines (all but
-// the last at most). Throws OperationError when the module
-// refuses a picture.
+// the last at most), dressed in its own look when it has one, else in the rules'. Throws
+// OperationError when the module refuses a picture.
 CueBlock DrawCue(const TitleCue& cue, MarkupPainter& painter, const DrawingRules& rules);
 
 // Stacks `lines` (the top line first), each aligned `align` within the block by its text, and

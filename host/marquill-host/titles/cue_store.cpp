@@ -15,7 +15,7 @@ constexpr uint8_t kBold = 1, kItalic = 2, kUnderline = 4, kStrike = 8, kColor = 
                   kSize = 64;
 // Which of a cue's optional values follow its placement's first byte and the flags byte.
 constexpr uint8_t kRoomLeft = 1, kRoomWidth = 2, kHeight = 4, kLineNumber = 8, kRegion = 16,
-                  kFirstLine = 32;
+                  kFirstLine = 32, kAnchor = 64, kMargin = 128;
 
 void PutNumber(std::string& out, uint64_t value)
 {
@@ -87,7 +87,8 @@ void PutPlacement(std::string& out, const CuePlacement& placement, bool placed, 
     out += static_cast<char>(
         (placement.roomLeft ? kRoomLeft : 0) | (placement.roomWidth ? kRoomWidth : 0) |
         (placement.height ? kHeight : 0) | (placement.lineNumber ? kLineNumber : 0) |
-        (region ? kRegion : 0) | (firstLine != 0 ? kFirstLine : 0));
+        (region ? kRegion : 0) | (firstLine != 0 ? kFirstLine : 0) |
+        (placement.anchorX || placement.anchorY ? kAnchor : 0) | (placement.margin ? kMargin : 0));
     if (placement.roomLeft)
         PutRaw(out, *placement.roomLeft);
     if (placement.roomWidth)
@@ -104,6 +105,12 @@ void PutPlacement(std::string& out, const CuePlacement& placement, bool placed, 
     }
     if (firstLine != 0)
         PutNumber(out, firstLine);
+    if (placement.anchorX || placement.anchorY) {
+        PutRaw(out, placement.anchorX.value_or(0));
+        PutRaw(out, placement.anchorY.value_or(0));
+    }
+    if (placement.margin)
+        PutRaw(out, *placement.margin);
 }
 
 // The placement PutPlacement wrote; `placed` and `firstLine`, when not null, are told the rest.
@@ -134,7 +141,46 @@ CuePlacement TakePlacement(const char*& at, bool* placed, size_t* firstLine)
     const size_t lines = (present & kFirstLine) != 0 ? TakeNumber(at) : 0;
     if (firstLine != nullptr)
         *firstLine = lines;
+    if ((present & kAnchor) != 0) {
+        placement.anchorX = TakeRaw<double>(at);
+        placement.anchorY = TakeRaw<double>(at);
+    }
+    if ((present & kMargin) != 0)
+        placement.margin = TakeRaw<double>(at);
     return placement;
+}
+
+// A cue's own look: a byte saying whether there is one, then its fields.
+void PutLook(std::string& out, const std::optional<TitleLook>& look)
+{
+    out += static_cast<char>(!look ? 0 : look->box ? 2 : 1);
+    if (!look)
+        return;
+    PutRaw(out, look->outline);
+    PutRaw(out, look->outlineColour);
+    PutRaw(out, look->shadowX);
+    PutRaw(out, look->shadowY);
+    PutRaw(out, look->shadowColour);
+    if (look->box)
+        PutRaw(out, *look->box);
+    PutNumber(out, look->boxPadding);
+}
+
+std::optional<TitleLook> TakeLook(const char*& at)
+{
+    const auto kind = static_cast<uint8_t>(*at++);
+    if (kind == 0)
+        return std::nullopt;
+    TitleLook look;
+    look.outline = TakeRaw<double>(at);
+    look.outlineColour = TakeRaw<Colour>(at);
+    look.shadowX = TakeRaw<int32_t>(at);
+    look.shadowY = TakeRaw<int32_t>(at);
+    look.shadowColour = TakeRaw<Colour>(at);
+    if (kind == 2)
+        look.box = TakeRaw<Colour>(at);
+    look.boxPadding = static_cast<uint32_t>(TakeNumber(at));
+    return look;
 }
 
 void PutLines(std::string& out, const std::vector<StyledLine>& lines)
@@ -200,6 +246,7 @@ void CueStore::Add(const TitleCue& cue)
     PutPlacement(entry, cue.placement, cue.placed, cue.firstLine);
     PutText(entry, cue.markup);
     PutLines(entry, cue.lines);
+    PutLook(entry, cue.look);
     if (blocks_.empty() || blocks_.back().size() + entry.size() > blocks_.back().capacity()) {
         if (blocks_.size() == UINT32_MAX)
             throw std::length_error("too many cues");
@@ -228,6 +275,7 @@ TitleCue CueStore::operator[](size_t cue) const
     title.placement = TakePlacement(at, &title.placed, &title.firstLine);
     title.markup = TakeText(at);
     title.lines = TakeLines(at);
+    title.look = TakeLook(at);
     return title;
 }
 

@@ -1,7 +1,8 @@
 // The titles of a run held compactly: per cue its span and where its entry lies, and the entries
-// (the file line, the placement, a cue file's markup or a subtitle cue's styled lines) packed
-// one after another in large blocks. A cue is unpacked when it is shown, so that a file of a
-// million cues costs a few tens of bytes each rather than the objects of all of them.
+// (the file line, the placement, a cue file's markup or a subtitle cue's styled lines, and the
+// look of its own an ASS event has) packed one after another in large blocks. A cue is unpacked
+// when it is shown, so that a file of a million cues costs a few tens of bytes each rather than the
+// objects of all of them.
 #pragma once
 
 #include <cstdint>

@@ -42,6 +42,14 @@ struct CuePlacement {
     uint32_t regionLines = 0;
     double regionTop = 1;
     double regionAnchor = 1;
+    // A point of its own (ASS's \pos), as fractions of the frame's width and height: the
+    // block's point that `vertical` and `horizontal` name (its top left, bottom centre, ...)
+    // goes there, and it is not moved out of other blocks' way.
+    std::optional<double> anchorX;
+    std::optional<double> anchorY;
+    // The rows kept clear at the top and the bottom, as a fraction of the frame's height, for
+    // a cue with a margin of its own (ASS's MarginV); the frame's margin otherwise.
+    std::optional<double> margin;
     bool operator==(const CuePlacement&) const = default;
 
     // True when the cue has a height of its own and is not stacked with others.

@@ -1,11 +1,13 @@
 #include "titles/title_cues.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
 #include "base/errors.h"
 #include "subtitles/subrip_reader.h"
+#include "subtitles/subtitle_format.h"
 #include "subtitles/text_decoding.h"
 #include "subtitles/text_lines.h"
 #include "subtitles/webvtt_reader.h"
@@ -13,6 +15,41 @@
 
 namespace marquill_host {
 namespace {
+
+// The format a file's first bytes show (`sniffed`), or the one its option names where they
+// show none: "[Script Info]" is ASS, "WEBVTT" WebVTT, other text what the option says (SubRip
+// for --ass, whose reader needs the header). Throws HostError for a file that is no text at all.
+InputKind FormatOf(const SniffedFormat& sniffed, InputKind asked, const std::string& name)
+{
+    switch (sniffed.format) {
+    case SubtitleFormat::kNotText:
+        throw HostError(name + " is " + sniffed.what + ", not a " +
+                            (asked == InputKind::kCueFile ? "cue" : "subtitle") + " file",
+                        "");
+    case SubtitleFormat::kAss:
+        return asked == InputKind::kCueFile ? asked : InputKind::kAss;
+    case SubtitleFormat::kWebVtt:
+        return asked == InputKind::kCueFile ? asked : InputKind::kWebVtt;
+    case SubtitleFormat::kUnknownText:
+        break;
+    }
+    return asked == InputKind::kAss ? InputKind::kSubRip : asked;
+}
+
+// Reads the ASS script of `lines` into `add`, its problems into `problems`; returns how many
+// problems the reader found.
+size_t ReadAssTitles(LineCursor& lines, uint32_t frameHeight, ProblemsByLine& problems,
+                     const std::function<void(TitleCue&&)>& add)
+{
+    size_t found = 0;
+    const AssSink sink{[&](AssCue&& cue) { add(AssTitle(std::move(cue), frameHeight)); },
+                       [&](SubtitleProblem&& problem) {
+                           ++found;
+                           problems.Add(std::move(problem));
+                       }};
+    ReadAss(lines, sink);
+    return found;
+}
 
 } // namespace
 
@@ -164,20 +201,67 @@ std::optional<TitleCue> SubtitleTitles::Take(const SubtitleCue& cue)
     return title;
 }
 
+TitleCue AssTitle(AssCue&& cue, uint32_t frameHeight)
+{
+    TitleCue title;
+    title.start = cue.start;
+    title.end = cue.end;
+    title.line = cue.line;
+    title.lines = std::move(cue.lines);
+    title.placement = KeypadPlacement(cue.alignment);
+    title.placed = true;
+    if (cue.position) {
+        title.placement.anchorX = cue.position->first;
+        title.placement.anchorY = cue.position->second;
+    } else {
+        title.placement.roomLeft = cue.marginLeft;
+        title.placement.roomWidth = std::max(0.01, 1 - cue.marginLeft - cue.marginRight);
+        title.placement.margin = cue.marginVertical;
+    }
+    // The look is held to the command line's bounds (64 pixels of outline or shadow, 64 of
+    // padding), whatever the script asks.
+    constexpr double kMostPixels = 64;
+    TitleLook look;
+    const double outline = std::min(cue.look.outline * frameHeight, kMostPixels);
+    const double shadow = std::min(cue.look.shadow * frameHeight, kMostPixels);
+    if (cue.look.box) {
+        // The box takes the outline's colour and is padded by its width; the shadow would be
+        // the box's, which is not drawn.
+        look.outline = 0;
+        look.box = cue.look.outlineColour;
+        look.boxPadding = static_cast<uint32_t>(std::lround(outline));
+    } else {
+        look.outline = outline;
+        look.outlineColour = cue.look.outlineColour;
+        look.shadowX = look.shadowY = static_cast<int32_t>(std::lround(shadow));
+        look.shadowColour = cue.look.shadowColour;
+    }
+    title.look = look;
+    return title;
+}
+
 CueStore LoadTitles(const TitleOptions& options)
 {
     const std::string& path = options.inputFile;
     const std::string name = path == "-" ? "standard input" : path;
     const bool cueFile = options.input == InputKind::kCueFile;
-    const bool subRip = options.input == InputKind::kSubRip;
     InputFile input(path, cueFile ? "the cue file" : "the subtitle file");
+    const SniffedFormat sniffed = SniffSubtitleFormat(input.Head(kSniffBytes));
+    InputKind kind = FormatOf(sniffed, options.input, name);
     // UTF-8 as it is (the most files) is read a block at a time; anything else is decoded first.
     std::optional<DecodedText> decoded;
     if (!options.charset.empty() || !input.IsPlainUtf8()) {
         decoded = DecodeSubtitleText(input.All(), options.charset);
         if (!decoded->warning.empty())
             std::fprintf(stderr, "marquill-host: %s: %s\n", name.c_str(), decoded->warning.c_str());
+        // A set whose bytes are not ASCII's (UTF-16 without its mark) shows its format once
+        // decoded.
+        if (sniffed.format == SubtitleFormat::kUnknownText)
+            kind = FormatOf(
+                SniffSubtitleFormat(std::string_view(decoded->text).substr(0, kSniffBytes)),
+                options.input, name);
     }
+    const bool subRip = kind == InputKind::kSubRip;
     LineCursor lines = decoded ? LineCursor(std::string_view(decoded->text)) : input.Lines();
     CueStore store;
     const auto add = [&](TitleCue&& cue) {
@@ -193,6 +277,14 @@ CueStore LoadTitles(const TitleOptions& options)
     }
     ProblemsByLine problems;
     size_t readerProblems = 0;
+    if (kind == InputKind::kAss) {
+        readerProblems = ReadAssTitles(lines, options.height, problems, add);
+        problems.Print(name);
+        if (store.empty() && readerProblems > 0)
+            throw HostError("reading the subtitle file " + name,
+                            "it holds no cue that can be shown");
+        return store;
+    }
     SubtitleTitles taker(
         subRip ? TagDialect::kSubRip : TagDialect::kWebVtt,
         [&problems](SubtitleProblem&& problem) { problems.Add(std::move(problem)); });

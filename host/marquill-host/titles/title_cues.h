@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "base/title_options.h"
+#include "subtitles/ass_reader.h"
 #include "subtitles/cue_file.h"
 #include "subtitles/cue_style_sheet.h"
 #include "subtitles/subtitle_cue.h"
 #include "subtitles/subtitle_text.h"
 #include "titles/markup_template.h"
 #include "titles/placement.h"
+#include "titles/title_look.h"
 
 namespace marquill_host {
 
@@ -30,6 +32,9 @@ struct TitleCue {
                                    // does not move it
     size_t firstLine = 0;          // the lines of its block left out at the top (a region
                                    // pushes a cue's oldest lines out)
+    // The look of its own (an ASS style's outline, shadow or box), in the frame's pixels; none:
+    // the command line's look.
+    std::optional<TitleLook> look = std::nullopt;
 };
 
 class CueStore;
@@ -105,12 +110,21 @@ CuePlacement KeypadPlacement(int key);
 std::optional<CuePlacement> WebVttPlacement(const CueSettings& settings,
                                             const std::vector<CueRegion>& regions = {});
 
-// Reads the titles of the file `options` names ("-": standard input), in its format and its
-// character set (--charset, see DecodeSubtitleText), and prints each problem the reader found
-// and the decoder's warning on standard error with the file's name and line. A cue that names no
-// place of its own is placed as --position asks. Throws UsageError for a bad cue-file line,
-// HostError when the file cannot be read or when a subtitle file holds cues but none that can
-// be shown; a file without any cue gives none.
+// The title of an ASS event on a frame `frameHeight` rows high: its lines, its alignment as the
+// keypad's place (a place of the file's own), its \pos as a point of its own, its side margins
+// as the room its lines wrap and align in, its vertical margin, and its look (the outline and
+// shadow of BorderStyle 1, or the box of BorderStyle 3 in the outline's colour, padded by the
+// outline's width, without outline or shadow), each at most 64 pixels as on the command line.
+TitleCue AssTitle(AssCue&& cue, uint32_t frameHeight);
+
+// Reads the titles of the file `options` names ("-": standard input), in the format its first
+// bytes show (SniffSubtitleFormat: an ASS script or a WebVTT file whichever subtitle option
+// names it, other text as the option says, SubRip for --ass) and its character set (--charset,
+// see DecodeSubtitleText), and prints each problem the reader found and the decoder's warning on
+// standard error with the file's name and line. A cue that names no place of its own is placed
+// as --position asks. Throws UsageError for a bad cue-file line, HostError when the file cannot
+// be read, holds no text (a video, a picture: the error says which, in one sentence) or is a
+// subtitle file that holds cues but none that can be shown; a file without any cue gives none.
 // The file is read once, line by line, each cue packed as it is read: a UTF-8 file is mapped
 // and what has been read of it given back, so that memory follows the cues, not the file; a
 // file in another character set is held decoded while it is read.

@@ -17,7 +17,7 @@ TitleScreen::StackKey TitleScreen::KeyOf(size_t cue) const
     const CuePlacement placement = cues_.Placement(cue);
     if (placement.region)
         return {StackKey::Kind::kRegion, *placement.region};
-    if (placement.Placed() || placement.roomLeft)
+    if (placement.Placed() || placement.roomLeft || placement.anchorX)
         return {StackKey::Kind::kOwn, cue};
     return {StackKey::Kind::kShared, 0, placement.vertical, placement.horizontal};
 }
@@ -115,8 +115,9 @@ ScreenArea TitleScreen::ReachOf(const Placed& placed)
 void TitleScreen::AvoidTaken(size_t from, const CuePlacement& placement,
                              const std::vector<ScreenArea>& taken)
 {
-    // Even with nothing taken a block may need a move: one at 100 % starts below the frame.
-    if (from == placed_.size())
+    // Even with nothing taken a block may need a move: one at 100 % starts below the frame. A
+    // block at a point of its own stays there, as ASS renderers leave a \pos'd event.
+    if (from == placed_.size() || placement.anchorX)
         return;
     MovedBoxes moved;
     int64_t bleed = 0;
@@ -170,14 +171,37 @@ void TitleScreen::LayStack(const StackKey& key, const std::set<size_t>& members)
     }
     if (stacks_[key].empty())
         stacks_.erase(key);
-    std::vector<int64_t> tops = StackTops(frame_, placement.vertical, heights);
+    FrameLayout frame = frame_;
+    if (placement.margin)
+        frame.verticalMargin = static_cast<uint32_t>(
+            std::clamp<int64_t>(std::llround(*placement.margin * frame_.height), 0, frame_.height));
+    std::vector<int64_t> tops = StackTops(frame, placement.vertical, heights);
     for (size_t i = 0; i < shown.size(); ++i) {
         const CueBlock& block = *pictures_.Whole(shown[i]);
         if (placement.Placed())
-            tops[i] = PlacedTop(frame_, placement, block.boxHeight, block.lineHeight);
-        const int64_t boxLeft = BlockLeft(frame_, placement, block.boxWidth);
+            tops[i] = PlacedTop(frame, placement, block.boxHeight, block.lineHeight);
+        int64_t boxLeft = BlockLeft(frame, placement, block.boxWidth);
+        if (placement.anchorX && placement.anchorY) {
+            const Origin corner = AnchoredCorner(placement, block);
+            boxLeft = corner.left;
+            tops[i] = corner.top;
+        }
         placed_.push_back({shown[i], {boxLeft - block.boxLeft, tops[i] - block.boxTop}, &block});
     }
+}
+
+Origin TitleScreen::AnchoredCorner(const CuePlacement& placement, const CueBlock& block) const
+{
+    // The block's point that its alignment names: its left, centre or right on the width, its
+    // top, middle or bottom on the height (the bottom of its pictures, as a stack at the
+    // bottom margin has it).
+    const auto offset = [](Align align, int64_t size) {
+        return align == Align::kStart ? 0 : align == Align::kEnd ? size : HalfDown(size);
+    };
+    const int64_t x = std::llround(*placement.anchorX * frame_.width);
+    const int64_t y = std::llround(*placement.anchorY * frame_.height);
+    return {x - offset(placement.horizontal, block.boxWidth),
+            y - offset(placement.vertical, block.boxHeight)};
 }
 
 ScreenArea TitleScreen::LayRegion(const StackKey& key, const std::set<size_t>& members)

@@ -82,6 +82,9 @@ private:
     void AvoidTaken(size_t from, const CuePlacement& placement,
                     const std::vector<ScreenArea>& taken);
 
+    // The corner of the box of a block placed at a point of its own.
+    Origin AnchoredCorner(const CuePlacement& placement, const CueBlock& block) const;
+
     void Lay();
     void LayStack(const StackKey& key, const std::set<size_t>& members);
     // Lays the cues of a region and returns the region's box.
