@@ -120,41 +120,6 @@ TEST(MarkupTemplate, ALinesStyleSetsColorAndJoinsFontstyle)
     }
 }
 
-TEST(MarkupTemplate, ARunsFaceAndSizeReplaceTheTemplatesScaledToTheFrame)
-{
-    const struct {
-        const char* name;
-        uint32_t frameHeight;
-        std::string face;
-        std::optional<double> size;
-        const char* expectedFace;
-        const char* expectedSize;
-    } cases[] = {
-        {"neither keeps the template's", 1080, "", std::nullopt, "DejaVu Sans", "30"},
-        {"a face, written as text", 1080, "A \"Q\" & <Co>", std::nullopt, "A \"Q\" & <Co>", "30"},
-        // The em of a line 16 rows of 288 high: 16 x 1080 / 336 = 51.4.
-        {"a size at 1080 rows", 1080, "", 16.0, "DejaVu Sans", "51"},
-        {"a size at 720 rows", 720, "", 16.0, "DejaVu Sans", "34"},
-        {"a size of the 288-row frame itself", 288, "", 42.0, "DejaVu Sans", "36"},
-        {"a size too small for a pixel", 1080, "", 0.01, "DejaVu Sans", "1"},
-        {"a size past any picture, held to a million", 1080, "", 1e300, "DejaVu Sans", "1000000"},
-    };
-    for (const auto& test : cases) {
-        SCOPED_TRACE(test.name);
-        MarkupTemplate markup =
-            ReadTemplate("<font face=\"DejaVu Sans\" size=\"30\">{text}</font>");
-        markup.SetFrameHeight(test.frameHeight);
-        TextStyle style;
-        style.face = test.face;
-        style.size = test.size;
-        const ReadBack back = ReadFontElement(markup.Fill(TextRun("x", style)));
-        ASSERT_TRUE(back.found);
-        EXPECT_EQ(back.face, test.expectedFace);
-        EXPECT_EQ(back.size, test.expectedSize);
-        EXPECT_EQ(back.text, "x");
-    }
-}
-
 TEST(MarkupTemplate, KeepsWhatSurroundsTheFontTagAndEveryPlaceholder)
 {
     const MarkupTemplate markup =
@@ -197,6 +162,8 @@ TEST(MarkupTemplate, ARunsFaceAndSizeReplaceTheTemplatesScaledToTheFrame)
         {"a face with markup in it", 1080, "A\"&<B", std::nullopt, "A\"&<B", "40"},
         {"the default size is the frame's height / 21", 1080, "", 16.0, "DejaVu Sans", "51"},
         {"24 at 720 rows", 720, "", 24.0, "DejaVu Sans", "51"},
+        {"16 at 720 rows", 720, "", 16.0, "DejaVu Sans", "34"},
+        {"a size of the 288-row frame itself", 288, "", 42.0, "DejaVu Sans", "36"},
         {"a fraction at 2160 rows", 2160, "", 12.5, "DejaVu Sans", "80"},
         {"at most the frame's height", 1080, "", 100000.0, "DejaVu Sans", "1080"},
         {"at least a pixel", 1080, "", 0.01, "DejaVu Sans", "1"},
