@@ -41,14 +41,6 @@ TEST_F(HostProgram, StripsDrawEachChangeOnceIntoTheFramesBottomAndListTheirTimes
     ASSERT_EQ(written.status, 0) << written.err;
     EXPECT_NE(written.out.find("titles.ffconcat: 2 pictures of "), std::string::npos)
         << written.out;
-    // The first cue from 0 to 400 ms, a gap, the second from 600 to 1000 ms, and the blank strip
-    // that ends the list.
-    EXPECT_EQ(ReadFile(strips / "titles.ffconcat"),
-              "ffconcat version 1.0\n"
-              "file '000001.png'\noption framerate 1000\nduration 0.400\n"
-              "file 'blank.png'\noption framerate 1000\nduration 0.200\n"
-              "file '000002.png'\noption framerate 1000\nduration 0.400\n"
-              "file 'blank.png'\noption framerate 1000\nduration 0.040\n");
     const auto blank = ReadPng(strips / "blank.png");
     ASSERT_TRUE(blank);
     EXPECT_TRUE(std::all_of(blank->pixels.begin(), blank->pixels.end(),
@@ -59,6 +51,19 @@ TEST_F(HostProgram, StripsDrawEachChangeOnceIntoTheFramesBottomAndListTheirTimes
     EXPECT_EQ(width % 2, 0);
     EXPECT_EQ(height % 2, 0);
     EXPECT_LT(height, int(kSubHeight) * 2 / 3);
+    // The first cue from 0 to 400 ms, a gap, the second from 600 to 1000 ms, and the blank strip
+    // that ends the list, after the comment that says where the strips go.
+    EXPECT_EQ(ReadFile(strips / "titles.ffconcat"),
+              "ffconcat version 1.0\n"
+              "# marquill-host strips: frame 320x160, at " +
+                  std::to_string((int(kSubWidth) - width) / 2) + "," +
+                  std::to_string(int(kSubHeight) - height) + ", " + std::to_string(width) + "x" +
+                  std::to_string(height) +
+                  "\n"
+                  "file '000001.png'\noption framerate 1000\nduration 0.400\n"
+                  "file 'blank.png'\noption framerate 1000\nduration 0.200\n"
+                  "file '000002.png'\noption framerate 1000\nduration 0.400\n"
+                  "file 'blank.png'\noption framerate 1000\nduration 0.040\n");
     const int left = (int(kSubWidth) - width) / 2;
     const int top = int(kSubHeight) - height;
     const FrameSet frames{result.out, kSubWidth, kSubHeight};
@@ -155,7 +160,7 @@ TEST_F(HostProgram, InterruptedStripsListEveryPictureDrawnUntilThenWithStatus130
                 ASSERT_TRUE(picture) << files.back();
             } else if (line.starts_with("duration ")) {
                 milliseconds += uint64_t(std::lround(std::stod(line.substr(9)) * 1000));
-            } else {
+            } else if (!line.starts_with("# marquill-host strips: frame 160x60, at ")) {
                 EXPECT_EQ(line, "option framerate 1000");
             }
         }

@@ -46,6 +46,8 @@ struct StripsOptions {
     TitleOptions titles;
     std::string folder; // -o: where the list and its pictures go
     std::optional<uint32_t> durationMilliseconds;
+    std::optional<FrameRate> rate; // none: the lists keep the cue times to the millisecond
+    bool quiet = false;            // no notes on standard error beyond errors and warnings
 };
 
 using Command = std::variant<HelpRequest, VersionRequest, InfoOptions, RenderOptions, StreamOptions,
