@@ -1,6 +1,6 @@
 // ffmpeg's concat lists of title strips: an entry per stretch of time, stretches of one file
 // merged, stretches of no time left out, times in seconds to the millisecond, a comment that
-// says where the band goes; list times half a frame before the frame a change lands on; and
+// says where the band goes; list times a quarter of a frame before the frame a change lands on; and
 // the files of an earlier run removed, those of others kept.
 
 #include "output/strip_list.h"
@@ -69,11 +69,11 @@ uint64_t FrameMicroseconds(uint64_t frame, FrameRate rate)
     return frame * 1000000 * rate.denominator / rate.numerator;
 }
 
-TEST(StripListTime, LiesHalfAFrameBeforeTheFrameAChangeLandsOn)
+TEST(StripListTime, LiesJustBeforeTheFrameAChangeLandsOn)
 {
     EXPECT_EQ(StripListTime(1234, std::nullopt), 1234u) << "no rate: the cue's own time";
-    // Rates up to 120 frames a second: half a frame is then more than the millisecond that
-    // rounding the list's times and the frames' takes off it.
+    // Rates up to 120 frames a second: a quarter of a frame is then more than the millisecond
+    // and a half that rounding the list's times and the frames' takes off it.
     const FrameRate rates[] = {{24000, 1001}, {25, 1},       {30000, 1001},
                                {50, 1},       {60000, 1001}, {120, 1}};
     for (const FrameRate rate : rates) {
@@ -100,6 +100,9 @@ TEST(StripListTime, LiesHalfAFrameBeforeTheFrameAChangeLandsOn)
                 const uint64_t before = FrameMicroseconds(frame - 1, rate);
                 ASSERT_LE(time * 1000, at - at % 1000) << milliseconds;
                 ASSERT_GT(time * 1000, before - before % 1000 + 1000) << milliseconds;
+                // Rounded to the nearest frame, as a player in the video's time base of one
+                // frame does, it is that frame.
+                ASSERT_LT(2 * (at - time * 1000), at - before) << milliseconds;
             }
         }
     }

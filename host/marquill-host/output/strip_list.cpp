@@ -56,11 +56,11 @@ uint64_t StripListTime(uint64_t milliseconds, const std::optional<FrameRate>& ra
     const uint64_t frame = FirstFrameAtOrAfter(milliseconds, *rate);
     if (frame == 0)
         return 0;
-    // Half a frame before frame f: (f - 1/2) * 1000 * den / num ms = (2f - 1) * 1000 * den /
-    // (2 num), rounded to the nearest millisecond.
-    const Wide twice = Wide{2} * rate->numerator;
-    return static_cast<uint64_t>(((Wide{2} * frame - 1) * 1000 * rate->denominator + twice / 2) /
-                                 twice);
+    // A quarter of a frame before frame f: (f - 1/4) * 1000 * den / num ms = (4f - 1) * 1000 *
+    // den / (4 num), rounded to the nearest millisecond.
+    const Wide four = Wide{4} * rate->numerator;
+    return static_cast<uint64_t>(((Wide{4} * frame - 1) * 1000 * rate->denominator + four / 2) /
+                                 four);
 }
 
 std::string StripListNameOf(size_t band)

@@ -35,10 +35,12 @@ struct StripPlace {
 };
 
 // The time, in milliseconds, at which a list shows what the titles show from `milliseconds`
-// on. Without a rate it is `milliseconds` itself. With one it is half a frame before the first
-// frame at or after `milliseconds` (0 for frame 0, rounded to the millisecond), so that a
-// player that shows on each frame the last picture starting at or before the frame's time
-// shows it from that frame on, whatever its container does to frame times within half a frame.
+// on. Without a rate it is `milliseconds` itself. With one it is a quarter of a frame before the
+// first frame at or after `milliseconds` (0 for frame 0, rounded to the millisecond), so that a
+// player that shows on each frame the last picture starting at or before the frame's time shows
+// it from that frame on, both where the video's frame times are rounded to the millisecond
+// either way (Matroska, WebM) and where the player rounds the list's times to the nearest frame
+// of the video (ffmpeg's overlay over a video whose time base is its frame rate).
 uint64_t StripListTime(uint64_t milliseconds, const std::optional<FrameRate>& rate);
 
 // The list of band `band` (from 0): titles.ffconcat, titles-2.ffconcat, ...
