@@ -318,6 +318,81 @@ TEST_F(BurnInRecipe, GStreamerElementLaysTheStripsOverTheVideoAndKeepsTheRestAnd
     }
 }
 
+// Titles at the bottom and one at the top at the same time: cue 1 at the bottom on frames 5 to
+// 11, cue 2 at the top on frames 8 to 21, cue 3 at the bottom on frames 16 to 21.
+const char kTopAndBottom[] =
+    "1\n00:00:00,500 --> 00:00:01,200\nA line at the bottom of the frame\n\n"
+    "2\n00:00:00,800 --> 00:00:02,200\n{\\an8}And one at the top of the frame, as long\n\n"
+    "3\n00:00:01,600 --> 00:00:02,200\nThe bottom line again, a little longer\n";
+
+TEST_F(BurnInRecipe, StripsInBandsLaidAsStripsPrintsBurnTheSameFramesAsTheStream)
+{
+    // A frame large enough that the rows between the top and the bottom titles cost more to
+    // blend than a second overlay.
+    const std::string size = "1280x720";
+    std::ofstream(folder_ / "subs.srt", std::ios::binary) << kTopAndBottom;
+    ASSERT_EQ(RunShell(kFfmpeg + "-f lavfi -i testsrc2=size=" + size + ":rate=" + kRate +
+                       " -frames:v " + std::to_string(kFrames) + " -pix_fmt yuv420p -c:v ffv1 " +
+                       File("input.mkv")),
+              0);
+    const auto host = [&](const std::string& command) {
+        return Quoted(host_) + " " + command + " --srt " + File("subs.srt") + " --size " + size +
+               " --plugin " + Quoted(module_);
+    };
+    ASSERT_EQ(RunShell(host("stream") + " --fps " + kRate + " | " + kFfmpeg + "-i " +
+                       File("input.mkv") + " -f rawvideo -pix_fmt bgra -s " + size + " -r " +
+                       kRate + " -i - -filter_complex overlay=eof_action=pass -c:v ffv1 " +
+                       File("streamed.mkv")),
+              0);
+    ASSERT_EQ(RunShell(host("strips") + " --fps " + kRate + " -o " + File("titles") + " > " +
+                       File("strips.out")),
+              0);
+    // One band for the top title and one for the bottom ones, neither the frame's height; the
+    // command that lays them, as strips prints it, run with the input and output put in.
+    const std::string printed = ReadFile(folder_ / "strips.out");
+    EXPECT_NE(printed.find("titles/titles.ffconcat: 1 pictures of "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("titles/titles-2.ffconcat: 2 pictures of "), std::string::npos)
+        << printed;
+    EXPECT_FALSE(std::ifstream(folder_ / "titles/titles-3.ffconcat").good());
+    const std::string stem = "  ffmpeg -i INPUT ";
+    const size_t command = printed.find(stem);
+    ASSERT_NE(command, std::string::npos) << printed;
+    std::string line = printed.substr(command + stem.size());
+    line = line.substr(0, line.find('\n'));
+    ASSERT_TRUE(line.ends_with(" -c:a copy OUTPUT")) << line;
+    line.resize(line.size() - std::string("OUTPUT").size());
+    ASSERT_EQ(RunShell(kFfmpeg + "-i " + File("input.mkv") + " " + line + "-c:v ffv1 " +
+                       File("banded.mkv")),
+              0);
+    for (const char* list : {"titles/titles.ffconcat", "titles/titles-2.ffconcat"}) {
+        SCOPED_TRACE(list);
+        const std::string text = ReadFile(folder_ / list);
+        const size_t at = text.find(", at ");
+        ASSERT_NE(at, std::string::npos) << text;
+        int left = 0, top = 0, width = 0, height = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, ", at %d,%d, %dx%d", &left, &top, &width, &height),
+                  4);
+        EXPECT_LT(height, 720 / 4);
+        EXPECT_EQ(left % 2, 0);
+        EXPECT_EQ(top % 2, 0);
+    }
+    const std::string streamed = Frames("streamed");
+    const std::string banded = Frames("banded");
+    const std::string plain = Frames("input");
+    const size_t frameBytes = size_t{1280} * 720 * 3 / 2;
+    ASSERT_EQ(banded.size(), kFrames * frameBytes) << "every frame of the input";
+    ASSERT_EQ(streamed.size(), banded.size());
+    for (size_t frame = 0; frame < kFrames; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        EXPECT_EQ(banded.compare(frame * frameBytes, frameBytes, streamed, frame * frameBytes,
+                                 frameBytes),
+                  0);
+        EXPECT_EQ(banded.compare(frame * frameBytes, frameBytes, plain, frame * frameBytes,
+                                 frameBytes) != 0,
+                  frame >= 5 && frame <= 21);
+    }
+}
+
 // A long file of tiny frames (25 minutes, some 1,800 cues) whose cue times fall anywhere inside
 // a frame: cue i
 // from start to end, white for even i and grey for odd, none overlapping, some adjacent, some

@@ -16,9 +16,9 @@ namespace marquill_host {
 inline constexpr size_t kMostStripBands = 4;
 
 // What laying one more strip costs a frame beyond blending its pixels, counted in pixels
-// blended: ffmpeg's overlay takes about as long for its frame sync and its call as for blending
-// this many pixels of a 4:2:0 frame (measured at 1080p, see the strips section of the README).
-inline constexpr int64_t kOverlayCostInPixels = 20000;
+// blended: at 1080p a second overlay in ffmpeg's chain took some 30 microseconds a frame for its
+// frame sync and its call, and blending took some 0.2 nanoseconds a pixel of the strip.
+inline constexpr int64_t kOverlayCostInPixels = 150000;
 
 // The bands that hold every one of `titles` (parts of a frame of `width` x `height`, each cut
 // to the frame) whole: rows that overlapping titles share are one band, and neighbouring bands
