@@ -177,4 +177,68 @@ TEST_F(HostProgram, InterruptedStripsListEveryPictureDrawnUntilThenWithStatus130
     }
 }
 
+TEST_F(HostProgram, StripsSayWhatTheyAssumeWithoutARateUnlessQuiet)
+{
+    WriteFile(Path("two.srt"), kTwoSubRipCues);
+    const struct {
+        std::vector<std::string> options;
+        bool noted;
+        const char* duration; // of the first picture in the list
+    } cases[] = {
+        {{}, true, "duration 0.400"},
+        {{"--quiet"}, false, "duration 0.400"},
+        // At 30 frames a second the first cue's end at 400 ms lands on frame 12 (400.0 ms), and
+        // the list changes a quarter of a frame before it.
+        {{"--fps", "30"}, false, "duration 0.392"},
+        {{"--fps", "30000/1001", "--quiet"}, false, "duration 0.392"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.options.size() << " options");
+        std::vector<std::string> arguments = {
+            "strips",  "--srt", Path("two.srt").string(), "--size",
+            "320x160", "-o",    Path("out").string()};
+        arguments.insert(arguments.end(), test.options.begin(), test.options.end());
+        const RunResult result = Run(WithModule(arguments));
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err.find("no frame rate given") != std::string::npos, test.noted)
+            << result.err;
+        if (!test.noted) {
+            EXPECT_EQ(result.err, "");
+        }
+        const std::string list = ReadFile(Path("out") / "titles.ffconcat");
+        EXPECT_NE(
+            list.find("file '000001.png'\noption framerate 1000\n" + std::string(test.duration)),
+            std::string::npos)
+            << list;
+    }
+}
+
+TEST_F(HostProgram, StripsRemoveWhatAnEarlierRunWroteAndNothingElse)
+{
+    WriteFile(Path("two.srt"), kTwoSubRipCues);
+    WriteFile(Path("one.srt"), "1\n00:00:00,000 --> 00:00:00,400\nOne line\n");
+    const fs::path folder = Path("out");
+    const auto strips = [&](const char* file) {
+        return Run(WithModule({"strips", "--srt", Path(file).string(), "--size", "320x160", "-o",
+                               folder.string(), "--quiet"}));
+    };
+    ASSERT_EQ(strips("two.srt").status, 0);
+    ASSERT_TRUE(fs::exists(folder / "000002.png"));
+    // A band list and a picture that a run with more bands left, and the user's own files.
+    WriteFile(folder / "titles-2.ffconcat", "old");
+    WriteFile(folder / "blank-2.png", "old");
+    WriteFile(folder / "000003.png", "old");
+    WriteFile(folder / "poster.png", "mine");
+    WriteFile(folder / "titles.ffconcat.txt", "mine");
+    const RunResult again = strips("one.srt");
+    ASSERT_EQ(again.status, 0) << again.err;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"000001.png", "blank.png", "poster.png", "titles.ffconcat",
+                                        "titles.ffconcat.txt", "titles.filter"}));
+}
+
 } // namespace
