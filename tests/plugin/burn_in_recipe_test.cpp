@@ -485,9 +485,51 @@ protected:
             shown.push_back(ShownBy(static_cast<uint8_t>(bytes[i])));
         return "";
     }
+
+    // True when the GStreamer element can be run with gst-launch-1.0.
+    static bool ElementRuns()
+    {
+        return std::getenv("MARQUILL_GST_PLUGINS") != nullptr &&
+               RunShell("command -v gst-launch-1.0 >/dev/null") == 0;
+    }
+
+    // The frames of the Matroska `video` with the element laying the strips of `list`, classed
+    // at (x, y) as Shown does, held to ffmpeg's `expected`; what differs goes to `faults`.
+    void CompareElement(const std::string& video, const std::string& list, int x, int y,
+                        const std::string& tag, const std::vector<int>& expected,
+                        std::ostringstream& faults)
+    {
+        // Four columns of grey bytes are one row of four bytes (GStreamer pads rows to four),
+        // two rows a frame; (x, y) is the first byte.
+        const std::string out = folder_ / (tag + "-element.gray");
+        const std::string crop = "videocrop left=" + std::to_string(x) +
+                                 " top=" + std::to_string(y) +
+                                 " right=" + std::to_string(int(kTimingSide) - x - 4) +
+                                 " bottom=" + std::to_string(int(kTimingSide) - y - 2);
+        if (RunShell("GST_PLUGIN_PATH=" + Quoted(std::getenv("MARQUILL_GST_PLUGINS")) +
+                     " gst-launch-1.0 -q filesrc location=" + Quoted(video) +
+                     " ! matroskademux ! decodebin ! videoconvert ! marquilltitles location=" +
+                     Quoted(list) + " ! " + crop +
+                     " ! videoconvert ! video/x-raw,format=GRAY8 ! filesink location=" +
+                     Quoted(out)) != 0) {
+            faults << "element: gst-launch-1.0 failed; ";
+            return;
+        }
+        const std::string bytes = ReadFile(out);
+        if (bytes.size() != expected.size() * 8) {
+            faults << "element: " << bytes.size() / 8 << " frames of " << expected.size() << "; ";
+            return;
+        }
+        size_t wrong = 0;
+        for (size_t n = 0; n < expected.size(); ++n)
+            wrong += ShownBy(static_cast<uint8_t>(bytes[n * 8])) != expected[n];
+        if (wrong > 0)
+            faults << "element: " << wrong << " frames differ from ffmpeg's; ";
+    }
 };
 
-// Each rate and each container of the video: the strips' frames must be the stream's.
+// Each rate and each container of the video: the strips' frames must be the stream's, and the
+// element's those of ffmpeg's overlay.
 TEST_F(FrameExactStrips, LightTheFramesTheStreamLightsAtAnyRateInAnyContainer)
 {
     if (RunShell("ffmpeg -hide_banner -encoders 2>/dev/null | grep libvpx-vp9 >/dev/null") != 0)
@@ -551,12 +593,16 @@ TEST_F(FrameExactStrips, LightTheFramesTheStreamLightsAtAnyRateInAnyContainer)
                 {"WebM", "-i " + Quoted((folder_ / (tag + ".webm")))},
                 {"lavfi", generated}};
             std::ostringstream faults;
+            // The element too, over the Matroska video, where GStreamer is there.
+            const bool element = rate.numerator == 30000 && ElementRuns();
             for (const auto& [kind, source] : sources) {
                 std::vector<int> shown;
                 const std::string failed =
                     Shown(source, list, x, y, tag + "-" + kind + ".gray", shown);
                 if (!failed.empty())
                     return failed;
+                if (element && kind == "Matroska")
+                    CompareElement(folder_ / (tag + ".mkv"), list, x, y, tag, shown, faults);
                 const uint64_t frames =
                     (kTimingMilliseconds * rate.numerator + 1000 * rate.denominator - 1) /
                     (1000 * rate.denominator);
