@@ -391,6 +391,28 @@ TEST_F(BurnInRecipe, StripsInBandsLaidAsStripsPrintsBurnTheSameFramesAsTheStream
                                  frameBytes) != 0,
                   frame >= 5 && frame <= 21);
     }
+    const char* plugins = std::getenv("MARQUILL_GST_PLUGINS");
+    if (plugins == nullptr || RunShell("command -v gst-launch-1.0 >/dev/null") != 0)
+        GTEST_SKIP() << "no GStreamer element to run (a sanitizer build, or no gst-launch-1.0)";
+    // The element, given the first list, lays both bands where ffmpeg's overlays do.
+    ASSERT_EQ(RunShell("GST_PLUGIN_PATH=" + Quoted(plugins) +
+                       " gst-launch-1.0 -q -e filesrc location=" + File("input.mkv") +
+                       " ! matroskademux ! decodebin ! videoconvert ! marquilltitles location=" +
+                       File("titles/titles.ffconcat") +
+                       " ! videoconvert ! avenc_ffv1 ! matroskamux ! filesink location=" +
+                       File("layered.mkv")),
+              0);
+    const std::string layered = Frames("layered");
+    ASSERT_EQ(layered.size(), banded.size());
+    const size_t luma = size_t{1280} * 720;
+    for (size_t frame = 0; frame < kFrames; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        int most = 0;
+        for (size_t i = frame * frameBytes; i < frame * frameBytes + luma; ++i)
+            most = std::max(most, std::abs(int{static_cast<uint8_t>(layered[i])} -
+                                           int{static_cast<uint8_t>(banded[i])}));
+        EXPECT_LE(most, 3);
+    }
 }
 
 // A long file of tiny frames (25 minutes, some 1,800 cues) whose cue times fall anywhere inside
