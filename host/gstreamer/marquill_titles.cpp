@@ -1,19 +1,22 @@
 // marquilltitles: a GStreamer element that lays the title strips of marquill-host strips over
-// the video passing through it. It reads the strips' concat list and lays the picture of the
-// stretch each frame falls in at the frame's bottom centre, where ffmpeg's overlay=(W-w)/2:H-h
-// puts it. When downstream composes overlays itself (it accepts the caps feature
-// meta:GstVideoOverlayComposition and the meta in the allocation query) the strip goes along as
-// a GstVideoOverlayCompositionMeta and the frame is neither copied nor touched. Otherwise only
-// the titles' pixels are touched, in the frame's own format, so the rest of the video passes
-// unchanged: on 8-bit 4:2:0 video (what decoders give) the strip is turned into the frame's
-// colour matrix once and laid on with its alpha; other formats go through GStreamer's overlay
-// blending. Each strip is read and converted once, on a thread of its own while the strip
-// before it is shown, so that the streaming thread only lays it on.
+// the video passing through it. It reads the strips' concat lists, one for each band of the
+// frame, and lays on each frame the picture of each band that ffmpeg's overlay would: the last
+// whose start is at or before the frame's time, at the place the list's comment gives (the
+// bottom centre, where overlay=(W-w)/2:H-h puts it, for a list without one). When downstream
+// composes overlays itself (it accepts the caps feature meta:GstVideoOverlayComposition and the
+// meta in the allocation query) the strip goes along as a GstVideoOverlayCompositionMeta and the
+// frame is neither copied nor touched. Otherwise only the titles' pixels are touched, in the
+// frame's own format, so the rest of the video passes unchanged: on 8-bit 4:2:0 video (what
+// decoders give) the strip is turned into the frame's colour matrix once and laid on with its
+// alpha; other formats go through GStreamer's overlay blending. Each strip is read and converted
+// once, on a thread of its own while the strip before it is shown, so that the streaming thread
+// only lays it on.
 
 #include <cairo.h>
 #include <gst/gst.h>
 #include <gst/video/gstvideofilter.h>
 #include <gst/video/video.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -24,6 +27,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -34,6 +38,7 @@
 
 namespace {
 
+using marquill_gst::BandPlace;
 using marquill_gst::TitleEntry;
 
 // One strip as read from its PNG: premultiplied B, G, R, A (cairo's ARGB32 on this machine).
@@ -319,11 +324,15 @@ ReadyStrip MakeReady(size_t index, std::string path, FrameForm form) noexcept
     return ready;
 }
 
-// The list and the one picture at hand, in the form the frames have asked for, and the next
-// picture being made ready beside it.
+// One band's list and the one picture at hand, in the form the frames have asked for, and the
+// next picture being made ready beside it.
 class ShownTitles {
 public:
-    explicit ShownTitles(std::vector<TitleEntry> entries) : entries_(std::move(entries)) {}
+    // The entries of a list whose strips go at `place`, or at the bottom centre without one.
+    ShownTitles(std::vector<TitleEntry> entries, std::optional<BandPlace> place)
+        : entries_(std::move(entries)), place_(place)
+    {
+    }
     ShownTitles(const ShownTitles&) = delete;
     ShownTitles& operator=(const ShownTitles&) = delete;
     ~ShownTitles() { Drop(); }
@@ -335,8 +344,11 @@ public:
         return index && !entries_[*index].blank;
     }
 
-    // Lays what is shown at `milliseconds` over `frame`, at the frame's bottom centre. False,
-    // with `why` set, when the picture cannot be read.
+    // The place the list was made for; none for a list without one.
+    const std::optional<BandPlace>& place() const { return place_; }
+
+    // Lays what is shown at `milliseconds` over `frame`, at the band's place. False, with `why`
+    // set, when the picture cannot be read.
     bool LayOver(uint64_t milliseconds, GstVideoFrame* frame, std::string& why)
     {
         const std::optional<size_t> index = marquill_gst::EntryAt(entries_, milliseconds);
@@ -350,8 +362,7 @@ public:
             form = {true, info.colorimetry.matrix, info.colorimetry.range, width, height};
         if (!Take(*index, form, why))
             return false;
-        const StripPicture& strip = *ready_->picture;
-        const int left = (width - strip.width) / 2, top = height - strip.height;
+        const auto [left, top] = CornerOn(width, height);
         if (ready_->planar && left % 2 == 0 && top % 2 == 0) {
             ready_->planar->LayOver(frame, left, top);
             return true;
@@ -417,15 +428,25 @@ private:
         return true;
     }
 
-    // The picture at hand as one overlay rectangle at the bottom centre of a frame of `width` x
+    // Where the picture at hand goes on a frame of `width` x `height`: the band's place, or the
+    // bottom centre for a list that gives none.
+    std::pair<int, int> CornerOn(int width, int height) const
+    {
+        if (place_)
+            return {static_cast<int>(place_->left), static_cast<int>(place_->top)};
+        const StripPicture& strip = *ready_->picture;
+        return {(width - strip.width) / 2, height - strip.height};
+    }
+
+    // The picture at hand as one overlay rectangle at its place on a frame of `width` x
     // `height`; owned by this.
     GstVideoOverlayComposition* Composition(int width, int height)
     {
         if (composition_ == nullptr || width != width_ || height != height_) {
             if (composition_ != nullptr)
                 gst_video_overlay_composition_unref(composition_);
-            const StripPicture& strip = *ready_->picture;
-            composition_ = CompositionOf(strip, (width - strip.width) / 2, height - strip.height);
+            const auto [left, top] = CornerOn(width, height);
+            composition_ = CompositionOf(*ready_->picture, left, top);
             width_ = width;
             height_ = height;
         }
@@ -442,6 +463,7 @@ private:
     }
 
     std::vector<TitleEntry> entries_;
+    std::optional<BandPlace> place_;
     std::optional<ReadyStrip> ready_;
     std::future<ReadyStrip> next_; // waited for when this goes
     GstVideoOverlayComposition* composition_ = nullptr;
@@ -449,23 +471,88 @@ private:
     int height_ = 0;
 };
 
-// The titles list read from `location`; none, with the reason in `why`, when it cannot be.
-std::optional<std::vector<TitleEntry>> ReadListFile(const std::string& location, std::string& why)
+// The band's list read from `location`; none, with the reason in `why`, when it cannot be.
+std::unique_ptr<ShownTitles> ReadListFile(const std::string& location, std::string& why)
 {
     std::ifstream input(location, std::ios::binary);
     if (!input) {
         why = location + ": " + std::strerror(errno);
-        return std::nullopt;
+        return nullptr;
     }
     const std::string text((std::istreambuf_iterator<char>(input)),
                            std::istreambuf_iterator<char>());
     const size_t slash = location.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : location.substr(0, slash);
     auto entries = marquill_gst::ReadTitleList(text, folder, why);
-    if (!entries)
+    if (!entries) {
         why = location + ": " + why;
-    return entries;
+        return nullptr;
+    }
+    return std::make_unique<ShownTitles>(std::move(*entries), marquill_gst::ReadBandPlace(text));
 }
+
+// Every band's titles, laid one after the other, the first band's first.
+class ShownBands {
+public:
+    // The bands of the lists `location` names (BandListsOf); none, with the reason in `why`,
+    // when one of them cannot be read.
+    static std::unique_ptr<ShownBands> Read(const std::string& location, std::string& why)
+    {
+        auto shown = std::make_unique<ShownBands>();
+        const auto exists = [](const std::string& path) {
+            return ::access(path.c_str(), F_OK) == 0;
+        };
+        for (const std::string& list : marquill_gst::BandListsOf(location, exists)) {
+            shown->lists_.push_back(list);
+            shown->bands_.push_back(ReadListFile(list, why));
+            if (!shown->bands_.back())
+                return nullptr;
+        }
+        return shown;
+    }
+
+    // True when any band shows a title at `milliseconds`.
+    bool Shows(uint64_t milliseconds) const
+    {
+        return std::any_of(bands_.begin(), bands_.end(),
+                           [&](const auto& band) { return band->Shows(milliseconds); });
+    }
+
+    bool LayOver(uint64_t milliseconds, GstVideoFrame* frame, std::string& why)
+    {
+        for (const auto& band : bands_) {
+            if (!band->LayOver(milliseconds, frame, why))
+                return false;
+        }
+        return true;
+    }
+
+    bool Attach(uint64_t milliseconds, GstBuffer* buffer, int width, int height, std::string& why)
+    {
+        for (const auto& band : bands_) {
+            if (!band->Attach(milliseconds, buffer, width, height, why))
+                return false;
+        }
+        return true;
+    }
+
+    // The first list made for a frame other than `width` x `height`, and what it says, as
+    // "LIST was made for a frame of WxH"; empty when every list that says was made for it.
+    std::string OtherFrame(int width, int height) const
+    {
+        for (size_t i = 0; i < bands_.size(); ++i) {
+            const std::optional<BandPlace>& place = bands_[i]->place();
+            if (place && (place->frameWidth != width || place->frameHeight != height))
+                return lists_[i] + " was made for a frame of " + std::to_string(place->frameWidth) +
+                       "x" + std::to_string(place->frameHeight);
+        }
+        return "";
+    }
+
+private:
+    std::vector<std::string> lists_;
+    std::vector<std::unique_ptr<ShownTitles>> bands_;
+};
 
 } // namespace
 
@@ -477,7 +564,8 @@ G_DECLARE_FINAL_TYPE(MarquillTitles, marquill_titles, MARQUILL, TITLES, GstVideo
 struct _MarquillTitles {
     GstVideoFilter parent;
     gchar* location;
-    ShownTitles* shown;
+    ShownBands* shown;
+    gboolean warnedFrame;     // whether it has said that the lists were made for another frame
     gboolean askedDownstream; // whether downstream composes, since the caps were set
     gboolean attach;          // downstream composes: the strips go as overlay compositions
 };
@@ -539,14 +627,15 @@ gboolean Start(GstBaseTransform* transform)
             return FALSE;
         }
         std::string why;
-        auto entries = ReadListFile(self->location, why);
-        if (!entries) {
+        std::unique_ptr<ShownBands> shown = ShownBands::Read(self->location, why);
+        if (!shown) {
             GST_ELEMENT_ERROR(self, RESOURCE, READ, ("Could not read the titles list"),
                               ("%s", why.c_str()));
             return FALSE;
         }
         delete self->shown;
-        self->shown = new ShownTitles(std::move(*entries));
+        self->shown = shown.release();
+        self->warnedFrame = FALSE;
         return TRUE;
     });
 }
@@ -607,12 +696,27 @@ GstCaps* TransformCaps(GstBaseTransform*, GstPadDirection direction, GstCaps* ca
     return result;
 }
 
-gboolean SetInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo*, GstCaps*, GstVideoInfo*)
+// Says once, as a warning, when a list was made for frames of another size than the video's:
+// its strips are laid at its places all the same, which are then not the titles' own.
+gboolean SetInfo(GstVideoFilter* filter, GstCaps*, GstVideoInfo* in, GstCaps*, GstVideoInfo*)
 {
     MarquillTitles* self = MARQUILL_TITLES(filter);
     self->askedDownstream = FALSE;
     self->attach = FALSE;
-    return TRUE;
+    return Guarded(self, gboolean{FALSE}, [&]() -> gboolean {
+        if (self->shown == nullptr || self->warnedFrame)
+            return TRUE;
+        const std::string other =
+            self->shown->OtherFrame(GST_VIDEO_INFO_WIDTH(in), GST_VIDEO_INFO_HEIGHT(in));
+        if (!other.empty()) {
+            GST_ELEMENT_WARNING(self, STREAM, FORMAT,
+                                ("The titles were made for another frame size"),
+                                ("%s, the video's frames are %dx%d", other.c_str(),
+                                 GST_VIDEO_INFO_WIDTH(in), GST_VIDEO_INFO_HEIGHT(in)));
+            self->warnedFrame = TRUE;
+        }
+        return TRUE;
+    });
 }
 
 // True when downstream takes the frames with the overlay composition feature and says in the
@@ -712,7 +816,9 @@ static void marquill_titles_class_init(MarquillTitlesClass* klass)
     g_object_class_install_property(
         objects, kPropertyLocation,
         g_param_spec_string("location", "Location",
-                            "The titles.ffconcat list that marquill-host strips wrote", nullptr,
+                            "The titles.ffconcat list that marquill-host strips wrote; the lists "
+                            "of its other bands (titles-2.ffconcat ...) are read from beside it",
+                            nullptr,
                             static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
     GstElementClass* elements = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(
@@ -741,6 +847,7 @@ static void marquill_titles_init(MarquillTitles* self)
 {
     self->location = nullptr;
     self->shown = nullptr;
+    self->warnedFrame = FALSE;
     self->askedDownstream = FALSE;
     self->attach = FALSE;
 }

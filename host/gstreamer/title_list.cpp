@@ -52,7 +52,73 @@ std::optional<std::string> ReadFileName(std::string_view text)
     return std::string(text);
 }
 
+// True for the blank strips' names: blank.png, blank-2.png, ...
+bool IsBlankName(std::string_view name)
+{
+    if (name == "blank.png")
+        return true;
+    if (!name.starts_with("blank-") || !name.ends_with(".png"))
+        return false;
+    const std::string_view number = name.substr(6, name.size() - 10);
+    return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Reads a whole number at the start of `text`, then `separator`; moves past both.
+std::optional<int64_t> ReadNumber(std::string_view& text, std::string_view separator)
+{
+    int64_t value = 0;
+    size_t digits = 0;
+    while (digits < text.size() && digits < 12 && text[digits] >= '0' && text[digits] <= '9')
+        value = value * 10 + (text[digits++] - '0');
+    if (digits == 0 || !text.substr(digits).starts_with(separator))
+        return std::nullopt;
+    text.remove_prefix(digits + separator.size());
+    return value;
+}
+
 } // namespace
+
+std::optional<BandPlace> ReadBandPlace(std::string_view text)
+{
+    constexpr std::string_view kStart = "# marquill-host strips: frame ";
+    const size_t at = text.find(kStart);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    text.remove_prefix(at + kStart.size());
+    text = Trim(text.substr(0, text.find('\n')));
+    BandPlace place;
+    const std::pair<int64_t*, std::string_view> fields[] = {
+        {&place.frameWidth, "x"}, {&place.frameHeight, ", at "}, {&place.left, ","},
+        {&place.top, ", "},       {&place.width, "x"},           {&place.height, ""}};
+    for (const auto& [field, separator] : fields) {
+        const auto value = ReadNumber(text, separator);
+        if (!value)
+            return std::nullopt;
+        *field = *value;
+    }
+    if (!text.empty() || place.width == 0 || place.height == 0)
+        return std::nullopt;
+    return place;
+}
+
+std::vector<std::string> BandListsOf(const std::string& location,
+                                     const std::function<bool(const std::string&)>& exists)
+{
+    std::vector<std::string> lists = {location};
+    constexpr std::string_view kFirst = "titles.ffconcat";
+    const size_t slash = location.find_last_of('/');
+    const std::string_view name =
+        std::string_view(location).substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name != kFirst)
+        return lists;
+    const std::string folder = location.substr(0, location.size() - kFirst.size());
+    for (int band = 2;; ++band) {
+        std::string next = folder + "titles-" + std::to_string(band) + ".ffconcat";
+        if (!exists(next))
+            return lists;
+        lists.push_back(std::move(next));
+    }
+}
 
 std::optional<std::vector<TitleEntry>> ReadTitleList(std::string_view text,
                                                      const std::string& folder, std::string& why)
@@ -89,7 +155,7 @@ std::optional<std::vector<TitleEntry>> ReadTitleList(std::string_view text,
                 return fail("a file line without a file name");
             TitleEntry entry;
             entry.file = name->starts_with('/') ? *name : folder + "/" + *name;
-            entry.blank = *name == "blank.png";
+            entry.blank = IsBlankName(*name);
             entry.start = time;
             entries.push_back(std::move(entry));
             awaitingDuration = true;

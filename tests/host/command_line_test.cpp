@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -109,6 +110,28 @@ TEST(CommandLine, TakesTheVideoForWhatIsNotTypedAndReadsRatesAndClockTimes)
         std::get<StripsOptions>(Parse({"strips", "--vtt", "a.vtt", "--like", "in.mkv", "-o", "t"}))
             .titles.like,
         "in.mkv");
+    // strips takes the rate as stream does, and --quiet.
+    const struct {
+        std::vector<std::string> words;
+        std::optional<FrameRate> rate;
+        bool quiet;
+    } strips[] = {
+        {{"strips", "--srt", "a.srt", "--size", "64x32", "-o", "t"}, std::nullopt, false},
+        {{"strips", "--srt", "a.srt", "--size", "64x32", "-o", "t", "--fps", "29.97", "--quiet"},
+         FrameRate(30000, 1001),
+         true},
+        {{"strips", "--fps=24000/1001", "--srt", "a.srt", "--like", "in.mkv", "-o", "t"},
+         FrameRate(24000, 1001),
+         false},
+    };
+    for (const auto& test : strips) {
+        SCOPED_TRACE(test.words.back());
+        const StripsOptions options = std::get<StripsOptions>(Parse(test.words));
+        EXPECT_EQ(options.rate, test.rate);
+        EXPECT_EQ(options.quiet, test.quiet);
+    }
+    EXPECT_THROW(Parse({"strips", "--srt", "a.srt", "--size", "64x32", "-o", "t", "--fps", "0"}),
+                 UsageError);
     for (const std::vector<std::string>& missing :
          {std::vector<std::string>{"stream", "--srt", "a.srt", "--size", "64x32"},
           std::vector<std::string>{"stream", "--srt", "a.srt", "--fps", "25"},

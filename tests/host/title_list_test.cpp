@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,64 @@ TEST(ReadTitleList, RefusesWhatIsNotSuchAListNamingTheLine)
         EXPECT_FALSE(ReadTitleList(test.text, ".", why));
         EXPECT_NE(why.find(test.why), std::string::npos) << why;
     }
+}
+
+TEST(ReadBandPlace, ReadsThePlaceThatTheListsCommentGives)
+{
+    const struct {
+        const char* text;
+        std::optional<BandPlace> place;
+    } cases[] = {
+        {"ffconcat version 1.0\n# marquill-host strips: frame 1920x1080, at 300,886, 1320x194\n"
+         "file 'blank.png'\nduration 1\n",
+         BandPlace{1920, 1080, 300, 886, 1320, 194}},
+        {"ffconcat version 1.0\r\n# marquill-host strips: frame 64x64, at 0,12, 64x52\r\n",
+         BandPlace{64, 64, 0, 12, 64, 52}},
+        {"ffconcat version 1.0\nfile 'blank.png'\nduration 1\n", std::nullopt},
+        {"# marquill-host strips: frame 1920x1080, at 300,886\n", std::nullopt},
+        {"# marquill-host strips: frame 1920x1080, at -2,886, 1320x194\n", std::nullopt},
+        {"# marquill-host strips: frame 1920x1080, at 300,886, 0x194\n", std::nullopt},
+        {"# marquill-host strips: frame 1920x1080, at 300,886, 1320x194 more\n", std::nullopt},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.text);
+        EXPECT_EQ(ReadBandPlace(test.text), test.place);
+    }
+}
+
+TEST(BandListsOf, FindsTheOtherBandsListsBesideTheFirst)
+{
+    const std::set<std::string> there = {"out/titles-2.ffconcat", "out/titles-3.ffconcat",
+                                         "out/titles-5.ffconcat", "titles-2.ffconcat"};
+    const auto exists = [&](const std::string& path) { return there.count(path) > 0; };
+    const struct {
+        const char* location;
+        std::vector<std::string> lists;
+    } cases[] = {
+        {"out/titles.ffconcat",
+         {"out/titles.ffconcat", "out/titles-2.ffconcat", "out/titles-3.ffconcat"}},
+        {"titles.ffconcat", {"titles.ffconcat", "titles-2.ffconcat"}},
+        {"out/mine.ffconcat", {"out/mine.ffconcat"}},
+        {"out/titles-2.ffconcat", {"out/titles-2.ffconcat"}},
+        {"other/titles.ffconcat", {"other/titles.ffconcat"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.location);
+        EXPECT_EQ(BandListsOf(test.location, exists), test.lists);
+    }
+}
+
+TEST(ReadTitleList, KnowsEveryBandsBlankStrip)
+{
+    std::string why;
+    const auto entries = ReadTitleList("file 'blank-2.png'\nduration 1\nfile 'blank-x.png'\n"
+                                       "duration 1\nfile 'blank-.png'\nduration 1\n",
+                                       ".", why);
+    ASSERT_TRUE(entries) << why;
+    ASSERT_EQ(entries->size(), 3u);
+    EXPECT_TRUE((*entries)[0].blank);
+    EXPECT_FALSE((*entries)[1].blank);
+    EXPECT_FALSE((*entries)[2].blank);
 }
 
 } // namespace

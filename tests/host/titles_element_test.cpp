@@ -76,7 +76,22 @@ struct Frame {
     guint rectangles = 0; // in its overlay composition, if it has one
     int x = 0, y = 0;
     guint width = 0, height = 0;
-    int lowestLuma = 255, highestLuma = 0; // over the strip's place in the frame
+    int lowestLuma = 255, highestLuma = 0;    // over the strip's place in the frame
+    std::vector<std::pair<int, int>> corners; // of every rectangle of the composition
+    std::vector<uint8_t> luma;                // kWidth x kHeight
+
+    // The lowest and highest luma of the strip whose top-left corner is at (left, top).
+    std::pair<int, int> LumaRange(int left, int top) const
+    {
+        int lowest = 255, highest = 0;
+        for (int row = top; row < top + kStripHeight; ++row) {
+            for (int column = left; column < left + kStripWidth; ++column) {
+                lowest = std::min<int>(lowest, luma[size_t(row) * kWidth + size_t(column)]);
+                highest = std::max<int>(highest, luma[size_t(row) * kWidth + size_t(column)]);
+            }
+        }
+        return {lowest, highest};
+    }
 };
 
 class TitlesElement : public ::testing::Test {
@@ -107,7 +122,9 @@ protected:
     // Five black I420 frames at 10 a second through the element into an appsink of `caps`;
     // with `composes`, the sink answers the allocation query with the overlay meta.
     // The pipeline's error goes to `failure` where it is given, else fails the test.
-    std::vector<Frame> Run(const std::string& caps, bool composes, std::string* failed = nullptr)
+    // The pipeline's first warning goes to `warned` where it is given.
+    std::vector<Frame> Run(const std::string& caps, bool composes, std::string* failed = nullptr,
+                           std::string* warned = nullptr)
     {
         const std::string description =
             "videotestsrc num-buffers=5 pattern=black ! video/x-raw,format=I420,width=" +
@@ -139,6 +156,16 @@ protected:
             gst_sample_unref(sample);
         }
         GstBus* bus = gst_element_get_bus(pipeline);
+        if (warned != nullptr) {
+            if (GstMessage* warning = gst_bus_pop_filtered(bus, GST_MESSAGE_WARNING)) {
+                gchar* debug = nullptr;
+                gst_message_parse_warning(warning, &error, &debug);
+                *warned = std::string(error->message) + ": " + (debug ? debug : "");
+                g_free(debug);
+                g_clear_error(&error);
+                gst_message_unref(warning);
+            }
+        }
         GstMessage* failure = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
         if (failure != nullptr) {
             gchar* debug = nullptr;
@@ -169,6 +196,14 @@ protected:
             gst_video_overlay_rectangle_get_render_rectangle(
                 gst_video_overlay_composition_get_rectangle(meta->overlay, 0), &frame.x, &frame.y,
                 &frame.width, &frame.height);
+            for (guint i = 0; i < frame.rectangles; ++i) {
+                int x = 0, y = 0;
+                guint width = 0, height = 0;
+                gst_video_overlay_rectangle_get_render_rectangle(
+                    gst_video_overlay_composition_get_rectangle(meta->overlay, i), &x, &y, &width,
+                    &height);
+                frame.corners.emplace_back(x, y);
+            }
         }
         GstVideoInfo info;
         EXPECT_TRUE(gst_video_info_from_caps(&info, gst_sample_get_caps(sample)));
@@ -179,6 +214,8 @@ protected:
         }
         const auto* luma = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped, 0));
         const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&mapped, 0);
+        for (int y = 0; y < kHeight; ++y)
+            frame.luma.insert(frame.luma.end(), luma + y * stride, luma + y * stride + kWidth);
         for (int y = kHeight - kStripHeight; y < kHeight; ++y) {
             for (int x = (kWidth - kStripWidth) / 2; x < (kWidth + kStripWidth) / 2; ++x) {
                 frame.lowestLuma = std::min<int>(frame.lowestLuma, luma[y * stride + x]);
@@ -264,6 +301,63 @@ TEST_F(TitlesElement, RefusesAStripBeyondTwiceTheFrameFromItsHeaderAndLaysOneWit
         EXPECT_NE(failure.find("a strip of " + size + " is larger than the 2 times the frame"),
                   std::string::npos)
             << failure;
+    }
+}
+
+TEST_F(TitlesElement, LaysEveryBandAtThePlaceItsListGivesAndWarnsOfAnotherFrameSize)
+{
+    // Band 1 at the top left from frame 1 to frame 3, band 2 lower right on frames 2 and 3: on
+    // frame 2 both show, each from its own list.
+    const auto list = [](const std::string& frame, int left, int top, const char* blank,
+                         const char* before, const char* shown) {
+        return "ffconcat version 1.0\n# marquill-host strips: frame " + frame + ", at " +
+               std::to_string(left) + "," + std::to_string(top) + ", " +
+               std::to_string(kStripWidth) + "x" + std::to_string(kStripHeight) + "\nfile '" +
+               blank + "'\nduration " + before + "\nfile 'white.png'\nduration " + shown +
+               "\nfile '" + blank + "'\nduration 0.040\n";
+    };
+    const std::pair<int, int> places[] = {{4, 6}, {90, 70}};
+    const struct {
+        const char* name;
+        std::string frame;
+        bool warns;
+    } sizes[] = {{"the video's frame", "160x90", false}, {"another frame", "1920x1080", true}};
+    const char* composed = "video/x-raw(memory:SystemMemory, meta:GstVideoOverlayComposition)";
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.name);
+        WriteFile(folder_ / "titles.ffconcat", list(size.frame, places[0].first, places[0].second,
+                                                    "blank.png", "0.050", "0.300"));
+        WriteFile(folder_ / "titles-2.ffconcat", list(size.frame, places[1].first, places[1].second,
+                                                      "blank-2.png", "0.150", "0.200"));
+        for (const bool composes : {true, false}) {
+            SCOPED_TRACE(composes ? "composed downstream" : "laid into the pixels");
+            std::string warned;
+            const std::vector<Frame> frames =
+                Run(composes ? composed : "video/x-raw", composes, nullptr, &warned);
+            ASSERT_EQ(frames.size(), 5u);
+            EXPECT_EQ(warned.find("1920x1080, the video's frames are 160x90") != std::string::npos,
+                      size.warns)
+                << warned;
+            for (size_t i = 0; i < frames.size(); ++i) {
+                SCOPED_TRACE(i);
+                const bool shown[] = {i >= 1 && i <= 3, i >= 2 && i <= 3};
+                std::vector<std::pair<int, int>> corners;
+                for (size_t band = 0; band < 2; ++band) {
+                    if (shown[band])
+                        corners.push_back(places[band]);
+                    if (composes)
+                        continue;
+                    const auto [lowest, highest] =
+                        frames[i].LumaRange(places[band].first, places[band].second);
+                    if (shown[band]) {
+                        EXPECT_GE(lowest, 230);
+                    } else {
+                        EXPECT_EQ(highest, 16);
+                    }
+                }
+                EXPECT_EQ(frames[i].corners, composes ? corners : decltype(corners){});
+            }
+        }
     }
 }
 

@@ -114,7 +114,7 @@ TEST_F(HostProgram, EachCommandShowsItsOwnHelpAndTheProgramItsVersion)
         const char* notShown;
     } cases[] = {
         {"stream", "--fps RATE", "--seek"},
-        {"strips", "titles.ffconcat", "--fps"},
+        {"strips", "titles.ffconcat", "--seek"},
         {"render", "--seek MS", "--srt"},
         {"info", "--plugin PATH", "--srt"},
     };

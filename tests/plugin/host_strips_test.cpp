@@ -41,14 +41,6 @@ TEST_F(HostProgram, StripsDrawEachChangeOnceIntoTheFramesBottomAndListTheirTimes
     ASSERT_EQ(written.status, 0) << written.err;
     EXPECT_NE(written.out.find("titles.ffconcat: 2 pictures of "), std::string::npos)
         << written.out;
-    // The first cue from 0 to 400 ms, a gap, the second from 600 to 1000 ms, and the blank strip
-    // that ends the list.
-    EXPECT_EQ(ReadFile(strips / "titles.ffconcat"),
-              "ffconcat version 1.0\n"
-              "file '000001.png'\noption framerate 1000\nduration 0.400\n"
-              "file 'blank.png'\noption framerate 1000\nduration 0.200\n"
-              "file '000002.png'\noption framerate 1000\nduration 0.400\n"
-              "file 'blank.png'\noption framerate 1000\nduration 0.040\n");
     const auto blank = ReadPng(strips / "blank.png");
     ASSERT_TRUE(blank);
     EXPECT_TRUE(std::all_of(blank->pixels.begin(), blank->pixels.end(),
@@ -59,6 +51,19 @@ TEST_F(HostProgram, StripsDrawEachChangeOnceIntoTheFramesBottomAndListTheirTimes
     EXPECT_EQ(width % 2, 0);
     EXPECT_EQ(height % 2, 0);
     EXPECT_LT(height, int(kSubHeight) * 2 / 3);
+    // The first cue from 0 to 400 ms, a gap, the second from 600 to 1000 ms, and the blank strip
+    // that ends the list, after the comment that says where the strips go.
+    EXPECT_EQ(ReadFile(strips / "titles.ffconcat"),
+              "ffconcat version 1.0\n"
+              "# marquill-host strips: frame 320x160, at " +
+                  std::to_string((int(kSubWidth) - width) / 2) + "," +
+                  std::to_string(int(kSubHeight) - height) + ", " + std::to_string(width) + "x" +
+                  std::to_string(height) +
+                  "\n"
+                  "file '000001.png'\noption framerate 1000\nduration 0.400\n"
+                  "file 'blank.png'\noption framerate 1000\nduration 0.200\n"
+                  "file '000002.png'\noption framerate 1000\nduration 0.400\n"
+                  "file 'blank.png'\noption framerate 1000\nduration 0.040\n");
     const int left = (int(kSubWidth) - width) / 2;
     const int top = int(kSubHeight) - height;
     const FrameSet frames{result.out, kSubWidth, kSubHeight};
@@ -155,7 +160,7 @@ TEST_F(HostProgram, InterruptedStripsListEveryPictureDrawnUntilThenWithStatus130
                 ASSERT_TRUE(picture) << files.back();
             } else if (line.starts_with("duration ")) {
                 milliseconds += uint64_t(std::lround(std::stod(line.substr(9)) * 1000));
-            } else {
+            } else if (!line.starts_with("# marquill-host strips: frame 160x60, at ")) {
                 EXPECT_EQ(line, "option framerate 1000");
             }
         }
@@ -170,6 +175,70 @@ TEST_F(HostProgram, InterruptedStripsListEveryPictureDrawnUntilThenWithStatus130
             EXPECT_EQ(files[i], expected);
         }
     }
+}
+
+TEST_F(HostProgram, StripsSayWhatTheyAssumeWithoutARateUnlessQuiet)
+{
+    WriteFile(Path("two.srt"), kTwoSubRipCues);
+    const struct {
+        std::vector<std::string> options;
+        bool noted;
+        const char* duration; // of the first picture in the list
+    } cases[] = {
+        {{}, true, "duration 0.400"},
+        {{"--quiet"}, false, "duration 0.400"},
+        // At 30 frames a second the first cue's end at 400 ms lands on frame 12 (400.0 ms), and
+        // the list changes a quarter of a frame before it.
+        {{"--fps", "30"}, false, "duration 0.392"},
+        {{"--fps", "30000/1001", "--quiet"}, false, "duration 0.392"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << test.options.size() << " options");
+        std::vector<std::string> arguments = {
+            "strips",  "--srt", Path("two.srt").string(), "--size",
+            "320x160", "-o",    Path("out").string()};
+        arguments.insert(arguments.end(), test.options.begin(), test.options.end());
+        const RunResult result = Run(WithModule(arguments));
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err.find("no frame rate given") != std::string::npos, test.noted)
+            << result.err;
+        if (!test.noted) {
+            EXPECT_EQ(result.err, "");
+        }
+        const std::string list = ReadFile(Path("out") / "titles.ffconcat");
+        EXPECT_NE(
+            list.find("file '000001.png'\noption framerate 1000\n" + std::string(test.duration)),
+            std::string::npos)
+            << list;
+    }
+}
+
+TEST_F(HostProgram, StripsRemoveWhatAnEarlierRunWroteAndNothingElse)
+{
+    WriteFile(Path("two.srt"), kTwoSubRipCues);
+    WriteFile(Path("one.srt"), "1\n00:00:00,000 --> 00:00:00,400\nOne line\n");
+    const fs::path folder = Path("out");
+    const auto strips = [&](const char* file) {
+        return Run(WithModule({"strips", "--srt", Path(file).string(), "--size", "320x160", "-o",
+                               folder.string(), "--quiet"}));
+    };
+    ASSERT_EQ(strips("two.srt").status, 0);
+    ASSERT_TRUE(fs::exists(folder / "000002.png"));
+    // A band list and a picture that a run with more bands left, and the user's own files.
+    WriteFile(folder / "titles-2.ffconcat", "old");
+    WriteFile(folder / "blank-2.png", "old");
+    WriteFile(folder / "000003.png", "old");
+    WriteFile(folder / "poster.png", "mine");
+    WriteFile(folder / "titles.ffconcat.txt", "mine");
+    const RunResult again = strips("one.srt");
+    ASSERT_EQ(again.status, 0) << again.err;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"000001.png", "blank.png", "poster.png", "titles.ffconcat",
+                                        "titles.ffconcat.txt", "titles.filter"}));
 }
 
 } // namespace

@@ -50,8 +50,9 @@ void RemoveCutOutput(const BurnOptions& options, bool existed)
 
 // Lays the titles out for the video's size unless --size says otherwise, which is warned of when
 // the two differ, and shows them for the video's duration unless --duration says otherwise. A
-// video ffprobe cannot read is an error without --size and a warning with it.
-void TakeFromVideo(BurnOptions& options)
+// video ffprobe cannot read is an error without --size and a warning with it. Gives the video's
+// frame rate, which makes the strips frame-exact, when ffprobe reports one.
+std::optional<FrameRate> TakeFromVideo(BurnOptions& options)
 {
     TitleOptions& titles = options.titles;
     VideoFacts facts;
@@ -64,7 +65,7 @@ void TakeFromVideo(BurnOptions& options)
                      "marquill-host: %s: %s; the titles are laid out for %ux%u (--size), which "
                      "may not be the video's size\n",
                      error.what(), error.detail().c_str(), titles.width, titles.height);
-        return;
+        return std::nullopt;
     }
     if (titles.width == 0) {
         titles.width = *facts.width;
@@ -78,6 +79,7 @@ void TakeFromVideo(BurnOptions& options)
     }
     if (!options.durationMilliseconds)
         options.durationMilliseconds = facts.durationMilliseconds;
+    return facts.rate;
 }
 
 } // namespace
@@ -89,12 +91,15 @@ int RunBurn(const BurnOptions& asked)
     // Every signal noted, from here to the end: the temporary folder is always removed, and
     // ffmpeg, which the terminal's Ctrl-C reaches too, is waited for.
     const InterruptWatch interrupt(InterruptWatch::Repeat::kNoted);
-    TakeFromVideo(options);
+    const std::optional<FrameRate> rate = TakeFromVideo(options);
     const TemporaryFolder folder("marquill-burn-");
     StripsOptions stripsAsked;
     stripsAsked.titles = options.titles;
     stripsAsked.folder = folder.path();
     stripsAsked.durationMilliseconds = options.durationMilliseconds;
+    stripsAsked.rate = rate;
+    stripsAsked.quiet = options.quiet;
+    stripsAsked.summary = false;
     const StripsMade strips = MakeStrips(stripsAsked);
     if (strips.status != 0 || interrupt.Interrupted())
         return kExitInterrupted;

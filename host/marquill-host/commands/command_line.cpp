@@ -129,14 +129,20 @@ constexpr std::string_view kStripsHelp =
     "Usage: marquill-host strips (--srt FILE | --vtt FILE | --ass FILE | --cues FILE)\n"
     "                            (--size WxH | --like VIDEO) -o FOLDER [OPTIONS]\n"
     "\n"
-    "Draws each distinct moment of the titles once, as a PNG strip of the frame's bottom,\n"
-    "and writes FOLDER/titles.ffconcat: ffmpeg's concat list of the strips with how long\n"
-    "each is shown. Lay it over the video with\n"
+    "Draws each distinct moment of the titles once, as PNG strips of the bands of the frame\n"
+    "the titles cover (at most 4), and writes FOLDER/titles.ffconcat (titles-2.ffconcat ...\n"
+    "for more bands): ffmpeg's concat lists of the strips with how long each is shown, and\n"
+    "FOLDER/titles.filter, the filter graph that lays them all. One strip at the bottom\n"
+    "centre is laid with\n"
     "  ffmpeg -i VIDEO -safe 0 -f concat -i FOLDER/titles.ffconcat -filter_complex_threads 1\n"
     "    -filter_complex '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass' -c:a copy OUTPUT\n"
-    "or with GStreamer's marquilltitles element (location=FOLDER/titles.ffconcat).\n"
+    "and for other bands strips prints the command; or use GStreamer's marquilltitles\n"
+    "element (location=FOLDER/titles.ffconcat). With a rate (--fps, or --like) each change\n"
+    "lands on the frame the stream command puts it on, in any container.\n"
     "\n"
-    "  -o, --output FOLDER  where the list and its pictures go (made when missing)\n"
+    "  -o, --output FOLDER  where the lists and their pictures go (made when missing)\n"
+    "  --fps RATE           the video's frames a second: 25, 29.97, 30000/1001, ...\n"
+    "  --quiet              no notes on standard error\n"
     "\n";
 
 constexpr std::string_view kBurnHelp =
@@ -218,7 +224,8 @@ struct AllowedOptions {
         }
         if (command == "strips") {
             values.push_back("--output");
-            return {values, {}};
+            values.push_back("--fps");
+            return {values, {"--quiet"}};
         }
         throw UsageError("unknown command '" + command + "'");
     }
@@ -459,17 +466,26 @@ std::optional<uint32_t> ReadDuration(const Arguments& arguments)
     return milliseconds;
 }
 
+// --fps RATE, when given.
+std::optional<FrameRate> ReadRate(const Arguments& arguments)
+{
+    const auto fps = arguments.Take("--fps");
+    if (!fps)
+        return std::nullopt;
+    const auto rate = ParseFrameRate(*fps, kMaxFramesPerSecond);
+    if (!rate)
+        ThrowBadValue(arguments, "--fps", *fps,
+                      "frames a second, 1 to 1000: 25, 29.97, 30000/1001, ...");
+    return rate;
+}
+
 StreamOptions ReadStream(const Arguments& arguments)
 {
     RequireNoPositional(arguments, 0);
     StreamOptions options;
     options.titles = ReadTitles(arguments);
-    if (const auto fps = arguments.Take("--fps")) {
-        options.rate = ParseFrameRate(*fps, kMaxFramesPerSecond);
-        if (!options.rate)
-            ThrowBadValue(arguments, "--fps", *fps,
-                          "frames a second, 1 to 1000: 25, 29.97, 30000/1001, ...");
-    } else if (options.titles.like.empty()) {
+    options.rate = ReadRate(arguments);
+    if (!options.rate && options.titles.like.empty()) {
         throw UsageError("stream: missing --fps RATE (or --like VIDEO)");
     }
     options.durationMilliseconds = ReadDuration(arguments);
@@ -486,6 +502,8 @@ StripsOptions ReadStrips(const Arguments& arguments)
     if (options.folder.empty())
         throw UsageError("strips: the output folder name is empty");
     options.durationMilliseconds = ReadDuration(arguments);
+    options.rate = ReadRate(arguments);
+    options.quiet = arguments.Take("--quiet").has_value();
     return options;
 }
 

@@ -49,6 +49,9 @@ struct StripsOptions {
     TitleOptions titles;
     std::string folder; // -o: where the list and its pictures go
     std::optional<uint32_t> durationMilliseconds;
+    std::optional<FrameRate> rate; // none: the lists keep the cue times to the millisecond
+    bool quiet = false;            // no notes on standard error beyond errors and warnings
+    bool summary = true;           // what was written said on standard output
 };
 
 // burn: the titles laid over a video by ffmpeg in one command, through strips of a temporary

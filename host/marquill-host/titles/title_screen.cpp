@@ -79,9 +79,9 @@ void TitleScreen::Lay()
               [](const Placed& a, const Placed& b) { return a.cue < b.cue; });
 }
 
-ScreenArea TitleScreen::CoveredArea() const
+std::vector<TitleScreen::ShownBlock> TitleScreen::ShownBlocks() const
 {
-    ScreenArea area;
+    std::vector<ShownBlock> blocks;
     for (const Placed& placed : placed_) {
         const CueBlock& block = *placed.block;
         const ScreenArea covered{
@@ -89,8 +89,16 @@ ScreenArea TitleScreen::CoveredArea() const
             std::min<int64_t>(placed.corner.left + block.width, frame_.width),
             std::min<int64_t>(placed.corner.top + block.height, frame_.height)};
         if (!covered.empty())
-            area = area.United(covered);
+            blocks.push_back({placed.cue, covered});
     }
+    return blocks;
+}
+
+ScreenArea TitleScreen::CoveredArea() const
+{
+    ScreenArea area;
+    for (const ShownBlock& shown : ShownBlocks())
+        area = area.United(shown.area);
     return area;
 }
 

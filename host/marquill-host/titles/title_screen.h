@@ -39,6 +39,17 @@ public:
     // The part of the frame the shown blocks cover; empty when nothing is shown.
     const ScreenArea& area() const { return area_; }
 
+    // A shown block that reaches into the frame: its cue and the part of the frame it covers.
+    struct ShownBlock {
+        size_t cue = 0;
+        ScreenArea area; // cut to the frame
+        bool operator==(const ShownBlock&) const = default;
+    };
+
+    // The shown blocks that reach into the frame, in the order they are laid; area() holds them
+    // all.
+    std::vector<ShownBlock> ShownBlocks() const;
+
     // The top-left corner of the picture of shown cue `cue` on the frame; nothing for a cue
     // that is not drawn.
     std::optional<Origin> CornerOf(size_t cue) const;
