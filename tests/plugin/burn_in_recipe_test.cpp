@@ -487,348 +487,344 @@ TEST_F(BurnCommand, StopsFfmpegOnASignalAndEndsWith130)
     // from the whole file (a few kilobytes of some 240).
     ASSERT_EQ(Burn("--quiet input.mkv subs.srt whole.mkv -c:v ffv1"), 0) << Errors();
     EXPECT_LT(received, std::filesystem::file_size(folder_ / "whole.mkv") / 2);
+}
 
-    // Titles at the bottom and one at the top at the same time: cue 1 at the bottom on frames 5 to
-    // 11, cue 2 at the top on frames 8 to 21, cue 3 at the bottom on frames 16 to 21.
-    const char kTopAndBottom[] =
-        "1\n00:00:00,500 --> 00:00:01,200\nA line at the bottom of the frame\n\n"
-        "2\n00:00:00,800 --> 00:00:02,200\n{\\an8}And one at the top of the frame, as long\n\n"
-        "3\n00:00:01,600 --> 00:00:02,200\nThe bottom line again, a little longer\n";
+// Titles at the bottom and one at the top at the same time: cue 1 at the bottom on frames 5 to
+// 11, cue 2 at the top on frames 8 to 21, cue 3 at the bottom on frames 16 to 21.
+const char kTopAndBottom[] =
+    "1\n00:00:00,500 --> 00:00:01,200\nA line at the bottom of the frame\n\n"
+    "2\n00:00:00,800 --> 00:00:02,200\n{\\an8}And one at the top of the frame, as long\n\n"
+    "3\n00:00:01,600 --> 00:00:02,200\nThe bottom line again, a little longer\n";
 
-    TEST_F(BurnInRecipe, StripsInBandsLaidAsStripsPrintsBurnTheSameFramesAsTheStream)
+TEST_F(BurnInRecipe, StripsInBandsLaidAsStripsPrintsBurnTheSameFramesAsTheStream)
+{
+    // A frame large enough that the rows between the top and the bottom titles cost more to
+    // blend than a second overlay.
+    const std::string size = "1280x720";
+    std::ofstream(folder_ / "subs.srt", std::ios::binary) << kTopAndBottom;
+    ASSERT_EQ(RunShell(kFfmpeg + "-f lavfi -i testsrc2=size=" + size + ":rate=" + kRate +
+                       " -frames:v " + std::to_string(kFrames) + " -pix_fmt yuv420p -c:v ffv1 " +
+                       File("input.mkv")),
+              0);
+    const auto host = [&](const std::string& command) {
+        return Quoted(host_) + " " + command + " --srt " + File("subs.srt") + " --size " + size +
+               " --plugin " + Quoted(module_);
+    };
+    ASSERT_EQ(RunShell(host("stream") + " --fps " + kRate + " | " + kFfmpeg + "-i " +
+                       File("input.mkv") + " -f rawvideo -pix_fmt bgra -s " + size + " -r " +
+                       kRate + " -i - -filter_complex overlay=eof_action=pass -c:v ffv1 " +
+                       File("streamed.mkv")),
+              0);
+    ASSERT_EQ(RunShell(host("strips") + " --fps " + kRate + " -o " + File("titles") + " > " +
+                       File("strips.out")),
+              0);
+    // One band for the top title and one for the bottom ones, neither the frame's height; the
+    // command that lays them, as strips prints it, run with the input and output put in.
+    const std::string printed = ReadFile(folder_ / "strips.out");
+    EXPECT_NE(printed.find("titles/titles.ffconcat: 1 pictures of "), std::string::npos) << printed;
+    EXPECT_NE(printed.find("titles/titles-2.ffconcat: 2 pictures of "), std::string::npos)
+        << printed;
+    EXPECT_FALSE(std::ifstream(folder_ / "titles/titles-3.ffconcat").good());
+    const std::string stem = "  ffmpeg -i INPUT ";
+    const size_t command = printed.find(stem);
+    ASSERT_NE(command, std::string::npos) << printed;
+    std::string line = printed.substr(command + stem.size());
+    line = line.substr(0, line.find('\n'));
+    ASSERT_TRUE(line.ends_with(" -c:a copy OUTPUT")) << line;
+    line.resize(line.size() - std::string("OUTPUT").size());
+    ASSERT_EQ(RunShell(kFfmpeg + "-i " + File("input.mkv") + " " + line + "-c:v ffv1 " +
+                       File("banded.mkv")),
+              0);
+    for (const char* list : {"titles/titles.ffconcat", "titles/titles-2.ffconcat"}) {
+        SCOPED_TRACE(list);
+        const std::string text = ReadFile(folder_ / list);
+        const size_t at = text.find(", at ");
+        ASSERT_NE(at, std::string::npos) << text;
+        int left = 0, top = 0, width = 0, height = 0;
+        ASSERT_EQ(std::sscanf(text.c_str() + at, ", at %d,%d, %dx%d", &left, &top, &width, &height),
+                  4);
+        EXPECT_LT(height, 720 / 4);
+        EXPECT_EQ(left % 2, 0);
+        EXPECT_EQ(top % 2, 0);
+    }
+    const std::string streamed = Frames("streamed");
+    const std::string banded = Frames("banded");
+    const std::string plain = Frames("input");
+    const size_t frameBytes = size_t{1280} * 720 * 3 / 2;
+    ASSERT_EQ(banded.size(), kFrames * frameBytes) << "every frame of the input";
+    ASSERT_EQ(streamed.size(), banded.size());
+    for (size_t frame = 0; frame < kFrames; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        EXPECT_EQ(banded.compare(frame * frameBytes, frameBytes, streamed, frame * frameBytes,
+                                 frameBytes),
+                  0);
+        EXPECT_EQ(banded.compare(frame * frameBytes, frameBytes, plain, frame * frameBytes,
+                                 frameBytes) != 0,
+                  frame >= 5 && frame <= 21);
+    }
+    const char* plugins = std::getenv("MARQUILL_GST_PLUGINS");
+    if (plugins == nullptr || RunShell("command -v gst-launch-1.0 >/dev/null") != 0)
+        GTEST_SKIP() << "no GStreamer element to run (a sanitizer build, or no gst-launch-1.0)";
+    // The element, given the first list, lays both bands where ffmpeg's overlays do.
+    ASSERT_EQ(RunShell("GST_PLUGIN_PATH=" + Quoted(plugins) +
+                       " gst-launch-1.0 -q -e filesrc location=" + File("input.mkv") +
+                       " ! matroskademux ! decodebin ! videoconvert ! marquilltitles location=" +
+                       File("titles/titles.ffconcat") +
+                       " ! videoconvert ! avenc_ffv1 ! matroskamux ! filesink location=" +
+                       File("layered.mkv")),
+              0);
+    const std::string layered = Frames("layered");
+    ASSERT_EQ(layered.size(), banded.size());
+    const size_t luma = size_t{1280} * 720;
+    for (size_t frame = 0; frame < kFrames; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        int most = 0;
+        for (size_t i = frame * frameBytes; i < frame * frameBytes + luma; ++i)
+            most = std::max(most, std::abs(int{static_cast<uint8_t>(layered[i])} -
+                                           int{static_cast<uint8_t>(banded[i])}));
+        EXPECT_LE(most, 3);
+    }
+}
+
+// A long file of tiny frames (25 minutes, some 1,800 cues) whose cue times fall anywhere inside
+// a frame: cue i
+// from start to end, white for even i and grey for odd, none overlapping, some adjacent, some
+// shorter than a frame.
+struct TimingCue {
+    uint64_t start = 0;
+    uint64_t end = 0;
+};
+
+constexpr uint32_t kTimingSide = 64;
+constexpr uint64_t kTimingMilliseconds = 25 * 60 * 1000;
+
+std::vector<TimingCue> TimingCues()
+{
+    std::vector<TimingCue> cues;
+    uint32_t state = 12345;
+    const auto next = [&](uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    };
+    uint64_t time = 700;
+    while (true) {
+        const uint64_t gap = next(4) == 0 ? 0 : next(1000);
+        const uint64_t length = next(5) == 0 ? 5 + next(40) : 100 + next(1000);
+        if (time + gap + length >= kTimingMilliseconds - 1000)
+            break;
+        cues.push_back({time + gap, time + gap + length});
+        time += gap + length;
+    }
+    return cues;
+}
+
+// What frame `frame` at `numerator`/`denominator` frames a second shows by the stream's rule:
+// the cue whose start is at or before the frame's time and whose end after it; 0 for none, 1
+// for a white cue, 2 for a grey one.
+int StreamShows(const std::vector<TimingCue>& cues, uint64_t frame, uint64_t numerator,
+                uint64_t denominator)
+{
+    // Frame n is at n * denominator / numerator s: at or after t ms when n * 1000 * denominator
+    // >= t * numerator.
+    const uint64_t scaled = frame * 1000 * denominator;
+    const auto after =
+        std::upper_bound(cues.begin(), cues.end(), scaled, [&](uint64_t at, const TimingCue& cue) {
+            return at < cue.start * numerator;
+        });
+    if (after == cues.begin())
+        return 0;
+    const auto cue = after - 1;
+    if (scaled >= cue->end * numerator)
+        return 0;
+    return (cue - cues.begin()) % 2 == 0 ? 1 : 2;
+}
+
+// The class of a luma sample of the titles over black: none, white or grey.
+int ShownBy(uint8_t luma)
+{
+    return luma < 57 ? 0 : luma < 166 ? 2 : 1;
+}
+
+// A 2 x 2 block at even columns and rows of `picture` that the glyphs cover whole, as (x, y).
+std::optional<std::pair<int, int>> OpaqueBlock(const marquill_test::PngPicture& picture)
+{
+    for (int y = 0; y + 1 < picture.height; y += 2) {
+        for (int x = 0; x + 1 < picture.width; x += 2) {
+            if (picture.Alpha(x, y) == 255 && picture.Alpha(x + 1, y) == 255 &&
+                picture.Alpha(x, y + 1) == 255 && picture.Alpha(x + 1, y + 1) == 255)
+                return std::pair{x, y};
+        }
+    }
+    return std::nullopt;
+}
+
+class FrameExactStrips : public BurnInRecipe {
+protected:
+    // The frames of `source` (an input of ffmpeg) with the strips of `list` laid over them as
+    // the README's recipe lays them, each as the class of its luma at (x, y); or why not.
+    std::string Shown(const std::string& source, const std::string& list, int x, int y,
+                      const std::string& out, std::vector<int>& shown)
     {
-        // A frame large enough that the rows between the top and the bottom titles cost more to
-        // blend than a second overlay.
-        const std::string size = "1280x720";
-        std::ofstream(folder_ / "subs.srt", std::ios::binary) << kTopAndBottom;
-        ASSERT_EQ(RunShell(kFfmpeg + "-f lavfi -i testsrc2=size=" + size + ":rate=" + kRate +
-                           " -frames:v " + std::to_string(kFrames) +
-                           " -pix_fmt yuv420p -c:v ffv1 " + File("input.mkv")),
-                  0);
-        const auto host = [&](const std::string& command) {
-            return Quoted(host_) + " " + command + " --srt " + File("subs.srt") + " --size " +
-                   size + " --plugin " + Quoted(module_);
-        };
-        ASSERT_EQ(RunShell(host("stream") + " --fps " + kRate + " | " + kFfmpeg + "-i " +
-                           File("input.mkv") + " -f rawvideo -pix_fmt bgra -s " + size + " -r " +
-                           kRate + " -i - -filter_complex overlay=eof_action=pass -c:v ffv1 " +
-                           File("streamed.mkv")),
-                  0);
-        ASSERT_EQ(RunShell(host("strips") + " --fps " + kRate + " -o " + File("titles") + " > " +
-                           File("strips.out")),
-                  0);
-        // One band for the top title and one for the bottom ones, neither the frame's height; the
-        // command that lays them, as strips prints it, run with the input and output put in.
-        const std::string printed = ReadFile(folder_ / "strips.out");
-        EXPECT_NE(printed.find("titles/titles.ffconcat: 1 pictures of "), std::string::npos)
-            << printed;
-        EXPECT_NE(printed.find("titles/titles-2.ffconcat: 2 pictures of "), std::string::npos)
-            << printed;
-        EXPECT_FALSE(std::ifstream(folder_ / "titles/titles-3.ffconcat").good());
-        const std::string stem = "  ffmpeg -i INPUT ";
-        const size_t command = printed.find(stem);
-        ASSERT_NE(command, std::string::npos) << printed;
-        std::string line = printed.substr(command + stem.size());
-        line = line.substr(0, line.find('\n'));
-        ASSERT_TRUE(line.ends_with(" -c:a copy OUTPUT")) << line;
-        line.resize(line.size() - std::string("OUTPUT").size());
-        ASSERT_EQ(RunShell(kFfmpeg + "-i " + File("input.mkv") + " " + line + "-c:v ffv1 " +
-                           File("banded.mkv")),
-                  0);
-        for (const char* list : {"titles/titles.ffconcat", "titles/titles-2.ffconcat"}) {
-            SCOPED_TRACE(list);
-            const std::string text = ReadFile(folder_ / list);
-            const size_t at = text.find(", at ");
-            ASSERT_NE(at, std::string::npos) << text;
-            int left = 0, top = 0, width = 0, height = 0;
-            ASSERT_EQ(
-                std::sscanf(text.c_str() + at, ", at %d,%d, %dx%d", &left, &top, &width, &height),
-                4);
-            EXPECT_LT(height, 720 / 4);
-            EXPECT_EQ(left % 2, 0);
-            EXPECT_EQ(top % 2, 0);
-        }
-        const std::string streamed = Frames("streamed");
-        const std::string banded = Frames("banded");
-        const std::string plain = Frames("input");
-        const size_t frameBytes = size_t{1280} * 720 * 3 / 2;
-        ASSERT_EQ(banded.size(), kFrames * frameBytes) << "every frame of the input";
-        ASSERT_EQ(streamed.size(), banded.size());
-        for (size_t frame = 0; frame < kFrames; ++frame) {
-            SCOPED_TRACE(testing::Message() << "frame " << frame);
-            EXPECT_EQ(banded.compare(frame * frameBytes, frameBytes, streamed, frame * frameBytes,
-                                     frameBytes),
-                      0);
-            EXPECT_EQ(banded.compare(frame * frameBytes, frameBytes, plain, frame * frameBytes,
-                                     frameBytes) != 0,
-                      frame >= 5 && frame <= 21);
-        }
-        const char* plugins = std::getenv("MARQUILL_GST_PLUGINS");
-        if (plugins == nullptr || RunShell("command -v gst-launch-1.0 >/dev/null") != 0)
-            GTEST_SKIP() << "no GStreamer element to run (a sanitizer build, or no gst-launch-1.0)";
-        // The element, given the first list, lays both bands where ffmpeg's overlays do.
-        ASSERT_EQ(
-            RunShell("GST_PLUGIN_PATH=" + Quoted(plugins) +
-                     " gst-launch-1.0 -q -e filesrc location=" + File("input.mkv") +
+        const std::string path = (folder_ / out);
+        if (RunShell(kFfmpeg + "-threads 1 " + source + " -safe 0 -f concat -i " + Quoted(list) +
+                     " -filter_complex_threads 1 -filter_complex "
+                     "'[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass,crop=2:2:" +
+                     std::to_string(x) + ":" + std::to_string(y) +
+                     ",format=gray' -fps_mode passthrough -f rawvideo " + Quoted(path)) != 0)
+            return "ffmpeg failed on " + source;
+        const std::string bytes = ReadFile(path);
+        shown.clear();
+        for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
+            shown.push_back(ShownBy(static_cast<uint8_t>(bytes[i])));
+        return "";
+    }
+
+    // True when the GStreamer element can be run with gst-launch-1.0.
+    static bool ElementRuns()
+    {
+        return std::getenv("MARQUILL_GST_PLUGINS") != nullptr &&
+               RunShell("command -v gst-launch-1.0 >/dev/null") == 0;
+    }
+
+    // The frames of the Matroska `video` with the element laying the strips of `list`, classed
+    // at (x, y) as Shown does, held to ffmpeg's `expected`; what differs goes to `faults`.
+    void CompareElement(const std::string& video, const std::string& list, int x, int y,
+                        const std::string& tag, const std::vector<int>& expected,
+                        std::ostringstream& faults)
+    {
+        // Four columns of grey bytes are one row of four bytes (GStreamer pads rows to four),
+        // two rows a frame; (x, y) is the first byte.
+        const std::string out = folder_ / (tag + "-element.gray");
+        const std::string crop = "videocrop left=" + std::to_string(x) +
+                                 " top=" + std::to_string(y) +
+                                 " right=" + std::to_string(int(kTimingSide) - x - 4) +
+                                 " bottom=" + std::to_string(int(kTimingSide) - y - 2);
+        if (RunShell("GST_PLUGIN_PATH=" + Quoted(std::getenv("MARQUILL_GST_PLUGINS")) +
+                     " gst-launch-1.0 -q filesrc location=" + Quoted(video) +
                      " ! matroskademux ! decodebin ! videoconvert ! marquilltitles location=" +
-                     File("titles/titles.ffconcat") +
-                     " ! videoconvert ! avenc_ffv1 ! matroskamux ! filesink location=" +
-                     File("layered.mkv")),
-            0);
-        const std::string layered = Frames("layered");
-        ASSERT_EQ(layered.size(), banded.size());
-        const size_t luma = size_t{1280} * 720;
-        for (size_t frame = 0; frame < kFrames; ++frame) {
-            SCOPED_TRACE(testing::Message() << "frame " << frame);
-            int most = 0;
-            for (size_t i = frame * frameBytes; i < frame * frameBytes + luma; ++i)
-                most = std::max(most, std::abs(int{static_cast<uint8_t>(layered[i])} -
-                                               int{static_cast<uint8_t>(banded[i])}));
-            EXPECT_LE(most, 3);
+                     Quoted(list) + " ! " + crop +
+                     " ! videoconvert ! video/x-raw,format=GRAY8 ! filesink location=" +
+                     Quoted(out)) != 0) {
+            faults << "element: gst-launch-1.0 failed; ";
+            return;
         }
-    }
-
-    // A long file of tiny frames (25 minutes, some 1,800 cues) whose cue times fall anywhere inside
-    // a frame: cue i
-    // from start to end, white for even i and grey for odd, none overlapping, some adjacent, some
-    // shorter than a frame.
-    struct TimingCue {
-        uint64_t start = 0;
-        uint64_t end = 0;
-    };
-
-    constexpr uint32_t kTimingSide = 64;
-    constexpr uint64_t kTimingMilliseconds = 25 * 60 * 1000;
-
-    std::vector<TimingCue> TimingCues()
-    {
-        std::vector<TimingCue> cues;
-        uint32_t state = 12345;
-        const auto next = [&](uint32_t bound) {
-            state = state * 1103515245u + 12345u;
-            return (state >> 8) % bound;
-        };
-        uint64_t time = 700;
-        while (true) {
-            const uint64_t gap = next(4) == 0 ? 0 : next(1000);
-            const uint64_t length = next(5) == 0 ? 5 + next(40) : 100 + next(1000);
-            if (time + gap + length >= kTimingMilliseconds - 1000)
-                break;
-            cues.push_back({time + gap, time + gap + length});
-            time += gap + length;
+        const std::string bytes = ReadFile(out);
+        if (bytes.size() != expected.size() * 8) {
+            faults << "element: " << bytes.size() / 8 << " frames of " << expected.size() << "; ";
+            return;
         }
-        return cues;
+        size_t wrong = 0;
+        for (size_t n = 0; n < expected.size(); ++n)
+            wrong += ShownBy(static_cast<uint8_t>(bytes[n * 8])) != expected[n];
+        if (wrong > 0)
+            faults << "element: " << wrong << " frames differ from ffmpeg's; ";
     }
+};
 
-    // What frame `frame` at `numerator`/`denominator` frames a second shows by the stream's rule:
-    // the cue whose start is at or before the frame's time and whose end after it; 0 for none, 1
-    // for a white cue, 2 for a grey one.
-    int StreamShows(const std::vector<TimingCue>& cues, uint64_t frame, uint64_t numerator,
-                    uint64_t denominator)
+// Each rate and each container of the video: the strips' frames must be the stream's, and the
+// element's those of ffmpeg's overlay.
+TEST_F(FrameExactStrips, LightTheFramesTheStreamLightsAtAnyRateInAnyContainer)
+{
+    if (RunShell("ffmpeg -hide_banner -encoders 2>/dev/null | grep libvpx-vp9 >/dev/null") != 0)
+        GTEST_SKIP() << "this ffmpeg has no VP9 encoder for the MP4 and WebM inputs";
+    const std::vector<TimingCue> cues = TimingCues();
+    ASSERT_GT(cues.size(), 1500u);
     {
-        // Frame n is at n * denominator / numerator s: at or after t ms when n * 1000 * denominator
-        // >= t * numerator.
-        const uint64_t scaled = frame * 1000 * denominator;
-        const auto after = std::upper_bound(
-            cues.begin(), cues.end(), scaled,
-            [&](uint64_t at, const TimingCue& cue) { return at < cue.start * numerator; });
-        if (after == cues.begin())
-            return 0;
-        const auto cue = after - 1;
-        if (scaled >= cue->end * numerator)
-            return 0;
-        return (cue - cues.begin()) % 2 == 0 ? 1 : 2;
+        std::ofstream file(folder_ / "timing.cues");
+        for (size_t i = 0; i < cues.size(); ++i)
+            file << cues[i].start << " " << cues[i].end
+                 << " <font face=\"DejaVu Sans\" size=\"28\" color=\""
+                 << (i % 2 == 0 ? "#FFFFFF" : "#606060") << "\">\u2588\u2588</font>\n";
     }
-
-    // The class of a luma sample of the titles over black: none, white or grey.
-    int ShownBy(uint8_t luma)
-    {
-        return luma < 57 ? 0 : luma < 166 ? 2 : 1;
-    }
-
-    // A 2 x 2 block at even columns and rows of `picture` that the glyphs cover whole, as (x, y).
-    std::optional<std::pair<int, int>> OpaqueBlock(const marquill_test::PngPicture& picture)
-    {
-        for (int y = 0; y + 1 < picture.height; y += 2) {
-            for (int x = 0; x + 1 < picture.width; x += 2) {
-                if (picture.Alpha(x, y) == 255 && picture.Alpha(x + 1, y) == 255 &&
-                    picture.Alpha(x, y + 1) == 255 && picture.Alpha(x + 1, y + 1) == 255)
-                    return std::pair{x, y};
+    const struct Rate {
+        const char* name;
+        uint64_t numerator, denominator;
+    } rates[] = {{"24000/1001", 24000, 1001},
+                 {"25", 25, 1},
+                 {"30000/1001", 30000, 1001},
+                 {"50", 50, 1},
+                 {"60000/1001", 60000, 1001}};
+    const std::string seconds = std::to_string(kTimingMilliseconds / 1000);
+    const std::string side = std::to_string(kTimingSide);
+    // Every rate on a thread of its own: each is ffmpeg's work on tiny frames, one at a time.
+    std::vector<std::future<std::string>> runs;
+    for (const Rate& rate : rates) {
+        runs.push_back(std::async(std::launch::async, [&, rate]() -> std::string {
+            const std::string tag =
+                std::to_string(rate.numerator) + "-" + std::to_string(rate.denominator);
+            const std::string generated = "-f lavfi -i color=black:size=" + side + "x" + side +
+                                          ":rate=" + rate.name + ":d=" + seconds;
+            const std::string mp4 = (folder_ / (tag + ".mp4"));
+            if (RunShell(kFfmpeg + "-threads 1 " + generated +
+                         " -c:v libvpx-vp9 -threads 1 -deadline realtime -cpu-used 8 -b:v 20k " +
+                         Quoted(mp4)) != 0)
+                return "making the video failed";
+            // Matroska and WebM keep frame times to the millisecond.
+            for (const char* container : {".mkv", ".webm"}) {
+                if (RunShell(kFfmpeg + "-i " + Quoted(mp4) + " -c copy " +
+                             Quoted((folder_ / (tag + container)))) != 0)
+                    return std::string("remuxing to ") + container + " failed";
             }
-        }
-        return std::nullopt;
-    }
-
-    class FrameExactStrips : public BurnInRecipe {
-    protected:
-        // The frames of `source` (an input of ffmpeg) with the strips of `list` laid over them as
-        // the README's recipe lays them, each as the class of its luma at (x, y); or why not.
-        std::string Shown(const std::string& source, const std::string& list, int x, int y,
-                          const std::string& out, std::vector<int>& shown)
-        {
-            const std::string path = (folder_ / out);
-            if (RunShell(kFfmpeg + "-threads 1 " + source + " -safe 0 -f concat -i " +
-                         Quoted(list) +
-                         " -filter_complex_threads 1 -filter_complex "
-                         "'[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass,crop=2:2:" +
-                         std::to_string(x) + ":" + std::to_string(y) +
-                         ",format=gray' -fps_mode passthrough -f rawvideo " + Quoted(path)) != 0)
-                return "ffmpeg failed on " + source;
-            const std::string bytes = ReadFile(path);
-            shown.clear();
-            for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
-                shown.push_back(ShownBy(static_cast<uint8_t>(bytes[i])));
-            return "";
-        }
-
-        // True when the GStreamer element can be run with gst-launch-1.0.
-        static bool ElementRuns()
-        {
-            return std::getenv("MARQUILL_GST_PLUGINS") != nullptr &&
-                   RunShell("command -v gst-launch-1.0 >/dev/null") == 0;
-        }
-
-        // The frames of the Matroska `video` with the element laying the strips of `list`, classed
-        // at (x, y) as Shown does, held to ffmpeg's `expected`; what differs goes to `faults`.
-        void CompareElement(const std::string& video, const std::string& list, int x, int y,
-                            const std::string& tag, const std::vector<int>& expected,
-                            std::ostringstream& faults)
-        {
-            // Four columns of grey bytes are one row of four bytes (GStreamer pads rows to four),
-            // two rows a frame; (x, y) is the first byte.
-            const std::string out = folder_ / (tag + "-element.gray");
-            const std::string crop = "videocrop left=" + std::to_string(x) +
-                                     " top=" + std::to_string(y) +
-                                     " right=" + std::to_string(int(kTimingSide) - x - 4) +
-                                     " bottom=" + std::to_string(int(kTimingSide) - y - 2);
-            if (RunShell("GST_PLUGIN_PATH=" + Quoted(std::getenv("MARQUILL_GST_PLUGINS")) +
-                         " gst-launch-1.0 -q filesrc location=" + Quoted(video) +
-                         " ! matroskademux ! decodebin ! videoconvert ! marquilltitles location=" +
-                         Quoted(list) + " ! " + crop +
-                         " ! videoconvert ! video/x-raw,format=GRAY8 ! filesink location=" +
-                         Quoted(out)) != 0) {
-                faults << "element: gst-launch-1.0 failed; ";
-                return;
-            }
-            const std::string bytes = ReadFile(out);
-            if (bytes.size() != expected.size() * 8) {
-                faults << "element: " << bytes.size() / 8 << " frames of " << expected.size()
-                       << "; ";
-                return;
-            }
-            size_t wrong = 0;
-            for (size_t n = 0; n < expected.size(); ++n)
-                wrong += ShownBy(static_cast<uint8_t>(bytes[n * 8])) != expected[n];
-            if (wrong > 0)
-                faults << "element: " << wrong << " frames differ from ffmpeg's; ";
-        }
-    };
-
-    // Each rate and each container of the video: the strips' frames must be the stream's, and the
-    // element's those of ffmpeg's overlay.
-    TEST_F(FrameExactStrips, LightTheFramesTheStreamLightsAtAnyRateInAnyContainer)
-    {
-        if (RunShell("ffmpeg -hide_banner -encoders 2>/dev/null | grep libvpx-vp9 >/dev/null") != 0)
-            GTEST_SKIP() << "this ffmpeg has no VP9 encoder for the MP4 and WebM inputs";
-        const std::vector<TimingCue> cues = TimingCues();
-        ASSERT_GT(cues.size(), 1500u);
-        {
-            std::ofstream file(folder_ / "timing.cues");
-            for (size_t i = 0; i < cues.size(); ++i)
-                file << cues[i].start << " " << cues[i].end
-                     << " <font face=\"DejaVu Sans\" size=\"28\" color=\""
-                     << (i % 2 == 0 ? "#FFFFFF" : "#606060") << "\">\u2588\u2588</font>\n";
-        }
-        const struct Rate {
-            const char* name;
-            uint64_t numerator, denominator;
-        } rates[] = {{"24000/1001", 24000, 1001},
-                     {"25", 25, 1},
-                     {"30000/1001", 30000, 1001},
-                     {"50", 50, 1},
-                     {"60000/1001", 60000, 1001}};
-        const std::string seconds = std::to_string(kTimingMilliseconds / 1000);
-        const std::string side = std::to_string(kTimingSide);
-        // Every rate on a thread of its own: each is ffmpeg's work on tiny frames, one at a time.
-        std::vector<std::future<std::string>> runs;
-        for (const Rate& rate : rates) {
-            runs.push_back(std::async(std::launch::async, [&, rate]() -> std::string {
-                const std::string tag =
-                    std::to_string(rate.numerator) + "-" + std::to_string(rate.denominator);
-                const std::string generated = "-f lavfi -i color=black:size=" + side + "x" + side +
-                                              ":rate=" + rate.name + ":d=" + seconds;
-                const std::string mp4 = (folder_ / (tag + ".mp4"));
-                if (RunShell(
-                        kFfmpeg + "-threads 1 " + generated +
-                        " -c:v libvpx-vp9 -threads 1 -deadline realtime -cpu-used 8 -b:v 20k " +
-                        Quoted(mp4)) != 0)
-                    return "making the video failed";
-                // Matroska and WebM keep frame times to the millisecond.
-                for (const char* container : {".mkv", ".webm"}) {
-                    if (RunShell(kFfmpeg + "-i " + Quoted(mp4) + " -c copy " +
-                                 Quoted((folder_ / (tag + container)))) != 0)
-                        return std::string("remuxing to ") + container + " failed";
+            const std::string strips = (folder_ / ("strips-" + tag));
+            if (RunShell(Quoted(host_) + " strips --cues " + File("timing.cues") + " --like " +
+                         Quoted(mp4) + " --outline 0 --quiet --plugin " + Quoted(module_) + " -o " +
+                         Quoted(strips) + " >/dev/null") != 0)
+                return "strips failed";
+            // A pixel that every title covers whole, from the first strip and the list's place.
+            const auto first = marquill_test::ReadPng(strips + "/000001.png");
+            if (!first)
+                return "no first strip";
+            const auto block = OpaqueBlock(*first);
+            if (!block)
+                return "no pixel of the first strip is covered whole";
+            const int x = (int(kTimingSide) - first->width) / 2 + block->first;
+            const int y = int(kTimingSide) - first->height + block->second;
+            const std::string list = strips + "/titles.ffconcat";
+            const std::pair<std::string, std::string> sources[] = {
+                {"MP4", "-i " + Quoted(mp4)},
+                {"Matroska", "-i " + Quoted((folder_ / (tag + ".mkv")))},
+                {"WebM", "-i " + Quoted((folder_ / (tag + ".webm")))},
+                {"lavfi", generated}};
+            std::ostringstream faults;
+            // The element too, over the Matroska video, where GStreamer is there.
+            const bool element = rate.numerator == 30000 && ElementRuns();
+            for (const auto& [kind, source] : sources) {
+                std::vector<int> shown;
+                const std::string failed =
+                    Shown(source, list, x, y, tag + "-" + kind + ".gray", shown);
+                if (!failed.empty())
+                    return failed;
+                if (element && kind == "Matroska")
+                    CompareElement(folder_ / (tag + ".mkv"), list, x, y, tag, shown, faults);
+                const uint64_t frames =
+                    (kTimingMilliseconds * rate.numerator + 1000 * rate.denominator - 1) /
+                    (1000 * rate.denominator);
+                if (shown.size() != frames) {
+                    faults << kind << ": " << shown.size() << " frames of " << frames << "; ";
+                    continue;
                 }
-                const std::string strips = (folder_ / ("strips-" + tag));
-                if (RunShell(Quoted(host_) + " strips --cues " + File("timing.cues") + " --like " +
-                             Quoted(mp4) + " --outline 0 --quiet --plugin " + Quoted(module_) +
-                             " -o " + Quoted(strips) + " >/dev/null") != 0)
-                    return "strips failed";
-                // A pixel that every title covers whole, from the first strip and the list's place.
-                const auto first = marquill_test::ReadPng(strips + "/000001.png");
-                if (!first)
-                    return "no first strip";
-                const auto block = OpaqueBlock(*first);
-                if (!block)
-                    return "no pixel of the first strip is covered whole";
-                const int x = (int(kTimingSide) - first->width) / 2 + block->first;
-                const int y = int(kTimingSide) - first->height + block->second;
-                const std::string list = strips + "/titles.ffconcat";
-                const std::pair<std::string, std::string> sources[] = {
-                    {"MP4", "-i " + Quoted(mp4)},
-                    {"Matroska", "-i " + Quoted((folder_ / (tag + ".mkv")))},
-                    {"WebM", "-i " + Quoted((folder_ / (tag + ".webm")))},
-                    {"lavfi", generated}};
-                std::ostringstream faults;
-                // The element too, over the Matroska video, where GStreamer is there.
-                const bool element = rate.numerator == 30000 && ElementRuns();
-                for (const auto& [kind, source] : sources) {
-                    std::vector<int> shown;
-                    const std::string failed =
-                        Shown(source, list, x, y, tag + "-" + kind + ".gray", shown);
-                    if (!failed.empty())
-                        return failed;
-                    if (element && kind == "Matroska")
-                        CompareElement(folder_ / (tag + ".mkv"), list, x, y, tag, shown, faults);
-                    const uint64_t frames =
-                        (kTimingMilliseconds * rate.numerator + 1000 * rate.denominator - 1) /
-                        (1000 * rate.denominator);
-                    if (shown.size() != frames) {
-                        faults << kind << ": " << shown.size() << " frames of " << frames << "; ";
-                        continue;
-                    }
-                    size_t wrong = 0, firstWrong = 0, lit = 0;
-                    for (uint64_t n = 0; n < frames; ++n) {
-                        const int expected = StreamShows(cues, n, rate.numerator, rate.denominator);
-                        lit += expected != 0;
-                        if (shown[n] != expected && wrong++ == 0)
-                            firstWrong = n;
-                    }
-                    if (lit < frames / 4)
-                        faults << kind << ": only " << lit << " frames with a title; ";
-                    if (wrong > 0)
-                        faults << kind << ": " << wrong << " frames differ, the first "
-                               << firstWrong << " shows " << shown[firstWrong] << " for "
-                               << StreamShows(cues, firstWrong, rate.numerator, rate.denominator)
-                               << "; ";
+                size_t wrong = 0, firstWrong = 0, lit = 0;
+                for (uint64_t n = 0; n < frames; ++n) {
+                    const int expected = StreamShows(cues, n, rate.numerator, rate.denominator);
+                    lit += expected != 0;
+                    if (shown[n] != expected && wrong++ == 0)
+                        firstWrong = n;
                 }
-                return faults.str();
-            }));
-        }
-        for (size_t i = 0; i < runs.size(); ++i) {
-            SCOPED_TRACE(rates[i].name);
-            EXPECT_EQ(runs[i].get(), "");
-        }
+                if (lit < frames / 4)
+                    faults << kind << ": only " << lit << " frames with a title; ";
+                if (wrong > 0)
+                    faults << kind << ": " << wrong << " frames differ, the first " << firstWrong
+                           << " shows " << shown[firstWrong] << " for "
+                           << StreamShows(cues, firstWrong, rate.numerator, rate.denominator)
+                           << "; ";
+            }
+            return faults.str();
+        }));
     }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(rates[i].name);
+        EXPECT_EQ(runs[i].get(), "");
+    }
+}
 
 } // namespace

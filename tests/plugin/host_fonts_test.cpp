@@ -192,8 +192,8 @@ TEST_F(HostFonts, WarnsOnceOfAFaceThatIsNotInstalledNamingTheFaceDrawn)
     }
     // strips sets its titles up the same way.
     const RunResult strips = RunInTmp({"strips", "--srt", Path("one.srt").string(), "--size",
-                                       "320x120", "-o", Path("strips").string(), "--template",
-                                       "<font face=\"Mellow Serif\">{text}</font>"});
+                                       "320x120", "--fps", "25", "-o", Path("strips").string(),
+                                       "--template", "<font face=\"Mellow Serif\">{text}</font>"});
     EXPECT_EQ(strips.status, 0);
     EXPECT_EQ(strips.err, "marquill-host: the face \"Mellow Serif\" is not installed; \"DejaVu "
                           "Sans\" is drawn instead\n");

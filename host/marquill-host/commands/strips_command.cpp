@@ -282,8 +282,8 @@ StripsMade MakeStrips(const StripsOptions& asked)
 {
     StripsOptions options = asked;
     FillFromLike(options);
-    NoteTimes(options);
     const std::unique_ptr<TitleSetup> setup = SetUpTitles(options.titles);
+    NoteTimes(options);
     const uint64_t end = options.durationMilliseconds.value_or(LastEnd(setup->cues));
     const std::vector<uint64_t> moments = ChangeMoments(setup->cues, end);
     const marquill_host_side::PluginModule module(FindModulePath(options.titles.plugin));
