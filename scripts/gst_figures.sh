@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Measures the GStreamer burn-in recipes side by side in one run, as the README reports them, on
-# the 60 s 1080p25 video and the SubRip files of scripts/burn_figures.sh, every pipeline decoding
+# the 1080p25 video and the SubRip files of scripts/burn_figures.sh, every pipeline decoding
 # the same way into the same sink or encoder: GStreamer decoding alone; the recipe,
 # marquill-host strips and marquilltitles timed together; GStreamer's own subtitle overlay,
 # subparse into textoverlay, of the same SubRip file. Every case runs RUNS times (default 3), the
 # cases interleaved, and the median wall time is kept; ratios are of medians.
-# Usage: scripts/gst_figures.sh [RUNS]   (work files in $MARQUILL_FIGURES_DIR, default
-# /tmp/marquill-figures; the inputs are made once and kept)
+# Usage: scripts/gst_figures.sh [--quick] [RUNS]   (--quick: a 14 s video; work files in
+# $MARQUILL_FIGURES_DIR, default /tmp/marquill-figures; the inputs are made once and kept)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [[ ${1:-} == --quick ]]; then
+    export MARQUILL_FIGURES_QUICK=1
+    shift
+fi
 runs=${1:-3}
 work=${MARQUILL_FIGURES_DIR:-/tmp/marquill-figures}
 mkdir -p "$work"
