@@ -57,10 +57,14 @@ convert() {
     mv "$folder/titles.ffconcat.partial" "$folder/titles.ffconcat"
 }
 # shown LIST: ffmpeg's expression that is 1 while LIST shows a picture other than blank.png, its
-# commas escaped for a filter graph.
+# commas escaped for a filter graph. Pictures less than a tenth of a second apart are taken as
+# one span: ffmpeg's expressions stop at 100 terms of a sum, and 200 cues 0.29 s apart leave
+# less than a frame between them.
 shown() {
-    awk '/^file/ { name = $2 } /^duration/ { if (name != "'\''blank.png'\''") terms = terms (terms == "" ? "" : "+") sprintf("between(t\\,%.3f\\,%.3f)", at, at + $2 - 0.0005); at += $2 }
-         END { print terms == "" ? "0" : terms }' "$1"
+    awk 'function span() { if (end > 0) terms = terms (terms == "" ? "" : "+") sprintf("between(t\\,%.3f\\,%.3f)", start, end - 0.0005) }
+         /^file/ { name = $2 }
+         /^duration/ { if (name != "'\''blank.png'\''") { if (end == 0 || at - end >= 0.1) { span(); start = at } end = at + $2 } at += $2 }
+         END { span(); print terms == "" ? "0" : terms }' "$1"
 }
 # band LIST FOLDER TOP ROWS: FOLDER/titles.ffconcat, LIST with each picture cut to ROWS rows from
 # row TOP, the pictures that come out the same as the one before merged into one entry.
