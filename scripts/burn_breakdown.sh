@@ -11,14 +11,23 @@
 # caption and the bottom), each a list of its own with repeated pictures merged. The cases are
 # timed as scripts/figures_inputs.sh says (interleaved, the order reversed every other run) and
 # printed with the ratios that answer where the time goes.
-# Usage: scripts/burn_breakdown.sh [--quick] [RUNS]   (default 5 runs, 3 with --quick; the work
-# files in $MARQUILL_FIGURES_DIR, default /tmp/marquill-figures, made once and kept)
+# With --one-thread every input is decoded on one thread and the x264 cases are left out: each
+# part then costs its processor time on the thread that waits for it, so the parts add up and
+# stand out of the noise of a machine that other work shares.
+# Usage: scripts/burn_breakdown.sh [--quick] [--one-thread] [RUNS]   (default 5 runs, 3 with
+# --quick; the work files in $MARQUILL_FIGURES_DIR, default /tmp/marquill-figures, made once and
+# kept)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [[ ${1:-} == --quick ]]; then
-    export MARQUILL_FIGURES_QUICK=1
+threads=""
+while [[ ${1:-} == --* ]]; do
+    case $1 in
+        --quick) export MARQUILL_FIGURES_QUICK=1 ;;
+        --one-thread) threads="-threads 1" ;;
+        *) echo "burn_breakdown: unknown option $1" >&2; exit 1 ;;
+    esac
     shift
-fi
+done
 runs=${1:-$([[ ${MARQUILL_FIGURES_QUICK:-0} == 1 ]] && echo 3 || echo 5)}
 work=${MARQUILL_FIGURES_DIR:-/tmp/marquill-figures}
 mkdir -p "$work"
@@ -28,6 +37,8 @@ done
 scripts/bootstrap.sh default marquill marquill-host >/dev/null
 host=$PWD/build/default/bin/marquill-host
 source scripts/figures_inputs.sh
+# Every input decoded as --one-thread says.
+ff+=${threads:+" $threads"}
 parallel=${MARQUILL_FIGURES_JOBS:-6}
 
 # size PICTURE: its width and height.
@@ -189,8 +200,8 @@ bottom4k=$work/b2160-bottom/titles.ffconcat
 add "overlay 4K bottom format=yuva420p first" "$ff -i $in2160 -safe 0 -f concat -i $bottom4k $one -filter_complex '[1:v]format=yuva420p[s];[0:v][s]overlay=(W-w)/2:H-h:eof_action=pass' $null"
 add "overlay 4K bottom premultiplied" "$(recipe "$in2160" "$work/b2160-bottom-premultiplied/titles.ffconcat" ":eof_action=pass:alpha=premultiplied")"
 add "overlay 4K bottom threads" "$ff -i $in2160 -safe 0 -f concat -i $bottom4k -filter_complex '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass' $null"
-add "overlay 4K bottom x264" "$(recipe "$in2160" "$bottom4k" ":eof_action=pass" "$x264")"
-add "overlay 4K bottom x264 threads" "$ff -i $in2160 -safe 0 -f concat -i $bottom4k -filter_complex '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass' $x264"
+[[ -n $threads ]] || add "overlay 4K bottom x264" "$(recipe "$in2160" "$bottom4k" ":eof_action=pass" "$x264")"
+[[ -n $threads ]] || add "overlay 4K bottom x264 threads" "$ff -i $in2160 -safe 0 -f concat -i $bottom4k -filter_complex '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass' $x264"
 add "overlay 1080p real threads" "$ff -i $in1080 -safe 0 -f concat -i $work/b1080-real/titles.ffconcat -filter_complex '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass' $null"
 # One strip of two lines against a tight strip for each.
 for height in 1080 2160; do
@@ -220,6 +231,7 @@ for height in 1080 2160; do
     add "bands $label real" "$ff -i ${!video} -safe 0 -f concat -i $high -safe 0 -f concat -i $low $one -filter_complex '$graph' $null"
     graph="[0:v][1:v]overlay=(W-w)/2:H-${!strip}:eof_action=pass:enable=$(shown "$high")[a];[a][2:v]overlay=(W-w)/2:H-h:eof_action=pass:enable=$(shown "$low")"
     add "bands enable= $label real" "$ff -i ${!video} -safe 0 -f concat -i $high -safe 0 -f concat -i $low $one -filter_complex '$graph' $null"
+    [[ -n $threads ]] && continue
     add "bands enable= $label real x264" "$ff -i ${!video} -safe 0 -f concat -i $high -safe 0 -f concat -i $low $one -filter_complex '$graph' $x264"
     add "subtitles= $label real x264" "$ff -i ${!video} -vf subtitles=$work/real.srt $x264"
     add "overlay $label real x264" "$(recipe "${!video}" "$work/b$height-real/titles.ffconcat" ":eof_action=pass" "$x264")"
@@ -228,10 +240,13 @@ done
 time_cases "$runs"
 echo
 echo "Videos of $seconds1080 s (1080p25) and $seconds2160 s (4K25); load average before and after: $load_before; $(uptime | sed 's/.*load average: //')"
-# row TEXT A B: a row of the table, A against B.
-row() { echo "| $1 | $(ratios "$2" "$3") |"; }
-# with A B C: (A + C) / B of the medians, A and C run one after the other against B.
-with() { printf "%.2f" "$(divided "$(echo "${med[$1]} + ${med[$3]}" | bc)" "${med[$2]}")"; }
+# row TEXT A B: a row of the table, A against B (none when a case was left out).
+row() { [[ -z ${index[$2]:-} || -z ${index[$3]:-} ]] || echo "| $1 | $(ratios "$2" "$3") |"; }
+# with TEXT A B C: a row of (A + C) / B of the medians, A and C run one after the other against B.
+with() {
+    [[ -z ${med[$1]:-} || -z ${med[$2]:-} || -z ${med[$3]:-} ]] ||
+        echo "| $1 | $(printf "%.2f" "$(divided "$(echo "${med[$2]} + ${med[$4]}" | bc)" "${med[$3]}")") |"
+}
 echo
 echo "| ratio | of the medians | median of the runs' (lowest to highest) | processor time |"
 echo "|---|---|---|---|"
@@ -298,13 +313,13 @@ echo "The strips command and ffmpeg one after the other, of the medians:"
 echo
 echo "| ratio | of the medians |"
 echo "|---|---|"
-echo "| 1080p real: (strips + one strip) / subtitles= | $(with "strips 1080p real --like" "subtitles= 1080p real" "overlay 1080p real") |"
-echo "| 1080p real: (strips + two bands with enable=) / subtitles= | $(with "strips 1080p real --like" "subtitles= 1080p real" "bands enable= 1080p real") |"
-echo "| 4K real: (strips + two bands with enable=) / subtitles= | $(with "strips 4K real --like" "subtitles= 4K real" "bands enable= 4K real") |"
-echo "| 4K bottom: (strips + enable=) / subtitles= | $(with "strips 4K bottom --like" "subtitles= 4K bottom" "enable= 4K bottom") |"
-echo "| 1080p 200: (strips + QOI) / subtitles= | $(with "strips 1080p 200 --like" "subtitles= 1080p c200" "overlay 1080p c200-qoi") |"
-echo "| 4K real x264: (strips + two bands with enable=) / subtitles= | $(with "strips 4K real --like" "subtitles= 4K real x264" "bands enable= 4K real x264") |"
-echo "| 1080p real x264: (strips + two bands with enable=) / subtitles= | $(with "strips 1080p real --like" "subtitles= 1080p real x264" "bands enable= 1080p real x264") |"
+with "1080p real: (strips + one strip) / subtitles=" "strips 1080p real --like" "subtitles= 1080p real" "overlay 1080p real"
+with "1080p real: (strips + two bands with enable=) / subtitles=" "strips 1080p real --like" "subtitles= 1080p real" "bands enable= 1080p real"
+with "4K real: (strips + two bands with enable=) / subtitles=" "strips 4K real --like" "subtitles= 4K real" "bands enable= 4K real"
+with "4K bottom: (strips + enable=) / subtitles=" "strips 4K bottom --like" "subtitles= 4K bottom" "enable= 4K bottom"
+with "1080p 200: (strips + QOI) / subtitles=" "strips 1080p 200 --like" "subtitles= 1080p c200" "overlay 1080p c200-qoi"
+with "4K real x264: (strips + two bands with enable=) / subtitles=" "strips 4K real --like" "subtitles= 4K real x264" "bands enable= 4K real x264"
+with "1080p real x264: (strips + two bands with enable=) / subtitles=" "strips 1080p real --like" "subtitles= 1080p real x264" "bands enable= 1080p real x264"
 # The overlay's cost against the strip's area: the least squares line through the extra time of
 # one picture laid on every frame over decoding alone, and the area at which it costs what libass
 # costs over decoding for c11.srt.
