@@ -244,7 +244,7 @@ echo "Videos of $seconds1080 s (1080p25) and $seconds2160 s (4K25); load average
 row() { [[ -z ${index[$2]:-} || -z ${index[$3]:-} ]] || echo "| $1 | $(ratios "$2" "$3") |"; }
 # with TEXT A B C: a row of (A + C) / B of the medians, A and C run one after the other against B.
 with() {
-    [[ -z ${med[$1]:-} || -z ${med[$2]:-} || -z ${med[$3]:-} ]] ||
+    [[ -z ${med[$2]:-} || -z ${med[$3]:-} || -z ${med[$4]:-} ]] ||
         echo "| $1 | $(printf "%.2f" "$(divided "$(echo "${med[$2]} + ${med[$4]}" | bc)" "${med[$3]}")") |"
 }
 echo
