@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # Measures the burn-in recipes side by side in one run, as the README reports them: marquill-host
 # strips with ffmpeg's concat list and overlay (the whole recipe, strips and ffmpeg, timed
-# together) against ffmpeg's own subtitles= filter (libass) on the same input and encoder, at
-# 1080p and at 4K, and into lossless x264 with no titles at all; the stream of a million
-# one-millisecond cues; the memory of 20,000 overlapping cues (scripts/gst_figures.sh measures the
-# GStreamer recipes). Every case runs RUNS times (default 5), timed as scripts/figures_inputs.sh
-# says (the cases interleaved, their order reversed on every other run); each ratio is given
-# twice: of the medians, and the median of the runs' own ratios with their spread.
-# Usage: scripts/burn_figures.sh [RUNS]   (work files in $MARQUILL_FIGURES_DIR, default
-# /tmp/marquill-figures; the inputs are made once and kept)
+# together) against ffmpeg's own subtitles= filter (libass) on the same input and output: a film's
+# dialogue of 11 cues with one caption at the top (real.srt), the same all at the bottom, 11 and
+# 200 uniform two-line cues, at 1080p and at 4K, with no encoder (-f null) and into x264 as it is
+# mostly used (-preset veryfast -crf 20); the stream of a million one-millisecond cues; the memory
+# of 20,000 overlapping cues (scripts/gst_figures.sh measures the GStreamer recipes,
+# scripts/burn_breakdown.sh where the recipe's time goes). Every case runs RUNS times (default 5,
+# 3 with --quick), timed as scripts/figures_inputs.sh says (the cases interleaved, their order
+# reversed on every other run); each ratio is given twice: of the medians, and the median of the
+# runs' own ratios with their spread.
+# Usage: scripts/burn_figures.sh [--quick] [RUNS]   (--quick: 14 s videos instead of 60 s and
+# 20 s, a few minutes in all; work files in $MARQUILL_FIGURES_DIR, default /tmp/marquill-figures;
+# the inputs are made once and kept)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-5}
+if [[ ${1:-} == --quick ]]; then
+    export MARQUILL_FIGURES_QUICK=1
+    shift
+fi
+runs=${1:-$([[ ${MARQUILL_FIGURES_QUICK:-0} == 1 ]] && echo 3 || echo 5)}
 work=${MARQUILL_FIGURES_DIR:-/tmp/marquill-figures}
 mkdir -p "$work"
 for tool in ffmpeg ffprobe /usr/bin/time bc; do
@@ -22,31 +30,42 @@ host=$PWD/build/default/bin/marquill-host
 source scripts/figures_inputs.sh
 
 overlay="-filter_complex_threads 1 -filter_complex '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass'"
-lossless="-c:v libx264 -preset veryfast -qp 0 -pix_fmt yuv420p -f matroska /dev/null"
-for cues in 11 200; do
-    add "recipe 1080p $cues cues -f null" "$host strips --srt $work/c$cues.srt --like $work/in1080.mp4 -o $work/t1080-$cues >/dev/null 2>&1 && $ff -i $work/in1080.mp4 -safe 0 -f concat -i $work/t1080-$cues/titles.ffconcat $overlay -c:a copy -f null -"
-    add "subtitles= 1080p $cues cues -f null" "$ff -i $work/in1080.mp4 -vf subtitles=$work/c$cues.srt -c:a copy -f null -"
-done
-add "decoding 1080p alone -f null" "$ff -i $work/in1080.mp4 -c:a copy -f null -"
-add "recipe 1080p 11 cues lossless x264" "$host strips --srt $work/c11.srt --like $work/in1080.mp4 -o $work/t1080-11 >/dev/null 2>&1 && $ff -i $work/in1080.mp4 -safe 0 -f concat -i $work/t1080-11/titles.ffconcat $overlay -c:a copy $lossless"
-add "subtitles= 1080p 11 cues lossless x264" "$ff -i $work/in1080.mp4 -vf subtitles=$work/c11.srt -c:a copy $lossless"
-add "no titles 1080p lossless x264" "$ff -i $work/in1080.mp4 -c:a copy $lossless"
-add "recipe 4K 2 cues -f null" "$host strips --srt $work/c2.srt --like $work/in2160.mp4 -o $work/t2160 >/dev/null 2>&1 && $ff -i $work/in2160.mp4 -safe 0 -f concat -i $work/t2160/titles.ffconcat $overlay -c:a copy -f null -"
-add "subtitles= 4K 2 cues -f null" "$ff -i $work/in2160.mp4 -vf subtitles=$work/c2.srt -c:a copy -f null -"
-add "recipe 4K 2 cues lossless x264" "$host strips --srt $work/c2.srt --like $work/in2160.mp4 -o $work/t2160 >/dev/null 2>&1 && $ff -i $work/in2160.mp4 -safe 0 -f concat -i $work/t2160/titles.ffconcat $overlay -c:a copy $lossless"
-add "subtitles= 4K 2 cues lossless x264" "$ff -i $work/in2160.mp4 -vf subtitles=$work/c2.srt -c:a copy $lossless"
+declare -A outputs=([-f null]="-f null -" [x264]="-c:v libx264 -preset veryfast -crf 20 -f matroska /dev/null")
+# pair LABEL VIDEO CUES OUTPUT: the recipe and subtitles= on VIDEO ($in1080 or $in2160) with the
+# cues of $work/CUES.srt into OUTPUT (a key of outputs), named "recipe LABEL" and "subtitles= LABEL".
+pair() {
+    local video=${2##*/in} titles
+    titles=$work/t${video%.mp4}-$3
+    add "recipe $1" "$host strips --srt $work/$3.srt --like $2 -o $titles >/dev/null 2>&1 && $ff -i $2 -safe 0 -f concat -i $titles/titles.ffconcat $overlay -c:a copy ${outputs[$4]}"
+    add "subtitles= $1" "$ff -i $2 -vf subtitles=$work/$3.srt -c:a copy ${outputs[$4]}"
+}
+pair "1080p real -f null" "$in1080" real "-f null"
+pair "1080p bottom -f null" "$in1080" real-bottom "-f null"
+pair "1080p 11 -f null" "$in1080" c11 "-f null"
+pair "1080p 200 -f null" "$in1080" c200 "-f null"
+add "decoding 1080p alone -f null" "$ff -i $in1080 -c:a copy -f null -"
+pair "4K real -f null" "$in2160" real "-f null"
+pair "4K bottom -f null" "$in2160" real-bottom "-f null"
+add "decoding 4K alone -f null" "$ff -i $in2160 -c:a copy -f null -"
+pair "1080p real x264" "$in1080" real x264
+pair "1080p 200 x264" "$in1080" c200 x264
+add "no titles 1080p x264" "$ff -i $in1080 -c:a copy ${outputs[x264]}"
+pair "4K real x264" "$in2160" real x264
+pair "4K bottom x264" "$in2160" real-bottom x264
 
 time_cases "$runs"
 echo
+echo "Videos of $seconds1080 s (1080p25) and $seconds2160 s (4K25); load average before and after: $load_before; $(uptime | sed 's/.*load average: //')"
+echo
 echo "| ratio | of the medians | median of the runs' (lowest to highest) | processor time |"
 echo "|---|---|---|---|"
-echo "| 1080p, 60 s, 11 cues: recipe -f null / subtitles= -f null | $(ratios 'recipe 1080p 11 cues -f null' 'subtitles= 1080p 11 cues -f null') |"
-echo "| the same with lossless x264 | $(ratios 'recipe 1080p 11 cues lossless x264' 'subtitles= 1080p 11 cues lossless x264') |"
-echo "| 1080p, 60 s, 200 cues: recipe / subtitles= | $(ratios 'recipe 1080p 200 cues -f null' 'subtitles= 1080p 200 cues -f null') |"
-echo "| 4K, 10 s: recipe / subtitles= | $(ratios 'recipe 4K 2 cues -f null' 'subtitles= 4K 2 cues -f null') |"
-echo "| the same with lossless x264 | $(ratios 'recipe 4K 2 cues lossless x264' 'subtitles= 4K 2 cues lossless x264') |"
-echo "| 1080p lossless x264: subtitles= / no titles at all | $(ratios 'subtitles= 1080p 11 cues lossless x264' 'no titles 1080p lossless x264') |"
-echo "| 1080p recipe -f null / decoding alone | $(ratios 'recipe 1080p 11 cues -f null' 'decoding 1080p alone -f null') |"
+for row in "1080p real -f null" "1080p bottom -f null" "1080p 11 -f null" "1080p 200 -f null" "4K real -f null" \
+    "4K bottom -f null" "1080p real x264" "1080p 200 x264" "4K real x264" "4K bottom x264"; do
+    echo "| $row: recipe / subtitles= | $(ratios "recipe $row" "subtitles= $row") |"
+done
+echo "| 1080p x264: subtitles= (real) / no titles at all | $(ratios 'subtitles= 1080p real x264' 'no titles 1080p x264') |"
+echo "| 1080p -f null: recipe (bottom) / decoding alone | $(ratios 'recipe 1080p bottom -f null' 'decoding 1080p alone -f null') |"
+echo "| 4K -f null: recipe (bottom) / decoding alone | $(ratios 'recipe 4K bottom -f null' 'decoding 4K alone -f null') |"
 
 # A million cues of one millisecond each at 64 x 64, and 20,000 cues that overlap.
 if [[ ! -f $work/million.srt ]]; then

@@ -9,14 +9,80 @@ srt() {
                 for (i = 1; i <= n; ++i) { s = int((i - 1) * every * 1000 + 500); printf "%d\n%s --> %s\nThis is the subtitle of cue number %d, on two lines\nso that a viewer has time to read it\n\n", i, t(s), t(s + shown), i } }' > "$3"
 }
 ff="ffmpeg -nostdin -hide_banner -loglevel error -y"
-# A 60 s 1080p25 test video and a 10 s 4K one, H.264 and AAC in MP4.
-[[ -f $work/in1080.mp4 ]] || $ff -f lavfi -i testsrc2=size=1920x1080:rate=25 -f lavfi -i sine=frequency=440 \
-    -t 60 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac "$work/in1080.mp4"
-[[ -f $work/in2160.mp4 ]] || $ff -f lavfi -i testsrc2=size=3840x2160:rate=25 -f lavfi -i sine=frequency=440 \
-    -t 10 -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac "$work/in2160.mp4"
+# A 1080p25 test video and a 4K one, H.264 and AAC in MP4: 60 s and 20 s, or with
+# MARQUILL_FIGURES_QUICK=1 14 s each (the top caption of real.srt still in them), so that a run
+# takes minutes, not a quarter of an hour.
+# The same bytes on every machine with the same ffmpeg: the pictures and the tone are generated,
+# x264 and the AAC encoder are deterministic at any thread count, and bitexact leaves out the
+# version strings and the time of writing.
+if [[ ${MARQUILL_FIGURES_QUICK:-0} == 1 ]]; then seconds1080=14 seconds2160=14; else seconds1080=60 seconds2160=20; fi
+in1080=$work/in1080-$seconds1080.mp4 in2160=$work/in2160-$seconds2160.mp4
+# video SIZE SECONDS FILE
+video() {
+    [[ -f $3 ]] && return
+    $ff -f lavfi -i "testsrc2=size=$1:rate=25" -f lavfi -i sine=frequency=440 -t "$2" -c:v libx264 \
+        -preset veryfast -pix_fmt yuv420p -c:a aac -map_metadata -1 -fflags +bitexact -flags:v +bitexact \
+        -flags:a +bitexact "$3.partial.mp4"
+    mv "$3.partial.mp4" "$3"
+}
+video 1920x1080 "$seconds1080" "$in1080"
+video 3840x2160 "$seconds2160" "$in2160"
 srt 11 5.3 "$work/c11.srt"
 srt 200 0.29 "$work/c200.srt"
 srt 2 4 "$work/c2.srt"
+# A film's dialogue as a subtitler writes it: eleven cues over 48 s, sentences of every day's
+# length on one line or two, and a caption ({\an8}) at the top of the frame for 3.5 s. The same
+# file without the tag (every title at the bottom) is real-bottom.srt.
+cat >"$work/real.srt" <<'CUES'
+1
+00:00:01,200 --> 00:00:03,900
+Where were you last night?
+
+2
+00:00:04,600 --> 00:00:08,100
+I waited at the station until the last train,
+and then I walked home in the rain.
+
+3
+00:00:08,900 --> 00:00:11,000
+I'm sorry. Something came up.
+
+4
+00:00:12,300 --> 00:00:15,800
+{\an8}LONDON, THREE YEARS EARLIER
+
+5
+00:00:17,000 --> 00:00:20,400
+You always say that, and you never tell me what.
+
+6
+00:00:21,100 --> 00:00:24,700
+It's not something I can explain
+over the phone, not like this.
+
+7
+00:00:25,500 --> 00:00:28,000
+Then come over. I'll make tea.
+
+8
+00:00:29,400 --> 00:00:33,300
+Do you still have the key I gave you,
+or did you throw that away as well?
+
+9
+00:00:34,800 --> 00:00:37,200
+I kept it. Of course I kept it.
+
+10
+00:00:38,600 --> 00:00:42,500
+Good. The door sticks a little,
+you have to lift it as you turn.
+
+11
+00:00:44,000 --> 00:00:47,600
+I remember.
+CUES
+sed 's/{\\an8}//' "$work/real.srt" >"$work/real-bottom.srt"
 
 # The cases: add NAME COMMAND, then time_cases RUNS runs every command RUNS times, the cases
 # interleaved and their order reversed on every other run, so that a load that rises or falls
@@ -25,7 +91,8 @@ srt 2 4 "$work/c2.srt"
 # thread and child): on a shared machine the wall time of one run varies by 10 to 20 %, the
 # processor time much less. ratio A B prints the ratio of A's and B's median wall times; ratios A
 # B prints that, the median of the runs' own ratios (each run's pair saw the same load) with the
-# lowest and the highest, and the median of the runs' ratios of processor time.
+# lowest and the highest, and the median of the runs' ratios of processor time. time_cases keeps
+# the load average (of 1, 5 and 15 minutes) it started with in load_before.
 names=() commands=()
 add() { names+=("$1"); commands+=("$2"); }
 declare -A med index walls cpus
@@ -33,6 +100,7 @@ declare -A med index walls cpus
 stats() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)], a[1], a[NR] }'; }
 time_cases() {
     local run k i wall user system fastest slowest cpu count=${#names[@]}
+    load_before=$(uptime | sed 's/.*load average: //')
     for ((run = 1; run <= $1; ++run)); do
         for ((k = 0; k < count; ++k)); do
             i=$((run % 2 ? k : count - 1 - k))
