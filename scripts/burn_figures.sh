@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures the burn-in recipes side by side in one run, as the README reports them: marquill-host
-# strips with ffmpeg's concat list and overlay (the whole recipe, strips and ffmpeg, timed
-# together) against ffmpeg's own subtitles= filter (libass) on the same input and output: a film's
+# burn (strips in bands laid by ffmpeg's concat lists and overlays, the whole command timed: its
+# ffprobe, its strips and ffmpeg) against ffmpeg's own subtitles= filter (libass) on the same input and output: a film's
 # dialogue of 11 cues with one caption at the top (real.srt), the same all at the bottom, 11 and
 # 200 uniform two-line cues, at 1080p and at 4K, with no encoder (-f null) and into x264 as it is
 # mostly used (-preset veryfast -crf 20); the stream of a million one-millisecond cues; the memory
@@ -29,14 +29,13 @@ scripts/bootstrap.sh default marquill marquill-host >/dev/null
 host=$PWD/build/default/bin/marquill-host
 source scripts/figures_inputs.sh
 
-overlay="-filter_complex_threads 1 -filter_complex '[0:v][1:v]overlay=(W-w)/2:H-h:eof_action=pass'"
 declare -A outputs=([-f null]="-f null -" [x264]="-c:v libx264 -preset veryfast -crf 20 -f matroska /dev/null")
+# The same outputs as burn takes them: OUTPUT, then ffmpeg's options for it.
+declare -A burnt=([-f null]="/dev/null -f null" [x264]="/dev/null -c:v libx264 -preset veryfast -crf 20 -f matroska")
 # pair LABEL VIDEO CUES OUTPUT: the recipe and subtitles= on VIDEO ($in1080 or $in2160) with the
 # cues of $work/CUES.srt into OUTPUT (a key of outputs), named "recipe LABEL" and "subtitles= LABEL".
 pair() {
-    local video=${2##*/in} titles
-    titles=$work/t${video%.mp4}-$3
-    add "recipe $1" "$host strips --srt $work/$3.srt --like $2 -o $titles >/dev/null 2>&1 && $ff -i $2 -safe 0 -f concat -i $titles/titles.ffconcat $overlay -c:a copy ${outputs[$4]}"
+    add "recipe $1" "$host burn -y --quiet $2 $work/$3.srt ${burnt[$4]}"
     add "subtitles= $1" "$ff -i $2 -vf subtitles=$work/$3.srt -c:a copy ${outputs[$4]}"
 }
 pair "1080p real -f null" "$in1080" real "-f null"
