@@ -118,13 +118,14 @@ TEST(BurnArguments, PassesTheEncoderOptionsOnOrChoosesADefault)
     quiet.quiet = true;
     quiet.overwrite = true;
     const std::vector<std::string> quietly = BurnArguments(quiet, {band});
-    const std::vector<std::string> start(quietly.begin(), quietly.begin() + 9);
+    const std::vector<std::string> start(quietly.begin(), quietly.begin() + 11);
     EXPECT_EQ(start, (std::vector<std::string>{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel",
-                                               "error", "-nostats", "-y", "-i", "file:in.mkv"}));
+                                               "error", "-nostats", "-y", "-thread_queue_size",
+                                               "1024", "-i", "file:in.mkv"}));
     const std::vector<std::string> plain = BurnArguments(Options("out.mkv"), {band});
-    EXPECT_EQ(std::vector<std::string>(plain.begin(), plain.begin() + 6),
-              (std::vector<std::string>{"ffmpeg", "-nostdin", "-hide_banner", "-n", "-i",
-                                        "file:in.mkv"}));
+    EXPECT_EQ(std::vector<std::string>(plain.begin(), plain.begin() + 8),
+              (std::vector<std::string>{"ffmpeg", "-nostdin", "-hide_banner", "-n",
+                                        "-thread_queue_size", "1024", "-i", "file:in.mkv"}));
 }
 
 } // namespace

@@ -525,15 +525,15 @@ TEST_F(BurnInRecipe, StripsInBandsLaidAsStripsPrintsBurnTheSameFramesAsTheStream
     EXPECT_NE(printed.find("titles/titles-2.ffconcat: 2 pictures of "), std::string::npos)
         << printed;
     EXPECT_FALSE(std::ifstream(folder_ / "titles/titles-3.ffconcat").good());
-    const std::string stem = "  ffmpeg -i INPUT ";
+    const std::string stem = "  ffmpeg -thread_queue_size 1024 -i INPUT ";
     const size_t command = printed.find(stem);
     ASSERT_NE(command, std::string::npos) << printed;
     std::string line = printed.substr(command + stem.size());
     line = line.substr(0, line.find('\n'));
     ASSERT_TRUE(line.ends_with(" -c:a copy OUTPUT")) << line;
     line.resize(line.size() - std::string("OUTPUT").size());
-    ASSERT_EQ(RunShell(kFfmpeg + "-i " + File("input.mkv") + " " + line + "-c:v ffv1 " +
-                       File("banded.mkv")),
+    ASSERT_EQ(RunShell(kFfmpeg + "-thread_queue_size 1024 -i " + File("input.mkv") + " " + line +
+                       "-c:v ffv1 " + File("banded.mkv")),
               0);
     for (const char* list : {"titles/titles.ffconcat", "titles/titles-2.ffconcat"}) {
         SCOPED_TRACE(list);

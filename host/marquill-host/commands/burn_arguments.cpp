@@ -13,6 +13,9 @@ namespace {
 
 // The encoding when nothing follows OUTPUT: H.264 at a quality few can tell from the source,
 // or VP9 for WebM, which takes no H.264.
+// The packets each input may have read ahead (ffmpeg's -thread_queue_size).
+constexpr const char* kInputQueue = "1024";
+
 const std::vector<std::string> kDefaultEncoding = {"-c:v", "libx264", "-crf", "18"};
 const std::vector<std::string> kDefaultWebmEncoding = {"-c:v", "libvpx-vp9", "-crf",
                                                        "30",   "-b:v",       "0"};
@@ -78,9 +81,14 @@ std::vector<std::string> BurnArguments(const BurnOptions& options,
     if (options.quiet)
         arguments.insert(arguments.end(), {"-loglevel", "error", "-nostats"});
     arguments.push_back(options.overwrite ? "-y" : "-n");
-    arguments.insert(arguments.end(), {"-i", MediaUrlOf(options.video)});
+    // Each input read ahead far enough that its reading thread never waits on a full queue while
+    // the encoder's threads take every core: with the default of 8 packets ffmpeg now and then
+    // stalls for half a second over a video with two bands.
+    arguments.insert(arguments.end(),
+                     {"-thread_queue_size", kInputQueue, "-i", MediaUrlOf(options.video)});
     for (const OverlayBand& band : bands)
-        arguments.insert(arguments.end(), {"-safe", "0", "-f", "concat", "-i", band.list});
+        arguments.insert(arguments.end(), {"-thread_queue_size", kInputQueue, "-safe", "0", "-f",
+                                           "concat", "-i", band.list});
     // One filter thread: the concat reader's pictures and the video meet frame by frame in order.
     arguments.insert(arguments.end(), {"-filter_complex_threads", "1", "-filter_complex",
                                        FilterGraph(bands), "-map", "[titled]"});

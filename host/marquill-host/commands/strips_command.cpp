@@ -156,9 +156,9 @@ void PrintBands(const std::string& folder, const std::vector<StripBand>& bands,
     }
     if (plain)
         return;
-    std::printf("lay them with:\n  ffmpeg -i INPUT");
+    std::printf("lay them with:\n  ffmpeg -thread_queue_size 1024 -i INPUT");
     for (const StripBand& band : bands)
-        std::printf(" -safe 0 -f concat -i %s", band.list.c_str());
+        std::printf(" -thread_queue_size 1024 -safe 0 -f concat -i %s", band.list.c_str());
     std::printf(" -filter_complex_threads 1 -filter_complex_script %s/%s -c:a copy OUTPUT\n",
                 folder.c_str(), kStripFilterName);
 }
