@@ -98,12 +98,22 @@ add() { names+=("$1"); commands+=("$2"); }
 declare -A med index walls cpus
 # stats NUMBERS: their median, lowest and highest.
 stats() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)], a[1], a[NR] }'; }
+# On a virtual machine the first process after one that freed much memory (a 4K decode) pays up
+# to half a second of system time to fault in fresh pages; compacting the free memory first (as
+# root) takes that cost out of the case timed next, whichever it is.
+settle_memory() {
+    if [[ -w /proc/sys/vm/compact_memory ]]; then
+        sync
+        echo 1 >/proc/sys/vm/compact_memory
+    fi
+}
 time_cases() {
     local run k i wall user system fastest slowest cpu count=${#names[@]}
     load_before=$(uptime | sed 's/.*load average: //')
     for ((run = 1; run <= $1; ++run)); do
         for ((k = 0; k < count; ++k)); do
             i=$((run % 2 ? k : count - 1 - k))
+            settle_memory
             /usr/bin/time -f '%e %U %S' -o "$work/time.txt" bash -o pipefail -c "${commands[$i]}"
             read -r wall user system <"$work/time.txt"
             walls[$i]+="$wall "
