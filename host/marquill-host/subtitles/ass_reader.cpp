@@ -1,5 +1,7 @@
 #include "subtitles/ass_reader.h"
 
+#include "base/plain_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -37,22 +39,8 @@ struct AssStyle {
 
 enum class Section { kNone, kScriptInfo, kStyles, kEvents, kOther };
 
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    const size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
+// What a script's lines and fields are trimmed of.
+constexpr std::string_view kBlanks = " \t";
 
 // The most a number of a script counts for, either way: a million of its pixels is past any
 // frame, and within it every size and position stays far inside the ranges of the arithmetic
@@ -63,7 +51,7 @@ constexpr double kLargestNumber = 1e6;
 // kLargestNumber; nothing when there is none.
 std::optional<double> LeadingNumber(std::string_view text)
 {
-    const std::string copy(Trimmed(text));
+    const std::string copy(TrimmedOf(text, kBlanks));
     char* end = nullptr;
     const double value = std::strtod(copy.c_str(), &end);
     if (end == copy.c_str() || std::isnan(value))
@@ -96,7 +84,7 @@ std::vector<std::string> FormatFields(std::string_view value)
     std::vector<std::string> fields;
     while (true) {
         const size_t comma = value.find(',');
-        fields.push_back(Lower(Trimmed(value.substr(0, comma))));
+        fields.push_back(AsciiLowered(TrimmedOf(value.substr(0, comma), kBlanks)));
         if (comma == std::string_view::npos)
             return fields;
         value.remove_prefix(comma + 1);
@@ -337,9 +325,10 @@ private:
                 argument = block.substr(open + 1, std::min(close, block.size()) - open - 1);
                 next = close < block.size() ? block.find('\\', close) : std::string_view::npos;
             } else {
-                argument = Trimmed(block.substr(argumentStart, next == std::string_view::npos
-                                                                   ? std::string_view::npos
-                                                                   : next - argumentStart));
+                argument = TrimmedOf(block.substr(argumentStart, next == std::string_view::npos
+                                                                     ? std::string_view::npos
+                                                                     : next - argumentStart),
+                                     kBlanks);
             }
             if (name.empty()) {
                 if (!word.empty())
@@ -476,20 +465,20 @@ public:
     void Line(std::string_view text, size_t line)
     {
         line_ = line;
-        text = Trimmed(text);
+        text = TrimmedOf(text, kBlanks);
         if (text.empty() || text[0] == ';' || text.substr(0, 2) == "!:")
             return;
         if (text.front() == '[' && text.back() == ']') {
-            StartSection(Lower(text.substr(1, text.size() - 2)));
+            StartSection(AsciiLowered(text.substr(1, text.size() - 2)));
             return;
         }
         const size_t colon = text.find(':');
-        const std::string key = Lower(Trimmed(text.substr(0, colon)));
+        const std::string key = AsciiLowered(TrimmedOf(text.substr(0, colon), kBlanks));
         const std::string_view value =
             colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
         switch (section_) {
         case Section::kScriptInfo:
-            ScriptInfo(key, Trimmed(value));
+            ScriptInfo(key, TrimmedOf(value, kBlanks));
             break;
         case Section::kStyles:
             if (colon == std::string_view::npos)
@@ -568,7 +557,7 @@ private:
     {
         for (size_t i = 0; i < format.size() && i < fields.size(); ++i) {
             if (format[i] == name)
-                return Trimmed(fields[i]);
+                return TrimmedOf(fields[i], kBlanks);
         }
         return std::nullopt;
     }
@@ -733,7 +722,7 @@ private:
 
 std::optional<Colour> ReadAssColour(std::string_view text)
 {
-    text = Trimmed(text);
+    text = TrimmedOf(text, kBlanks);
     int base = 10;
     if (!text.empty() && text[0] == '&')
         text.remove_prefix(1);
@@ -753,7 +742,7 @@ std::optional<Colour> ReadAssColour(std::string_view text)
 
 std::optional<uint32_t> ReadAssTime(std::string_view text)
 {
-    text = Trimmed(text);
+    text = TrimmedOf(text, kBlanks);
     uint64_t parts[3] = {};
     for (uint64_t& part : parts) {
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), part);

@@ -1,5 +1,7 @@
 #include "subtitles/cue_style_sheet.h"
 
+#include "base/plain_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -15,18 +17,7 @@ constexpr std::string_view kBlanks = " \t\r\n\f";
 
 std::string_view Trimmed(std::string_view text)
 {
-    const size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
-std::string Lower(std::string_view text)
-{
-    std::string lowered(text);
-    for (char& c : lowered)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lowered;
+    return TrimmedOf(text, kBlanks);
 }
 
 bool IsHex(std::string_view text)
@@ -155,7 +146,7 @@ bool ReadCompound(std::string_view text, std::string& name, std::vector<std::str
     } else {
         while (at < text.size() && std::isalnum(static_cast<unsigned char>(text[at])) != 0)
             ++at;
-        name = Lower(text.substr(0, at));
+        name = AsciiLowered(text.substr(0, at));
     }
     while (at < text.size()) {
         if (text[at] == '.') {
@@ -174,7 +165,7 @@ bool ReadCompound(std::string_view text, std::string& name, std::vector<std::str
         const std::string_view attribute = text.substr(at + 1, close - at - 1);
         const size_t equals = attribute.find('=');
         if (equals == std::string_view::npos ||
-            Lower(Trimmed(attribute.substr(0, equals))) != "voice")
+            AsciiLowered(Trimmed(attribute.substr(0, equals))) != "voice")
             return false;
         std::string_view wanted = Trimmed(attribute.substr(equals + 1));
         if (wanted.size() >= 2 && (wanted.front() == '"' || wanted.front() == '\'') &&
@@ -211,8 +202,8 @@ StyleDeclarations ReadDeclarations(std::string_view block)
         const size_t colon = declaration.find(':');
         if (colon == std::string_view::npos)
             continue;
-        const std::string property = Lower(Trimmed(declaration.substr(0, colon)));
-        std::string value = Lower(Trimmed(declaration.substr(colon + 1)));
+        const std::string property = AsciiLowered(Trimmed(declaration.substr(0, colon)));
+        std::string value = AsciiLowered(Trimmed(declaration.substr(colon + 1)));
         if (const size_t important = value.find("!important"); important != std::string::npos)
             value = std::string(Trimmed(std::string_view(value).substr(0, important)));
         if (property == "color") {
@@ -273,7 +264,7 @@ std::string VoiceKey(std::string_view voice)
 
 std::optional<std::string> ReadCssColour(std::string_view text)
 {
-    const std::string value = Lower(Trimmed(text));
+    const std::string value = AsciiLowered(Trimmed(text));
     if (value == "transparent")
         return "#00000000";
     if (value.starts_with('#')) {

@@ -1,5 +1,7 @@
 #include "subtitles/cue_timing.h"
 
+#include "base/plain_text.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -11,10 +13,7 @@ constexpr std::string_view kArrow = "-->";
 
 std::string_view Trim(std::string_view text)
 {
-    const size_t begin = text.find_first_not_of(kBlanks);
-    if (begin == std::string_view::npos)
-        return {};
-    return text.substr(begin, text.find_last_not_of(kBlanks) - begin + 1);
+    return TrimmedOf(text, kBlanks);
 }
 
 // Exactly `digits` decimal digits (any number of at least one when `digits` is 0).

@@ -1,5 +1,7 @@
 #include "subtitles/subtitle_text.h"
 
+#include "base/plain_text.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -19,24 +21,12 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\f';
 }
 
-std::string Lowered(std::string_view text)
-{
-    std::string lowered(text);
-    for (char& c : lowered)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lowered;
-}
-
 // The longest face name a SubRip font tag may give; a longer one keeps the face around it.
 constexpr size_t kMaxFaceBytes = 256;
 
 std::string_view TrimmedBlanks(std::string_view text)
 {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
+    return TrimmedOf(text, " \t\f");
 }
 
 bool IsHexDigits(std::string_view text)
@@ -104,7 +94,7 @@ std::optional<std::pair<std::string, size_t>> ReadReference(std::string_view tex
 std::optional<std::string_view> AttributeValue(std::string_view tag, std::string_view name)
 {
     constexpr std::string_view kBlanks = " \t";
-    const std::string lowered = Lowered(tag);
+    const std::string lowered = AsciiLowered(tag);
     for (size_t at = lowered.find(name); at != std::string::npos; at = lowered.find(name, at + 1)) {
         if (at == 0 || kBlanks.find(lowered[at - 1]) == std::string_view::npos)
             continue;
@@ -342,7 +332,7 @@ private:
         openTag_.reset();
         if (tag.timestamp || tag.tooLong || tag.name.empty())
             return;
-        const std::string name = Lowered(tag.name);
+        const std::string name = AsciiLowered(tag.name);
         if (styles_ != nullptr)
             Nest(name, tag);
         Apply(name, tag.closing, {});
@@ -405,7 +395,7 @@ private:
             inside.remove_prefix(1);
         if (inside.empty() || std::isalpha(static_cast<unsigned char>(inside[0])) == 0)
             return false;
-        const std::string name = Lowered(inside.substr(0, inside.find_first_of(" \t./")));
+        const std::string name = AsciiLowered(inside.substr(0, inside.find_first_of(" \t./")));
         Apply(name, closing, inside);
         at = nextClose_ + 1;
         return true;
@@ -621,7 +611,7 @@ std::string ReadColorValue(std::string_view value)
         {"olive", "#808000"},   {"yellow", "#FFFF00"},  {"navy", "#000080"},  {"blue", "#0000FF"},
         {"teal", "#008080"},    {"aqua", "#00FFFF"},    {"cyan", "#00FFFF"},
     };
-    const std::string lowered = Lowered(value);
+    const std::string lowered = AsciiLowered(value);
     for (const auto& [name, hex] : kNames) {
         if (lowered == name)
             return std::string(hex);
