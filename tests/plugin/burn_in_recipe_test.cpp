@@ -456,16 +456,7 @@ TEST_F(BurnCommand, StopsFfmpegOnASignalAndEndsWith130)
                                                 output.string(),
                                                 "-c:v",
                                                 "ffv1"};
-    std::vector<char*> argv = HostArgv(arguments);
-    const std::string tmp = folder_ / "tmp";
-    const pid_t child = fork();
-    if (child == 0) {
-        setenv("TMPDIR", tmp.c_str(), 1);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t child = StartQuietly(arguments, folder_ / "tmp");
     ASSERT_GT(child, 0);
     const int reader = open(output.c_str(), O_RDONLY);
     ASSERT_GE(reader, 0);

@@ -134,24 +134,10 @@ TEST_F(HostFonts, TheGeneratedConfigurationIsRemovedAfterCtrlC)
     const std::vector<std::string> arguments =
         WithModule({"strips", "--cues", Path("many.cues").string(), "--size", "160x60", "-o",
                     strips, "--fonts-dir", Path("fonts").string()});
-    std::vector<char*> argv = HostArgv(arguments);
-    const std::string tmp = Path("tmp").string();
-    const pid_t child = fork();
-    if (child == 0) {
-        setenv("TMPDIR", tmp.c_str(), 1);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 1);
-        dup2(quiet, 2);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t child = StartQuietly(arguments, Path("tmp").string());
     ASSERT_GT(child, 0);
-    std::error_code unused;
     int status = 0;
-    pid_t ended = 0;
-    while (!fs::exists(strips + "/000002.png", unused) &&
-           (ended = waitpid(child, &status, WNOHANG)) == 0)
-        usleep(10000);
+    const pid_t ended = WaitForFileWhileRunning(child, strips + "/000002.png", status);
     ASSERT_EQ(ended, 0) << "ended with " << StatusOf(status) << " before the signal";
     EXPECT_TRUE(TemporaryFilesLeft()) << "the configuration is there while the titles are drawn";
     kill(child, SIGINT);

@@ -120,24 +120,12 @@ TEST_F(HostProgram, InterruptedStripsListEveryPictureDrawnUntilThenWithStatus130
         const std::vector<std::string> arguments =
             WithModule({"strips", "--cues", Path("many.cues").string(), "--size", "160x60", "-o",
                         folder.string()});
-        std::vector<char*> argv = HostArgv(arguments);
-        const pid_t child = fork();
-        if (child == 0) {
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, 1);
-            dup2(quiet, 2);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        const pid_t child = StartQuietly(arguments);
         ASSERT_GT(child, 0);
         // The tenth picture is drawn after the first walk over every cue, which a sanitizer
         // build takes long over: wait for it as long as the program runs.
-        std::error_code unused;
         int status = 0;
-        pid_t ended = 0;
-        while (!fs::exists(folder / "000010.png", unused) &&
-               (ended = waitpid(child, &status, WNOHANG)) == 0)
-            usleep(10000);
+        const pid_t ended = WaitForFileWhileRunning(child, folder / "000010.png", status);
         ASSERT_EQ(ended, 0) << "ended with " << StatusOf(status) << " before the signal";
         kill(child, signal);
         ASSERT_EQ(waitpid(child, &status, 0), child);

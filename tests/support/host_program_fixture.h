@@ -46,6 +46,38 @@ protected:
         return argv;
     }
 
+    // Starts the host program with `arguments`, its standard output and error to /dev/null and
+    // TMPDIR set to `temporaryFolder` when one is given, and returns at once with its process.
+    pid_t StartQuietly(const std::vector<std::string>& arguments,
+                       const std::string& temporaryFolder = {}) const
+    {
+        std::vector<char*> argv = HostArgv(arguments);
+        const pid_t child = fork();
+        if (child == 0) {
+            if (!temporaryFolder.empty())
+                setenv("TMPDIR", temporaryFolder.c_str(), 1);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return child;
+    }
+
+    // Waits, as long as `child` runs, for `file` to be there. Returns 0 when it came while the
+    // child still runs, else the child, whose wait status is then in `status`.
+    static pid_t WaitForFileWhileRunning(pid_t child, const std::filesystem::path& file,
+                                         int& status)
+    {
+        std::error_code unused;
+        pid_t ended = 0;
+        while (!std::filesystem::exists(file, unused) &&
+               (ended = waitpid(child, &status, WNOHANG)) == 0)
+            usleep(10000);
+        return ended;
+    }
+
     std::string host_;
     std::string module_;
     ScratchFolder folder_;

@@ -240,27 +240,26 @@ StyleDeclarations ReadDeclarations(std::string_view block)
     return set;
 }
 
-// `later`'s settings over `base`.
-void Over(StyleDeclarations& base, const StyleDeclarations& later)
-{
-    if (later.color)
-        base.color = later.color;
-    if (later.bold)
-        base.bold = later.bold;
-    if (later.italic)
-        base.italic = later.italic;
-    if (later.underline)
-        base.underline = later.underline;
-    if (later.strike)
-        base.strike = later.strike;
-}
-
 std::string VoiceKey(std::string_view voice)
 {
     return "v=" + std::string(voice);
 }
 
 } // namespace
+
+void StyleDeclarations::Over(const StyleDeclarations& later)
+{
+    if (later.color)
+        color = later.color;
+    if (later.bold)
+        bold = later.bold;
+    if (later.italic)
+        italic = later.italic;
+    if (later.underline)
+        underline = later.underline;
+    if (later.strike)
+        strike = later.strike;
+}
 
 std::optional<std::string> ReadCssColour(std::string_view text)
 {
@@ -336,7 +335,7 @@ bool CueStyleSheet::Add(std::string_view block)
             }
             ++read_;
             if (selector == "::cue") {
-                Over(cue_, set);
+                cue_.Over(set);
                 continue;
             }
             if (!selector.starts_with("::cue(") || !selector.ends_with(')'))
@@ -411,7 +410,7 @@ StyleDeclarations CueStyleSheet::For(const CueElement& element) const
         gather(VoiceKey(element.voice));
     std::sort(found.begin(), found.end());
     for (const size_t rule : found)
-        Over(set, rules_[rule].set);
+        set.Over(rules_[rule].set);
     return set;
 }
 

@@ -19,6 +19,10 @@ struct StyleDeclarations {
     std::optional<bool> italic;
     std::optional<bool> underline; // text-decoration: a decoration of an element covers the text
     std::optional<bool> strike;    // inside it, which cannot take it off again
+
+    // What `later` sets, laid over these.
+    void Over(const StyleDeclarations& later);
+
     bool operator==(const StyleDeclarations&) const = default;
 };
 

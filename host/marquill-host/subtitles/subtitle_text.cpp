@@ -369,12 +369,7 @@ private:
     static StyleDeclarations Decorated(const StyleDeclarations& outer, const StyleDeclarations& own)
     {
         StyleDeclarations style = outer;
-        if (own.color)
-            style.color = own.color;
-        if (own.bold)
-            style.bold = own.bold;
-        if (own.italic)
-            style.italic = own.italic;
+        style.Over(own);
         style.underline = outer.underline.value_or(false) || own.underline.value_or(false);
         style.strike = outer.strike.value_or(false) || own.strike.value_or(false);
         return style;
