@@ -312,3 +312,32 @@ TEST(InputFile, AFileCutWhileItIsReadEndsWhereItWasCut)
 }
 
 } // namespace
+
+namespace {
+
+// The faces are noted as cues are added: each once, in the order first met, the first
+// kMaxFaces of them, whatever the file holds.
+TEST(CueStore, NotesTheFacesItsRunsNameEachOnceUpToItsBound)
+{
+    const auto cueIn = [](std::vector<std::string> faces) {
+        TitleCue cue;
+        StyledLine line;
+        for (std::string& face : faces) {
+            StyledRun run{"x", {}};
+            run.style.face = std::move(face);
+            line.runs.push_back(std::move(run));
+        }
+        cue.lines.push_back(std::move(line));
+        return cue;
+    };
+    CueStore store;
+    store.Add(cueIn({"Serif", "", "Sans"}));
+    store.Add(cueIn({"Sans", "Mono", "Serif"}));
+    EXPECT_EQ(store.faces(), (std::vector<std::string>{"Serif", "Sans", "Mono"}));
+    for (size_t i = 0; i < 2 * CueStore::kMaxFaces; ++i)
+        store.Add(cueIn({"Face " + std::to_string(i)}));
+    ASSERT_EQ(store.faces().size(), CueStore::kMaxFaces);
+    EXPECT_EQ(store.faces().back(), "Face " + std::to_string(CueStore::kMaxFaces - 4));
+}
+
+} // namespace

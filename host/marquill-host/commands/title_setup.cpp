@@ -1,7 +1,6 @@
 #include "commands/title_setup.h"
 
 #include <cstdio>
-#include <set>
 
 #include "base/errors.h"
 #include "titles/installed_faces.h"
@@ -13,17 +12,12 @@ namespace {
 std::vector<std::string> NamedFaces(const TitleSetup& setup)
 {
     std::vector<std::string> faces;
-    std::set<std::string> seen;
-    const auto add = [&](const std::string& face) {
-        if (!face.empty() && seen.insert(face).second)
+    const std::string templateFace = setup.markup.AttributeValue("face");
+    if (!templateFace.empty())
+        faces.push_back(templateFace);
+    for (const std::string& face : setup.cues.faces()) {
+        if (face != templateFace)
             faces.push_back(face);
-    };
-    add(setup.markup.AttributeValue("face"));
-    for (size_t i = 0; i < setup.cues.size(); ++i) {
-        for (const StyledLine& line : setup.cues[i].lines) {
-            for (const StyledRun& run : line.runs)
-                add(run.style.face);
-        }
     }
     return faces;
 }

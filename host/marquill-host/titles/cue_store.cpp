@@ -247,6 +247,14 @@ void CueStore::Add(const TitleCue& cue)
     PutText(entry, cue.markup);
     PutLines(entry, cue.lines);
     PutLook(entry, cue.look);
+    for (const StyledLine& line : cue.lines) {
+        for (const StyledRun& run : line.runs) {
+            const std::string& face = run.style.face;
+            if (!face.empty() && faces_.size() < kMaxFaces &&
+                std::find(faces_.begin(), faces_.end(), face) == faces_.end())
+                faces_.push_back(face);
+        }
+    }
     if (blocks_.empty() || blocks_.back().size() + entry.size() > blocks_.back().capacity()) {
         if (blocks_.size() == UINT32_MAX)
             throw std::length_error("too many cues");

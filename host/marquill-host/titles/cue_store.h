@@ -34,6 +34,13 @@ public:
     size_t Line(size_t cue) const;
     CuePlacement Placement(size_t cue) const;
 
+    // The most faces faces() keeps.
+    static constexpr size_t kMaxFaces = 64;
+
+    // The faces the cues' runs name, each once, in the order first added: the first kMaxFaces,
+    // noted as the cues are added so that no pass over the store is needed to find them.
+    const std::vector<std::string>& faces() const { return faces_; }
+
 private:
     struct Record {
         uint32_t start;
@@ -47,6 +54,7 @@ private:
     std::deque<Record> records_; // in blocks, so that growing never copies them all
     std::vector<std::string> blocks_;
     std::string entry_; // where Add packs an entry before it goes into its block
+    std::vector<std::string> faces_;
 };
 
 // The end of the cue that ends last; 0 for none.
