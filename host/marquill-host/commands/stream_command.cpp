@@ -46,7 +46,10 @@ std::function<Span(size_t)> FrameSpans(const CueStore& cues, FrameRate rate)
 int RunStream(const StreamOptions& asked)
 {
     StreamOptions options = asked;
-    FillFromVideo(options.titles, &options.rate, &options.durationMilliseconds);
+    FillFromVideo(options.titles, options.rate, options.durationMilliseconds);
+    if (!options.rate)
+        throw UsageError("stream: " + options.titles.like +
+                         " gives no frame rate; give --fps RATE");
     if (isatty(STDOUT_FILENO))
         throw UsageError("stream: standard output is a terminal; pipe it into ffmpeg or a file");
     const std::unique_ptr<TitleSetup> setup = SetUpTitles(options.titles);

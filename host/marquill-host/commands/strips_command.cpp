@@ -169,23 +169,6 @@ void MakeFolder(const std::string& folder)
         ThrowSystemError("making the folder " + folder);
 }
 
-// Fills what the options lack from the video --like names: the size, the duration and, when
-// the video gives one, the rate.
-void FillFromLike(StripsOptions& options)
-{
-    if (options.titles.like.empty())
-        return;
-    const VideoFacts facts = ProbeVideo(options.titles.like);
-    if (options.titles.width == 0) {
-        options.titles.width = *facts.width;
-        options.titles.height = *facts.height;
-    }
-    if (!options.rate)
-        options.rate = facts.rate;
-    if (!options.durationMilliseconds)
-        options.durationMilliseconds = facts.durationMilliseconds;
-}
-
 // The lists of every band, written as the moments' titles come and go; `moments` are the
 // times at which what is shown may change.
 class StripsWriter {
@@ -281,7 +264,7 @@ void NoteTimes(const StripsOptions& options)
 StripsMade MakeStrips(const StripsOptions& asked)
 {
     StripsOptions options = asked;
-    FillFromLike(options);
+    FillFromVideo(options.titles, options.rate, options.durationMilliseconds);
     const std::unique_ptr<TitleSetup> setup = SetUpTitles(options.titles);
     NoteTimes(options);
     const uint64_t end = options.durationMilliseconds.value_or(LastEnd(setup->cues));

@@ -121,8 +121,8 @@ VideoFacts ProbeVideo(const std::string& path)
     return facts;
 }
 
-void FillFromVideo(TitleOptions& titles, std::optional<FrameRate>* rate,
-                   std::optional<uint32_t>* durationMilliseconds)
+void FillFromVideo(TitleOptions& titles, std::optional<FrameRate>& rate,
+                   std::optional<uint32_t>& durationMilliseconds)
 {
     if (titles.like.empty())
         return;
@@ -131,13 +131,10 @@ void FillFromVideo(TitleOptions& titles, std::optional<FrameRate>* rate,
         titles.width = *facts.width;
         titles.height = *facts.height;
     }
-    if (rate != nullptr && !*rate) {
-        if (!facts.rate)
-            throw UsageError("stream: " + titles.like + " gives no frame rate; give --fps RATE");
-        *rate = facts.rate;
-    }
-    if (durationMilliseconds != nullptr && !*durationMilliseconds)
-        *durationMilliseconds = facts.durationMilliseconds;
+    if (!rate)
+        rate = facts.rate;
+    if (!durationMilliseconds)
+        durationMilliseconds = facts.durationMilliseconds;
 }
 
 } // namespace marquill_host

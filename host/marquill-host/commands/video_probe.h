@@ -32,10 +32,10 @@ std::string MediaUrlOf(const std::string& path);
 // HostError when ffprobe is not installed, fails, or reports no size.
 VideoFacts ProbeVideo(const std::string& path);
 
-// Fills what `titles` (and the rate and duration, when given) lack from the video --like names;
-// does nothing without --like. Throws HostError as ProbeVideo does, and UsageError when the
-// video does not give what is still missing.
-void FillFromVideo(TitleOptions& titles, std::optional<FrameRate>* rate,
-                   std::optional<uint32_t>* durationMilliseconds);
+// Fills what `titles`, `rate` and `durationMilliseconds` lack from the video --like names (the
+// rate stays unset when the video gives none); does nothing without --like. Throws HostError as
+// ProbeVideo does.
+void FillFromVideo(TitleOptions& titles, std::optional<FrameRate>& rate,
+                   std::optional<uint32_t>& durationMilliseconds);
 
 } // namespace marquill_host
